@@ -1,0 +1,151 @@
+#include "base/app_config.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace quillet {
+namespace {
+
+QMutex g_lock;
+AppConfig& Current() {
+  static AppConfig config;
+  return config;
+}
+
+bool IsLoopbackHost(const QString& host) {
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  if (host == QLatin1String("::1")) return true;
+  static const QRegularExpression ipv4_loopback(
+      QStringLiteral("^127\\.(25[0-5]|2[0-4]\\d|1?\\d?\\d)(\\.(25[0-5]|2[0-4]\\d|1?\\d?\\d)){2}$"));
+  return ipv4_loopback.match(host).hasMatch();
+}
+
+void ReadUrl(QSettings& file, const char* key, QString* target) {
+  if (!file.contains(QLatin1String(key))) return;
+  const QString value = file.value(QLatin1String(key)).toString().trimmed();
+  QString why;
+  if (IsAcceptableBaseUrl(value, &why))
+    *target = value;
+  else
+    qWarning().noquote() << "Config value" << key << "ignored:" << why;
+}
+
+void ReadLink(QSettings& file, const char* key, QString* target) {
+  if (!file.contains(QLatin1String(key))) return;
+  const QUrl url(file.value(QLatin1String(key)).toString().trimmed(), QUrl::StrictMode);
+  if (url.isValid() &&
+      (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+    *target = url.toString();
+  else
+    qWarning().noquote() << "Config value" << key << "ignored: not a web address";
+}
+
+void ReadHex(QSettings& file, const char* key, int digits, bool lower_only, QString* target) {
+  if (!file.contains(QLatin1String(key))) return;
+  const QString value = file.value(QLatin1String(key)).toString().trimmed();
+  const QRegularExpression pattern(lower_only ? QStringLiteral("^[0-9a-f]+$")
+                                              : QStringLiteral("^[0-9a-fA-F]+$"));
+  if (value.size() == digits && pattern.match(value).hasMatch())
+    *target = value;
+  else
+    qWarning().noquote() << "Config value" << key << "ignored: expected" << digits
+                         << "hexadecimal digits";
+}
+
+void ReadText(QSettings& file, const char* key, QString* target) {
+  if (!file.contains(QLatin1String(key))) return;
+  const QString value = file.value(QLatin1String(key)).toString().trimmed();
+  if (!value.isEmpty())
+    *target = value;
+  else
+    qWarning().noquote() << "Config value" << key << "ignored: empty";
+}
+
+template <typename Int>
+void ReadNumber(QSettings& file, const char* key, Int low, Int high, Int* target) {
+  if (!file.contains(QLatin1String(key))) return;
+  bool ok = false;
+  const qlonglong value = file.value(QLatin1String(key)).toString().trimmed().toLongLong(&ok);
+  if (ok && value >= low && value <= high)
+    *target = static_cast<Int>(value);
+  else
+    qWarning().noquote() << "Config value" << key << "ignored: expected a number from" << low
+                         << "to" << high;
+}
+
+}  // namespace
+
+bool IsAcceptableBaseUrl(const QString& text, QString* why) {
+  const QUrl url(text, QUrl::StrictMode);
+  auto fail = [why](const QString& reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  if (!url.isValid() || url.host().isEmpty()) return fail(QStringLiteral("not an absolute URL"));
+  if (!text.endsWith(QLatin1Char('/'))) return fail(QStringLiteral("does not end with \"/\""));
+  if (url.scheme() == QLatin1String("https")) return true;
+  if (url.scheme() == QLatin1String("http") && IsLoopbackHost(url.host())) return true;
+  return fail(QStringLiteral("must be https (plain http only for a loopback address)"));
+}
+
+QString AppConfig::FilePath(const CommandLine& command_line) {
+  const QString from_switch =
+      command_line.GetSwitchValueASCII(QLatin1String(switches::kConfigFile));
+  if (!from_switch.isEmpty()) return from_switch;
+  const QString from_env = qEnvironmentVariable("QUILLET_CONFIG");
+  if (!from_env.isEmpty()) return from_env;
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+      .filePath(QStringLiteral("quillet/quillet.conf"));
+}
+
+void AppConfig::Load(const CommandLine& command_line) {
+  AppConfig config;
+  const QString path = FilePath(command_line);
+  if (QFileInfo::exists(path)) {
+    QSettings file(path, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError) {
+      qWarning().noquote() << "Config file" << path << "is malformed; using the defaults";
+    } else {
+      ReadUrl(file, "api/kestrun_production_base_url", &config.kestrun_production_base_url);
+      ReadUrl(file, "api/ostler_production_base_url", &config.ostler_production_base_url);
+      ReadUrl(file, "api/test_base_url", &config.test_base_url);
+      ReadLink(file, "links/purchase_url", &config.purchase_url);
+      ReadLink(file, "links/help_url", &config.help_url);
+      ReadText(file, "host/mapping_prefix", &config.host_mapping_prefix);
+      ReadHex(file, "host/record_key", 16, true, &config.host_record_key);
+      ReadHex(file, "device/id_key", 32, false, &config.device_id_key);
+      ReadText(file, "tls/extra_ca_file", &config.extra_ca_file);
+      ReadNumber(file, "http/connect_timeout_seconds", 1, 300, &config.connect_timeout_seconds);
+      ReadNumber(file, "http/stall_timeout_seconds", 1, 3600, &config.stall_timeout_seconds);
+      ReadNumber<qint64>(file, "http/max_reply_bytes", 1024, qint64{1} << 30,
+                         &config.max_reply_bytes);
+    }
+  }
+  if (command_line.HasSwitch(QLatin1String(switches::kApiBaseUrl))) {
+    const QString value =
+        command_line.GetSwitchValueASCII(QLatin1String(switches::kApiBaseUrl)).trimmed();
+    QString why;
+    if (IsAcceptableBaseUrl(value, &why))
+      config.base_url_override = value;
+    else
+      qWarning().noquote() << "Switch api-base-url ignored:" << why;
+  }
+  Set(config);
+}
+
+const AppConfig& AppConfig::Get() {
+  QMutexLocker locker(&g_lock);
+  return Current();
+}
+
+void AppConfig::Set(const AppConfig& config) {
+  QMutexLocker locker(&g_lock);
+  Current() = config;
+}
+
+}  // namespace quillet

@@ -1,0 +1,24 @@
+// The program's log: every Qt message record (qInfo, qWarning, qCritical, qFatal) is appended to
+// one file with its severity, source file and line. The file is kept near its size cap by rotating
+// one old copy ("<name>.1"). Safe from every thread.
+#pragma once
+
+#include <QString>
+
+namespace quillet {
+
+inline constexpr qint64 kDefaultLogCap = 0x100000;  // 1 MiB
+
+// Starts writing records to `file_path`, appending. When that file cannot be opened for writing,
+// the same file name in `fallback_dir` is used instead. Returns the path in use, or an empty text
+// when neither could be opened (records then go to standard error).
+QString InitLogging(const QString& file_path, const QString& fallback_dir,
+                    qint64 max_size = kDefaultLogCap);
+// Restores Qt's default handler and closes the file.
+void ShutdownLogging();
+QString LogFilePath();
+
+// Severity names as written in the log: 0 INFO, 1 WARNING, 2 ERROR, 3 FATAL.
+const char* SeverityName(int severity);
+
+}  // namespace quillet

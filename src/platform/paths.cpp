@@ -1,0 +1,77 @@
+#include "platform/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace quillet {
+namespace {
+
+QString ExecutablePath() {
+  // Works before and without an application object.
+  return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+}  // namespace
+
+QString ModuleDirectory() {
+  static const QString directory = [] {
+    const QString path = ExecutablePath();
+    return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+  }();
+  return directory;
+}
+
+QString ModuleFileName() {
+  static const QString name = [] {
+    const QString path = ExecutablePath();
+    return path.isEmpty() ? QStringLiteral("quillet") : QFileInfo(path).fileName();
+  }();
+  return name;
+}
+
+QString LocalLowDirectory() {
+  static const QString directory = [] {
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty()) cache = QDir::homePath() + QStringLiteral("/.cache");
+    const QString path = QDir(cache).filePath(QStringLiteral("LocalLow"));
+    QDir().mkpath(path);
+    return path;
+  }();
+  return directory;
+}
+
+QString StateDirectory() {
+  QString base = qEnvironmentVariable("XDG_STATE_HOME");
+  if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/state");
+  return QDir(base).filePath(QStringLiteral("quillet"));
+}
+
+QString RuntimeDirectory() {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return runtime;
+  return QDir::tempPath();
+}
+
+void EnsureIcuDataFile(const QString& module_directory) {
+  if (module_directory.isEmpty()) {
+    std::fputs("获取进程路径失败 error: 2\n", stderr);
+    return;
+  }
+  const QString beside = QDir(module_directory).filePath(QStringLiteral("icudtl.dat"));
+  if (QFileInfo::exists(beside)) return;
+  const QString above = QDir(module_directory).filePath(QStringLiteral("../icudtl.dat"));
+  if (!QFileInfo::exists(above)) return;
+  QFile::remove(beside);
+  QFile source(above);
+  if (!source.copy(beside)) {
+    const QByteArray text = "文件操作发生异常: " + source.errorString().toUtf8() + '\n';
+    std::fputs(text.constData(), stderr);
+  }
+}
+
+}  // namespace quillet

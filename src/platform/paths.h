@@ -1,0 +1,25 @@
+// Where the program's files live: its own folder, the cache folder of the resource loader, the
+// user's state folder (log fallback) and the folder for run-time locks. Computed once; any thread.
+#pragma once
+
+#include <QString>
+
+namespace quillet {
+
+// The running executable's folder, without a trailing separator; empty when it cannot be read.
+QString ModuleDirectory();
+// The executable's own file name ("quillet" unless renamed).
+QString ModuleFileName();
+// Our counterpart of the per-user "LocalLow" folder: a "LocalLow" folder in the user's cache
+// folder, created when missing.
+QString LocalLowDirectory();
+// The user's state folder for this program ($XDG_STATE_HOME/quillet or ~/.local/state/quillet).
+QString StateDirectory();
+// The folder for the single-instance lock and wake socket ($XDG_RUNTIME_DIR, else the temp folder).
+QString RuntimeDirectory();
+
+// Makes sure "icudtl.dat" stands beside the executable: copies it from the folder above when it is
+// only there. Failures go to standard error; start-up goes on in every case.
+void EnsureIcuDataFile(const QString& module_directory);
+
+}  // namespace quillet
