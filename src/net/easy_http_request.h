@@ -1,0 +1,74 @@
+// One call to the supplier's service: path, method, hosts to try, form or query parameters and
+// headers, run on the blocking pool through the HTTP library and answered on the posting thread.
+// Configured and answered on one thread (the UI thread, or the CLI's main thread); the transfer
+// runs on a pool thread, never at the same time as the configuring thread touches the request.
+#pragma once
+
+#include "base/json_model.h"
+#include "base/ostler_thread.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillet {
+
+enum class RequestMethod { GET, POST, DELETE };
+
+class EasyHttpRequest : public std::enable_shared_from_this<EasyHttpRequest> {
+ public:
+  using Callback = std::function<void(bool ok, const std::string* body)>;
+  using JsonCallback = std::function<void(bool ok, std::shared_ptr<JsonModel> model)>;
+
+  static std::shared_ptr<EasyHttpRequest> Create(const std::string& path, RequestMethod method);
+
+  void SetHosts(const std::vector<std::string>& hosts);
+  // Replaces an earlier value of `key`; an empty value is kept here and left out of the query.
+  void AddParam(const std::string& key, const std::string& value);
+  // An empty value adds nothing. A name or value holding CR or LF is refused (a warning is logged)
+  // so that no header can be smuggled into the block.
+  void AddHeader(const std::string& name, const std::string& value);
+
+  // Starts the call; `callback` runs on the calling thread, which must run a task loop. Returns
+  // false (and never calls back) when the call could not be posted.
+  bool DoRequestAsync(Callback callback);
+  // As DoRequestAsync, then fills `model` from a non-empty body; a body that does not parse makes
+  // `ok` false. The model is handed back filled or not.
+  bool DoJsonRequestAsync(std::shared_ptr<JsonModel> model, JsonCallback callback);
+  template <typename Model>
+  bool DoJsonRequestAsync(std::shared_ptr<Model> model,
+                          std::function<void(bool ok, std::shared_ptr<Model> model)> callback) {
+    return DoJsonRequestAsync(std::static_pointer_cast<JsonModel>(model),
+                              [model, callback = std::move(callback)](
+                                  bool ok, std::shared_ptr<JsonModel>) { callback(ok, model); });
+  }
+
+  // Parameters with a value, in key order, as "k=v&k=v", written as they are.
+  std::string QueryText() const;
+  // Headers in name order as "Name:value" lines joined by CR LF.
+  std::string HeaderBlock() const;
+  // The call's full URL for `host`, the query appended for GET.
+  std::string FullUrl(const std::string& host) const;
+
+  // Runs the call on the current thread (one attempt per host until one answers 200) and returns
+  // the last status; `body` receives the last reply body.
+  int RunBlocking(std::string* body);
+
+  const std::string& path() const { return path_; }
+  RequestMethod method() const { return method_; }
+  int last_http_ret_code() const { return last_http_ret_code_; }
+
+ private:
+  EasyHttpRequest(const std::string& path, RequestMethod method);
+
+  std::string path_;
+  RequestMethod method_;
+  std::vector<std::string> hosts_;
+  std::map<std::string, std::string> params_;
+  std::map<std::string, std::string> headers_;
+  int last_http_ret_code_ = 0;
+};
+
+}  // namespace quillet

@@ -1,0 +1,297 @@
+#include "net/http_lib.h"
+
+#include "base/app_config.h"
+
+#include <curl/curl.h>
+
+#include <QDebug>
+#include <QFile>
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+namespace quillet {
+namespace {
+
+struct Settings {
+  std::mutex lock;
+  std::string user_agent;
+  std::string proxy;
+  // The extra authority file's path and bytes, read once per path.
+  std::string extra_ca_path;
+  std::string extra_ca_bytes;
+};
+
+Settings& GlobalSettings() {
+  static Settings* settings = new Settings;  // never destroyed: transfers may outlive main()
+  return *settings;
+}
+
+void EnsureGlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct MimeDeleter {
+  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+
+struct ReplySink {
+  std::string* body;
+  std::int64_t cap;
+  bool over_cap = false;
+};
+
+size_t WriteReply(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<ReplySink*>(user);
+  const size_t bytes = size * count;
+  if (static_cast<std::int64_t>(sink->body->size() + bytes) > sink->cap) {
+    sink->over_cap = true;
+    return 0;  // makes the transfer fail
+  }
+  sink->body->append(data, bytes);
+  return bytes;
+}
+
+struct ProgressRelay {
+  const UploadProgress* progress;
+};
+
+int RelayProgress(void* user, curl_off_t, curl_off_t, curl_off_t upload_total,
+                  curl_off_t upload_now) {
+  const auto* relay = static_cast<ProgressRelay*>(user);
+  if (relay->progress && *relay->progress && !(*relay->progress)(upload_now, upload_total))
+    return 1;  // abort
+  return 0;
+}
+
+// Splits the block at CR LF; lines holding a lone CR or LF make the block unusable.
+bool BuildHeaderList(const std::string& block, std::unique_ptr<curl_slist, SlistDeleter>* list) {
+  curl_slist* head = nullptr;
+  auto append = [&head](const std::string& line) {
+    curl_slist* next = curl_slist_append(head, line.c_str());
+    if (!next) return false;
+    head = next;
+    return true;
+  };
+  size_t start = 0;
+  bool ok = true;
+  while (ok && start <= block.size()) {
+    size_t end = block.find("\r\n", start);
+    if (end == std::string::npos) end = block.size();
+    const std::string line = block.substr(start, end - start);
+    if (line.find_first_of("\r\n") != std::string::npos || line.find('\0') != std::string::npos)
+      ok = false;
+    else if (!line.empty())
+      ok = append(line);
+    start = end + 2;
+  }
+  // Sent bodies go at once, without waiting for "100 Continue".
+  if (ok) ok = append("Expect:");
+  list->reset(head);
+  return ok;
+}
+
+std::string ReadExtraAuthorities(Settings& settings, const std::string& path) {
+  std::lock_guard<std::mutex> locker(settings.lock);
+  if (settings.extra_ca_path != path) {
+    QFile file(QString::fromLocal8Bit(path.c_str()));
+    std::string bytes;
+    if (file.open(QIODevice::ReadOnly) && file.size() < (1 << 22)) {
+      const QByteArray data = file.readAll();
+      bytes.assign(data.constData(), static_cast<size_t>(data.size()));
+    } else {
+      qWarning().noquote() << "Extra certificate authority file cannot be read:"
+                           << QString::fromLocal8Bit(path.c_str());
+    }
+    settings.extra_ca_path = path;
+    settings.extra_ca_bytes = bytes;
+  }
+  return settings.extra_ca_bytes;
+}
+
+enum class Verb { kGet, kPost, kDelete, kUpload };
+
+const char* VerbName(Verb verb) {
+  switch (verb) {
+    case Verb::kGet:
+      return "GET";
+    case Verb::kPost:
+      return "POST";
+    case Verb::kDelete:
+      return "DELETE";
+    case Verb::kUpload:
+      return "UPLOAD";
+  }
+  return "";
+}
+
+int Perform(Verb verb, const std::string& url, const std::string& header_block,
+            const std::string* request_body, const std::string* file_path, std::string& reply_body,
+            const UploadProgress* progress) {
+  EnsureGlobalInit();
+  reply_body.clear();
+  const AppConfig config = AppConfig::Get();
+  Settings& settings = GlobalSettings();
+  std::string user_agent;
+  std::string proxy;
+  {
+    std::lock_guard<std::mutex> locker(settings.lock);
+    user_agent = settings.user_agent;
+    proxy = settings.proxy;
+  }
+  const std::string extra_ca_path = config.extra_ca_file.toLocal8Bit().toStdString();
+  const std::string extra_ca =
+      extra_ca_path.empty() ? std::string() : ReadExtraAuthorities(settings, extra_ca_path);
+
+  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+  if (!handle) return 0;
+  CURL* curl = handle.get();
+  std::unique_ptr<curl_slist, SlistDeleter> headers;
+  if (!BuildHeaderList(header_block, &headers)) {
+    qWarning().noquote() << "HTTP request refused: malformed header block, url=" << url.c_str();
+    return 0;
+  }
+  char error_text[CURL_ERROR_SIZE] = {};
+  ReplySink sink{&reply_body, config.max_reply_bytes};
+  ProgressRelay relay{progress};
+
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  if (!user_agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent.c_str());
+  if (!proxy.empty()) curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+  curl_blob extra_blob{const_cast<char*>(extra_ca.data()), extra_ca.size(), CURL_BLOB_COPY};
+  // Added to the system's authorities, which stay in use.
+  if (!extra_ca.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &extra_blob);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(config.connect_timeout_seconds));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(config.stall_timeout_seconds));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(config.max_reply_bytes));
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteReply);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+
+  std::unique_ptr<curl_mime, MimeDeleter> mime;
+  switch (verb) {
+    case Verb::kGet:
+      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+      break;
+    case Verb::kDelete:
+      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
+      [[fallthrough]];
+    case Verb::kPost:
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(request_body->size()));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request_body->c_str());
+      break;
+    case Verb::kUpload: {
+      std::FILE* probe = std::fopen(file_path->c_str(), "rb");
+      if (!probe) {
+        qWarning().noquote() << "Upload refused: the file cannot be read:"
+                             << QString::fromLocal8Bit(file_path->c_str());
+        return 0;
+      }
+      std::fclose(probe);
+      mime.reset(curl_mime_init(curl));
+      curl_mimepart* part = curl_mime_addpart(mime.get());
+      curl_mime_name(part, "file");
+      if (curl_mime_filedata(part, file_path->c_str()) != CURLE_OK) return 0;
+      curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
+      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &RelayProgress);
+      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &relay);
+      break;
+    }
+  }
+
+  const CURLcode result = curl_easy_perform(curl);
+  if (result != CURLE_OK) {
+    reply_body.clear();
+    const char* reason = sink.over_cap   ? "reply body over the size cap"
+                         : error_text[0] ? error_text
+                                         : curl_easy_strerror(result);
+    qWarning().noquote() << "HTTP" << VerbName(verb) << "failed:" << reason
+                         << ", url=" << url.c_str()
+                         << ", headers=" << MaskedHeaderBlock(header_block).c_str();
+    return 0;
+  }
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  return static_cast<int>(status);
+}
+
+}  // namespace
+
+int libcurlGet(const std::string& url, const std::string& header_block, std::string& reply_body) {
+  return Perform(Verb::kGet, url, header_block, nullptr, nullptr, reply_body, nullptr);
+}
+
+int libcurlPost(const std::string& url, const std::string& header_block,
+                const std::string& request_body, std::string& reply_body) {
+  return Perform(Verb::kPost, url, header_block, &request_body, nullptr, reply_body, nullptr);
+}
+
+int libcurlDelete(const std::string& url, const std::string& header_block,
+                  const std::string& request_body, std::string& reply_body) {
+  return Perform(Verb::kDelete, url, header_block, &request_body, nullptr, reply_body, nullptr);
+}
+
+int libcurlUploadFile(const std::string& url, const std::string& header_block,
+                      const std::string& file_path, std::string& reply_body,
+                      const UploadProgress& progress) {
+  return Perform(Verb::kUpload, url, header_block, nullptr, &file_path, reply_body, &progress);
+}
+
+void libcurlSetUserAgent(const std::string& user_agent, const std::string& product_code) {
+  EnsureGlobalInit();
+  Settings& settings = GlobalSettings();
+  std::lock_guard<std::mutex> locker(settings.lock);
+  settings.user_agent = user_agent;
+  qInfo().noquote() << "HTTP user agent set for product" << product_code.c_str();
+}
+
+void libcurlEnableProxy(const std::string& proxy_address) {
+  if (proxy_address.empty()) return;
+  EnsureGlobalInit();
+  Settings& settings = GlobalSettings();
+  std::lock_guard<std::mutex> locker(settings.lock);
+  settings.proxy = proxy_address;
+}
+
+std::string MaskedHeaderBlock(const std::string& header_block) {
+  std::string masked;
+  size_t start = 0;
+  while (start <= header_block.size()) {
+    size_t end = header_block.find("\r\n", start);
+    if (end == std::string::npos) end = header_block.size();
+    std::string line = header_block.substr(start, end - start);
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+      std::string name = line.substr(0, colon);
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (name == "token") line = line.substr(0, colon + 1) + "***";
+    }
+    if (!masked.empty() || start > 0) masked += "\r\n";
+    masked += line;
+    start = end + 2;
+  }
+  return masked;
+}
+
+}  // namespace quillet

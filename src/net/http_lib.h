@@ -1,0 +1,45 @@
+// The HTTP library operations over libcurl: GET, POST and DELETE with a header block, a multipart
+// file upload streamed from disk, and the process-wide user agent and proxy. Every call uses its
+// own transfer handle, so the operations may run on several threads at once. Each returns the HTTP
+// status, or 0 when no HTTP answer arrived (connection, TLS, time-out, over-size reply); the reply
+// body is kept whatever the status and is empty when the status is 0.
+//
+// Every transfer verifies the server's certificate and host name (system authorities plus
+// AppConfig::extra_ca_file), gives up connecting after AppConfig::connect_timeout_seconds, aborts
+// when fewer than one byte a second arrives for AppConfig::stall_timeout_seconds, and fails a reply
+// body larger than AppConfig::max_reply_bytes. Redirects are not followed; only http and https.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quillet {
+
+// Header block: header lines ("Name:value" or "Name: value") joined by CR LF, no final CR LF.
+
+int libcurlGet(const std::string& url, const std::string& header_block, std::string& reply_body);
+int libcurlPost(const std::string& url, const std::string& header_block,
+                const std::string& request_body, std::string& reply_body);
+int libcurlDelete(const std::string& url, const std::string& header_block,
+                  const std::string& request_body, std::string& reply_body);
+
+// Called while the upload runs with the bytes sent so far and the request's total size; returning
+// false aborts the transfer (status 0).
+using UploadProgress = std::function<bool(std::int64_t sent, std::int64_t total)>;
+// Sends the file at `file_path` (local 8-bit encoding) as the form field "file" of a
+// multipart/form-data POST, read from disk while sending.
+int libcurlUploadFile(const std::string& url, const std::string& header_block,
+                      const std::string& file_path, std::string& reply_body,
+                      const UploadProgress& progress = {});
+
+// Process-wide settings for every later transfer; set once at start-up, before any request.
+// `product_code` names the product in the library's own log records.
+void libcurlSetUserAgent(const std::string& user_agent, const std::string& product_code);
+// An empty address is ignored (the proxy setting stays as it was).
+void libcurlEnableProxy(const std::string& proxy_address);
+
+// The header block with the value of any "Token" header replaced by "***", for log records.
+std::string MaskedHeaderBlock(const std::string& header_block);
+
+}  // namespace quillet
