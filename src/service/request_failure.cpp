@@ -1,0 +1,15 @@
+#include "service/request_failure.h"
+
+#include "service/reply_models.h"
+#include "service/text_ids.h"
+
+namespace quillet {
+
+UserMessage RequestFailureMessage(const std::string& body) {
+  ErrorCommon error;
+  if (body.empty() || !error.Parse(QByteArray::fromStdString(body)))
+    return UserMessage::FromId(text_ids::kErrServerConn);
+  return UserMessage::FromServer(error.error_msg);
+}
+
+}  // namespace quillet

@@ -1,0 +1,37 @@
+#include "service/saved_game_cover.h"
+
+#include "service/service_endpoint.h"
+#include "service/service_environment.h"
+
+#include <QDebug>
+#include <QFile>
+
+namespace quillet {
+
+std::string CoverUploadHeaderBlock(const QString& serial) {
+  const ServiceEnvironment environment = CurrentServiceEnvironment();
+  std::string block = "Token: " + serial.toStdString();
+  if (environment.edition == KestrunEdition) {
+    block += "\r\nClient-Language: " + environment.client_language_value;
+    block += "\r\nProduct-Line: " + environment.product_line_value;
+  }
+  return block;
+}
+
+CoverUploadResult UploadSavedGameCover(const QString& archive_path, const QString& serial,
+                                       const UploadProgress& progress) {
+  CoverUploadResult result;
+  if (serial.contains(QLatin1Char('\r')) || serial.contains(QLatin1Char('\n'))) {
+    qWarning() << "Upload refused: the serial holds a line break";
+    return result;
+  }
+  const std::string url = ApiBaseUrl() + EndpointInfoOf(ServiceEndpoint::SavedGameCover).path;
+  const std::string path = QFile::encodeName(archive_path).toStdString();
+  result.status =
+      libcurlUploadFile(url, CoverUploadHeaderBlock(serial), path, result.body, progress);
+  result.ok = result.status == 200 && result.reply.Parse(QByteArray::fromStdString(result.body)) &&
+              result.reply.success != 0;
+  return result;
+}
+
+}  // namespace quillet

@@ -1,0 +1,29 @@
+// The upload of a save archive that replaces the server's save (the supplier's "cover" call).
+// Blocking: runs on a worker thread (the IO thread in the window), never on the UI thread.
+#pragma once
+
+#include "net/http_lib.h"
+#include "service/reply_models.h"
+
+#include <QString>
+
+#include <string>
+
+namespace quillet {
+
+struct CoverUploadResult {
+  bool ok = false;  // status 200, a body that is an UploadResponse, and "success" not 0
+  int status = 0;
+  std::string body;
+  UploadResponse reply;
+};
+
+// "Token: <serial>" first, then (Kestrun edition) "Client-Language: " and "Product-Line: ", one
+// space after each colon, joined by CR LF.
+std::string CoverUploadHeaderBlock(const QString& serial);
+
+// Sends the archive at `archive_path` to ApiBaseUrl + the cover path. `progress` may be empty.
+CoverUploadResult UploadSavedGameCover(const QString& archive_path, const QString& serial,
+                                       const UploadProgress& progress = {});
+
+}  // namespace quillet

@@ -1,0 +1,46 @@
+#include "service/user_message.h"
+
+namespace quillet {
+
+UserMessage UserMessage::FromId(const char* id, std::optional<int> number) {
+  UserMessage message;
+  message.text_id = QString::fromLatin1(id);
+  message.number = number;
+  return message;
+}
+
+UserMessage UserMessage::FromServer(const QString& text) {
+  UserMessage message;
+  message.literal = text;
+  return message;
+}
+
+QString UserMessage::Resolve(const std::function<QString(const QString&)>& lookup) const {
+  if (!is_text_id()) return literal;
+  const QString text = lookup ? lookup(text_id) : text_id;
+  return number ? FormatPercentText(text, *number) : text;
+}
+
+QString FormatPercentText(const QString& text, int number) {
+  QString out;
+  out.reserve(text.size() + 8);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('%') && i + 1 < text.size()) {
+      const QChar next = text[i + 1];
+      if (next == QLatin1Char('d')) {
+        out += QString::number(number);
+        ++i;
+        continue;
+      }
+      if (next == QLatin1Char('%')) {
+        out += QLatin1Char('%');
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace quillet
