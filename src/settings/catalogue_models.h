@@ -1,0 +1,48 @@
+// The settings catalogue's models, filled from "pal.json": EditPALModel holds the ordered list of
+// EditItemModel, each drop-down item holds its EditDropItem choices. Plain values; any thread.
+#pragma once
+
+#include "base/json_model.h"
+
+#include <QList>
+#include <QString>
+
+namespace quillet {
+
+// Control kinds of a catalogue item ("type").
+enum EditItemType { kEditText = 0, kEditSwitch = 1, kEditDropDown = 2 };
+
+class EditDropItem : public JsonModel {
+ public:
+  QString name;   // shown in the drop-down list
+  QString value;  // written into the option list
+
+ protected:
+  void ReadFields(JsonFieldReader& reader) override;
+};
+
+class EditItemModel : public JsonModel {
+ public:
+  QString name;           // label of the row
+  QString key;            // key in the option list, case-sensitive
+  QString allowed_range;  // "" or "<low>-<high>"
+  QString default_value;  // in option-list form; the current value once the form is built
+  int type = kEditText;
+  bool is_string = false;  // the value is a quoted string in the option list
+  QList<EditDropItem> drop_values;
+  QString depends_on_key;
+  QString enable_when_value;  // comma-separated values of the controlling item
+
+ protected:
+  void ReadFields(JsonFieldReader& reader) override;
+};
+
+class EditPALModel : public JsonModel {
+ public:
+  QList<EditItemModel> configs;
+
+ protected:
+  void ReadFields(JsonFieldReader& reader) override;
+};
+
+}  // namespace quillet

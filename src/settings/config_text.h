@@ -1,0 +1,62 @@
+// What a configuration save sends: a preset file's bytes unchanged, or the option list after a
+// Custom save of the settings form. Also the owner's KEY=VALUE overrides (checked like the form's
+// fields) and the import of an existing PalWorldSettings.ini. Shared by the window and the CLI;
+// any thread.
+#pragma once
+
+#include "settings/catalogue_models.h"
+#include "settings/world_option_list.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quillet {
+
+// Modes of the save: the three presets and the Custom form.
+enum class SettingsMode { kNormal = 0, kCasual = 1, kHard = 2, kCustom = 3 };
+
+// "PalWorldSettings1.ini" for kNormal up to "PalWorldSettings3.ini" for kHard.
+QString PresetFileName(SettingsMode mode);
+// The preset's bytes through the skin file reader; empty when it cannot be read.
+QByteArray ReadPresetText(SettingsMode mode);
+
+// The value a form row writes for `item` whose current value is its "default_value", when the
+// owner has not touched the row: quoted texts lose inner quotes and are quoted again, switches
+// write "True" only for "true" in any case, drop-downs the value of the matching choice. No value
+// for a drop-down whose value matches no choice, or an unknown kind: such a row writes nothing.
+std::optional<QString> UntouchedRowValue(const EditItemModel& item);
+
+// Sets every catalogue row into `list` as a Custom save of an untouched form does: each item's
+// current value is the list's value for its key, else the catalogue default; rows are written in
+// catalogue order after the pairs the list already holds.
+void ApplyUntouchedForm(const QList<EditItemModel>& catalogue_items, WorldOptionList* list);
+
+// Turns the owner's "KEY=VALUE" into the pair a form row would write after the owner typed VALUE
+// (quoted for string items, "True"/"False" for switches, a choice value for drop-downs). Refused,
+// with a message in `error`, for an unknown key, a value outside the item's range, a switch that
+// is neither true nor false, a value that is not a choice, or a line break.
+bool ResolveOverride(const QList<EditItemModel>& catalogue_items, const QString& assignment,
+                     WorldOption* option, QString* error);
+
+// The whole Custom save without the sending: fills a fresh list from `local_path` (and the skin
+// fallback), applies the untouched form and the overrides, and writes the list back to
+// `local_path` when `write_local_file` is set. Nothing is written when an override is refused.
+// On success `settings_text` holds the text to send.
+struct CustomSaveResult {
+  bool ok = false;
+  QString error;  // why an override was refused
+  bool file_written = false;
+  QString settings_text;
+};
+CustomSaveResult PrepareCustomSave(const QList<EditItemModel>& catalogue_items,
+                                   const QString& local_path, const QStringList& assignments,
+                                   bool write_local_file);
+
+// Copies the "OptionSettings" of an existing settings file into the local settings file (other
+// sections of the local file are kept). Returns the number of pairs taken, or -1 with `error`.
+int ImportSettingsFile(const QString& source_path, const QString& local_path, QString* error);
+
+}  // namespace quillet

@@ -1,0 +1,51 @@
+// The world option list: the ordered key=value pairs of the game's "OptionSettings" value, read
+// from and written to an INI file and turned into the settings text the service receives. Values
+// are kept exactly as written. The window's list lives on the UI thread; any thread may use its
+// own list.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace quillet {
+
+inline constexpr char kWorldSettingsSection[] = "/Script/Pal.PalGameWorldSettings";
+inline constexpr char kOptionSettingsKey[] = "OptionSettings";
+
+struct WorldOption {
+  QString key;
+  QString value;
+  friend bool operator==(const WorldOption&, const WorldOption&) = default;
+};
+
+class WorldOptionList {
+ public:
+  // Appends the pairs of an option list text "(k=v,...)". False, with nothing appended, when the
+  // text has fewer than 3 characters; true otherwise, also when no pair was found. Commas and
+  // "=" inside double quotes belong to the value; a piece without exactly one "=" outside quotes
+  // is dropped.
+  bool ParseOptionList(const QString& text);
+  // ParseOptionList of the "OptionSettings" value in the file at `path` (false when missing).
+  bool LoadFromFile(const QString& path);
+  // The value of the first pair with `key` (exact match), or an empty text.
+  QString FindValue(const QString& key) const;
+  // Replaces the first pair with the key in place, or appends the pair.
+  void SetValue(const WorldOption& option);
+  // Writes the option list text as "OptionSettings" of the settings section, keeping the rest of
+  // the file. The file is replaced atomically; false when it could not be written.
+  bool SaveToFile(const QString& path) const;
+
+  // "(k=v,...)"; "()" when empty.
+  QString ToOptionListText() const;
+  // The section line, CR LF, and "OptionSettings=" with the option list text; no line end after.
+  QString ToSettingsText() const;
+
+  const QList<WorldOption>& options() const { return options_; }
+  bool isEmpty() const { return options_.isEmpty(); }
+  void Clear() { options_.clear(); }
+
+ private:
+  QList<WorldOption> options_;
+};
+
+}  // namespace quillet
