@@ -1,0 +1,48 @@
+// Faults that tests ask the emulator to inject, one per supplier endpoint (or "*" for every
+// endpoint without its own). Guarded by a mutex; used from every httplib worker thread.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+
+namespace emulator {
+
+// Upper bounds that keep a faulty emulator from holding a test for long.
+constexpr int kMaxFaultDelayMs = 60000;
+constexpr qint64 kMaxFaultBodyBytes = 512LL * 1024 * 1024;
+
+struct Fault {
+  std::optional<int> status;  // when set, this answer replaces the endpoint's own
+  QByteArray body;            // body of the replacing answer
+  QString content_type;       // empty: chosen from the body's first byte
+  int body_repeat = 1;        // the body is sent this many times in a row (huge bodies)
+  int delay_ms = 0;           // wait before answering
+  bool drop = false;          // close the connection without any answer
+  qint64 truncate_at = -1;    // send only this many body bytes (the full length is declared)
+  int stall_body_ms = 0;      // send half the body, wait this long, then the rest
+  int count = -1;             // requests it applies to; -1 until cleared
+
+  static std::optional<Fault> FromJson(const QJsonObject& json, QString* error);
+  QJsonObject ToJson() const;
+};
+
+class FaultTable {
+ public:
+  void Set(const QString& endpoint, const Fault& fault);
+  void Clear(const QString& endpoint);
+  void ClearAll();
+  // The fault for the endpoint (or "*"), counting one use of it.
+  std::optional<Fault> Take(const QString& endpoint);
+  QJsonObject ToJson() const;
+
+ private:
+  mutable std::mutex mutex_;
+  QMap<QString, Fault> faults_;
+};
+
+}  // namespace emulator
