@@ -1,0 +1,149 @@
+#include "cli/cli_common.h"
+
+#include "skin/language_table.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace quillet::cli {
+namespace {
+
+// Reads one line from standard input; with `echo` off the terminal does not show it.
+bool ReadTerminalLine(bool echo, std::string* line) {
+  termios saved{};
+  const bool is_terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (is_terminal && !echo) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  const bool ok = static_cast<bool>(std::getline(std::cin, *line));
+  if (is_terminal && !echo) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fputs("\n", stderr);
+  }
+  return ok;
+}
+
+void WriteLine(std::FILE* stream, const QString& text) {
+  const QByteArray bytes = text.toUtf8() + '\n';
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+CommandContext::CommandContext(const CliCommand& command, QStringList arguments, QString serial,
+                               bool json, bool assume_yes)
+    : command_(command),
+      arguments_(std::move(arguments)),
+      serial_(std::move(serial)),
+      json_(json),
+      assume_yes_(assume_yes) {}
+
+bool CommandContext::Confirm(const QString& warning) const {
+  if (assume_yes_) return true;
+  if (!StdinIsTerminal()) return false;
+  const QByteArray prompt = (warning + QStringLiteral(" [y/N] ")).toUtf8();
+  std::fputs(prompt.constData(), stderr);
+  std::fflush(stderr);
+  std::string answer;
+  if (!ReadTerminalLine(true, &answer)) return false;
+  const QString text = QString::fromStdString(answer).trimmed().toLower();
+  return text == QLatin1String("y") || text == QLatin1String("yes");
+}
+
+void CommandContext::Finish(CommandOutcome outcome) {
+  if (finished_) return;
+  finished_ = true;
+  exit_code_ = outcome.exit_code;
+  QString name = QString::fromLatin1(command_.verb);
+  if (command_.group[0] != '\0')
+    name = QString::fromLatin1(command_.group) + QLatin1Char(' ') + name;
+  PrintOutcome(name, outcome, json_);
+  QCoreApplication::exit(exit_code_);
+}
+
+QString Text(const char* id) { return LanguageText(QString::fromLatin1(id)); }
+
+QString Show(const UserMessage& message) {
+  return message.Resolve([](const QString& id) { return LanguageText(id); });
+}
+
+CommandOutcome Outcome(int exit_code, const QString& message) {
+  CommandOutcome outcome;
+  outcome.exit_code = exit_code;
+  outcome.message = message;
+  return outcome;
+}
+
+void FinishUnlessStarted(CommandContext* context, bool started) {
+  if (!started) context->Finish(Outcome(kExitFailed, Text("res_err_server_conn")));
+}
+
+bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+bool ReadSerial(QString* serial, QString* error) {
+  QString value;
+  if (qEnvironmentVariableIsSet("QUILLET_SERIAL")) {
+    value = qEnvironmentVariable("QUILLET_SERIAL");
+  } else if (StdinIsTerminal()) {
+    std::fputs((LanguageText(QStringLiteral("res_input_serial")) + QStringLiteral(" ")).toUtf8(),
+               stderr);
+    std::fflush(stderr);
+    std::string line;
+    if (!ReadTerminalLine(false, &line)) {
+      *error = QStringLiteral("No serial was entered.");
+      return false;
+    }
+    value = QString::fromStdString(line);
+  } else {
+    *error = QStringLiteral(
+        "The serial is read from QUILLET_SERIAL or typed at a terminal prompt; neither is "
+        "available.");
+    return false;
+  }
+  if (value.isEmpty()) {
+    *error = LanguageText(QStringLiteral("res_input_serial"));
+    return false;
+  }
+  // The window's field holds one line of at most 200 characters.
+  if (value.size() > 200) {
+    *error = QStringLiteral("The serial is longer than 200 characters.");
+    return false;
+  }
+  for (QChar c : value) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+      *error = QStringLiteral("The serial holds a control character.");
+      return false;
+    }
+  }
+  *serial = value;
+  return true;
+}
+
+void PrintOutcome(const QString& command_name, const CommandOutcome& outcome, bool json) {
+  if (json) {
+    QJsonObject object = outcome.data;
+    object.insert(QStringLiteral("command"), command_name);
+    object.insert(QStringLiteral("ok"), outcome.exit_code == kExitOk);
+    object.insert(QStringLiteral("exit_code"), outcome.exit_code);
+    object.insert(QStringLiteral("message"), outcome.message);
+    WriteLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    return;
+  }
+  for (const QString& line : outcome.lines) WriteLine(stdout, line);
+  if (outcome.message.isNull()) return;
+  const bool to_stdout = outcome.exit_code == kExitOk && !outcome.message_is_note;
+  WriteLine(to_stdout ? stdout : stderr, outcome.message);
+}
+
+}  // namespace quillet::cli

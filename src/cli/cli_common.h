@@ -1,0 +1,84 @@
+// Pieces every quillet-cli command shares: the command table entry, the running command's context
+// (serial, switches, how it finishes), reading the serial without echo, confirmations, the English
+// texts and the text or JSON output with exit codes 0 (done), 1 (failed), 2 (usage). Main thread.
+#pragma once
+
+#include "service/user_message.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace quillet::cli {
+
+enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+
+struct CommandOutcome {
+  int exit_code = kExitOk;
+  QString message;               // the text the window would show
+  QStringList lines;             // plain output (one save name a line)
+  QJsonObject data;              // extra fields for --json
+  bool message_is_note = false;  // goes to stderr so that stdout holds only `lines`
+};
+
+class CommandContext;
+using CommandFunction = std::function<void(CommandContext* context)>;
+
+struct CliCommand {
+  const char* group;  // "" for top-level verbs
+  const char* verb;
+  const char* arguments;  // shown in the usage text
+  int argument_count;
+  bool needs_confirmation;  // restarts the server or loses data
+  const char* summary;
+  CommandFunction run;
+};
+
+// The running command, living on the main thread until it finishes. Replies are bound to it.
+class CommandContext : public QObject {
+  Q_OBJECT
+ public:
+  CommandContext(const CliCommand& command, QStringList arguments, QString serial, bool json,
+                 bool assume_yes);
+
+  const CliCommand& command() const { return command_; }
+  const QStringList& arguments() const { return arguments_; }
+  const QString& serial() const { return serial_; }
+  bool json() const { return json_; }
+
+  // Asks on the terminal unless --yes was given; false when the answer is not yes.
+  bool Confirm(const QString& warning) const;
+  // Prints the outcome and ends the program's loop with its exit code (once).
+  void Finish(CommandOutcome outcome);
+  bool finished() const { return finished_; }
+  int exit_code() const { return exit_code_; }
+
+ private:
+  const CliCommand& command_;
+  QStringList arguments_;
+  QString serial_;
+  bool json_;
+  bool assume_yes_;
+  bool finished_ = false;
+  int exit_code_ = kExitFailed;
+};
+
+// The English text of a text id (an id without a text shows itself).
+QString Text(const char* id);
+QString Show(const UserMessage& message);
+CommandOutcome Outcome(int exit_code, const QString& message);
+// A call that could not be started fails like a call that found no server.
+void FinishUnlessStarted(CommandContext* context, bool started);
+
+bool StdinIsTerminal();
+// The serial from QUILLET_SERIAL, else a prompt on the terminal that does not echo. False with
+// `error` set when there is none or it cannot be used.
+bool ReadSerial(QString* serial, QString* error);
+
+// Writes the outcome: text to stdout (stderr for failures), or one JSON object with --json.
+void PrintOutcome(const QString& command_name, const CommandOutcome& outcome, bool json);
+
+}  // namespace quillet::cli

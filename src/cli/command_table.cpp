@@ -1,0 +1,15 @@
+#include "cli/command_table.h"
+
+namespace quillet::cli {
+
+const QList<CliCommand>& CommandTable() {
+  static const QList<CliCommand> table = [] {
+    QList<CliCommand> all;
+    all += AccountCommands();
+    all += SavesCommands();
+    return all;
+  }();
+  return table;
+}
+
+}  // namespace quillet::cli

@@ -1,0 +1,222 @@
+// quillet-cli: the account and server operations of the window from a terminal or a script, on the
+// same core. Parses the arguments, reads the serial, then runs one command on the task loop; the
+// command's replies arrive on this (main) thread.
+#include "base/app_config.h"
+#include "base/command_line.h"
+#include "base/logging.h"
+#include "base/ostler_main_loop.h"
+#include "cli/cli_common.h"
+#include "cli/command_table.h"
+#include "net/http_lib.h"
+#include "platform/paths.h"
+#include "platform/system_info.h"
+#include "service/service_environment.h"
+#include "skin/embedded_skin.h"
+#include "skin/language_table.h"
+#include "skin/skin_files.h"
+
+#include <QDir>
+#include <QSet>
+#include <QStringList>
+
+#include <cstdio>
+#include <memory>
+
+namespace quillet::cli {
+namespace {
+
+// The language name the table holds before a window would load its own (the user agent's last
+// field).
+constexpr char kStartupLanguageName[] = "zh_cn";
+
+const QSet<QString>& KnownSwitches() {
+  static const QSet<QString> names = {
+      QLatin1String(switches::kApiBaseUrl),
+      QLatin1String(switches::kEnableTestEnvironment),
+      QLatin1String(switches::kEnableHttpProxy),
+      QLatin1String(switches::kConfigFile),
+      QStringLiteral("yes"),
+      QStringLiteral("json"),
+      QStringLiteral("help"),
+  };
+  return names;
+}
+
+QString UsageText() {
+  QString text = QStringLiteral("Usage: quillet-cli [switches] COMMAND [ARGUMENTS]\n\nCommands:\n");
+  for (const CliCommand& command : CommandTable()) {
+    QString line = QStringLiteral("  ");
+    if (command.group[0] != '\0') line += QString::fromLatin1(command.group) + QLatin1Char(' ');
+    line += QString::fromLatin1(command.verb);
+    if (command.arguments[0] != '\0')
+      line += QLatin1Char(' ') + QString::fromLatin1(command.arguments);
+    text += line.leftJustified(26) + QString::fromLatin1(command.summary) + QLatin1Char('\n');
+  }
+  text += QStringLiteral(
+      "\nSwitches:\n"
+      "  --api-base-url=URL        talk to this supplier API base URL (https, or http to "
+      "loopback)\n"
+      "  --enable-test-environment use the supplier's test environment\n"
+      "  --enable-http-proxy=ADDR  send every call through this proxy\n"
+      "  --config=FILE             read the configuration from FILE\n"
+      "  --yes                     do not ask before restarting the server or losing data\n"
+      "  --json                    print one JSON object\n"
+      "\nThe serial is read from QUILLET_SERIAL, or typed at a prompt that does not echo.\n"
+      "Exit codes: 0 done, 1 the operation failed, 2 usage error.\n");
+  return text;
+}
+
+int UsageError(const QString& why, bool json) {
+  CommandOutcome outcome = Outcome(kExitUsage, why);
+  if (json) {
+    PrintOutcome(QString(), outcome, true);
+  } else {
+    std::fputs((why + QStringLiteral("\n\n") + UsageText()).toUtf8().constData(), stderr);
+  }
+  return kExitUsage;
+}
+
+// Checks every argument that looks like a switch; the serial is never taken from them.
+bool CheckSwitches(const QStringList& arguments, QString* why) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == QLatin1String("--")) break;
+    if (!argument.startsWith(QLatin1String("--"))) continue;
+    const QString name = argument.mid(2).section(QLatin1Char('='), 0, 0).toLower();
+    if (name == QLatin1String("serial") || name == QLatin1String("token")) {
+      *why = QStringLiteral(
+          "The serial is never given on the command line; set QUILLET_SERIAL or type it at the "
+          "prompt.");
+      return false;
+    }
+    if (!KnownSwitches().contains(name)) {
+      *why = QStringLiteral("Unknown switch --%1.").arg(name);
+      return false;
+    }
+  }
+  return true;
+}
+
+const CliCommand* FindCommand(const QStringList& positional, QStringList* rest) {
+  for (const CliCommand& command : CommandTable()) {
+    const bool grouped = command.group[0] != '\0';
+    const qsizetype words = grouped ? 2 : 1;
+    if (positional.size() < words) continue;
+    if (grouped && positional[0] != QLatin1String(command.group)) continue;
+    if (positional[words - 1] != QLatin1String(command.verb)) continue;
+    *rest = positional.mid(words);
+    return &command;
+  }
+  return nullptr;
+}
+
+// Prepares the process like the window's start-up, then runs the command once the loop runs.
+class CliStarter : public OstlerMainLoop::Delegate {
+ public:
+  CliStarter(const CliCommand& command, QStringList arguments, QString serial, bool json, bool yes)
+      : command_(command),
+        arguments_(std::move(arguments)),
+        serial_(std::move(serial)),
+        json_(json),
+        yes_(yes) {}
+
+  void PreStartup() override {
+    const CommandLine& command_line = CommandLine::ForCurrentProcess();
+    const std::string proxy =
+        command_line.GetSwitchValueASCII(QLatin1String(switches::kEnableHttpProxy)).toStdString();
+    if (!proxy.empty()) libcurlEnableProxy(proxy);
+    SelectServiceEnvironment(command_line, AppConfig::Get());
+    const ProductIdentity& identity = KestrunIdentity();
+    libcurlSetUserAgent(
+        BuildUserAgent(SystemInfo::OperatingSystemString(), identity.product_name,
+                       SystemInfo::DeviceIdentifier(), QLatin1String(kStartupLanguageName))
+            .toStdString(),
+        identity.product_code.toStdString());
+  }
+
+  void PreRun() override {
+    context_ = std::make_unique<CommandContext>(command_, arguments_, serial_, json_, yes_);
+    // Queued, so that a command that finishes at once still ends a running loop.
+    OstlerThread::PostTask(OstlerThread::UI, QUILLET_FROM_HERE,
+                           [this] { command_.run(context_.get()); });
+  }
+
+  void PostRun() override {
+    if (context_ && context_->finished()) exit_code_ = context_->exit_code();
+    context_.reset();
+  }
+
+  int exit_code() const { return exit_code_; }
+
+ private:
+  const CliCommand& command_;
+  QStringList arguments_;
+  QString serial_;
+  bool json_;
+  bool yes_;
+  int exit_code_ = kExitFailed;
+  std::unique_ptr<CommandContext> context_;
+};
+
+int Main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  CommandLine::Init(arguments);
+  const CommandLine& command_line = CommandLine::ForCurrentProcess();
+  const bool json = command_line.HasSwitch(QStringLiteral("json"));
+
+  SetSkinArchive(EmbeddedSkinArchive());
+  CurrentLanguage().SetName(QStringLiteral("en"));
+  CurrentLanguage().Load(QStringLiteral("language/en.xml"));
+
+  if (command_line.HasSwitch(QStringLiteral("help"))) {
+    std::fputs(UsageText().toUtf8().constData(), stdout);
+    return kExitOk;
+  }
+  QString why;
+  if (!CheckSwitches(arguments, &why)) return UsageError(why, json);
+  QStringList rest;
+  const CliCommand* command = FindCommand(command_line.positional(), &rest);
+  if (!command) {
+    return UsageError(command_line.positional().isEmpty()
+                          ? QStringLiteral("No command given.")
+                          : QStringLiteral("Unknown command \"%1\".")
+                                .arg(command_line.positional().join(QLatin1Char(' '))),
+                      json);
+  }
+  if (rest.size() != command->argument_count)
+    return UsageError(QStringLiteral("Wrong number of arguments."), json);
+  if (command_line.HasSwitch(QLatin1String(switches::kApiBaseUrl))) {
+    const QString url =
+        command_line.GetSwitchValueASCII(QLatin1String(switches::kApiBaseUrl)).trimmed();
+    if (!IsAcceptableBaseUrl(url, &why))
+      return UsageError(QStringLiteral("--api-base-url: %1.").arg(why), json);
+  }
+  const bool yes = command_line.HasSwitch(QStringLiteral("yes"));
+  if (command->needs_confirmation && !yes && !StdinIsTerminal())
+    return UsageError(QStringLiteral("This command restarts the server or loses data; without a "
+                                     "terminal to confirm on, pass --yes."),
+                      json);
+
+  InitLogging(QDir(ModuleDirectory()).filePath(QStringLiteral("uitool.log")), StateDirectory());
+  AppConfig::Load(command_line);
+
+  QString serial;
+  if (!ReadSerial(&serial, &why)) {
+    ShutdownLogging();
+    return UsageError(why, json);
+  }
+
+  CliStarter starter(*command, rest, serial, json, yes);
+  {
+    OstlerMainLoop loop(&starter, argc, argv);
+    loop.Run();
+  }
+  ShutdownLogging();
+  return starter.exit_code();
+}
+
+}  // namespace
+}  // namespace quillet::cli
+
+int main(int argc, char** argv) { return quillet::cli::Main(argc, argv); }
