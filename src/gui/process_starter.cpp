@@ -5,6 +5,7 @@
 #include "base/logging.h"
 #include "base/logging_application.h"
 #include "gui/main_window.h"
+#include "net/http_lib.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 
@@ -21,6 +22,9 @@ ProcessStarter::~ProcessStarter() = default;
 
 void ProcessStarter::PreStartup() {
   const CommandLine& command_line = CommandLine::ForCurrentProcess();
+  const std::string proxy =
+      command_line.GetSwitchValueASCII(QLatin1String(switches::kEnableHttpProxy)).toStdString();
+  if (!proxy.empty()) libcurlEnableProxy(proxy);
   const QString module_directory = ModuleDirectory();
   InitLogging(QDir(module_directory).filePath(QStringLiteral("uitool.log")), StateDirectory());
   AppConfig::Load(command_line);
