@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "control_api.h"
 #include "raw_head.h"
 #include "sha256.h"
 #include "supplier_protocol.h"
@@ -462,6 +463,8 @@ void SupplierApi::Send(httplib::Response& response, const Answer& answer) {
 
 void SupplierApi::JournalUnhandled(const RawExchange& exchange) {
   const RawHead head = ParseHead(exchange.head);
+  // Control requests are answered by their own routes and never journaled.
+  if (head.target.rfind(kControlPrefix, 0) == 0) return;
   QJsonObject entry = DescribeRequest(head, exchange);
   entry.insert("endpoint", QString());
   entry.insert("verdict", "protocol_error");

@@ -1,0 +1,314 @@
+// Test fixture for the local supplier emulator; see supplier_emulator.h. Test thread only.
+#include "support/supplier_emulator.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace quillet::test {
+namespace {
+
+constexpr int kStartTimeoutMs = 15000;
+constexpr int kStopTimeoutMs = 5000;
+// The emulator ends itself after this long even if nobody stops it.
+constexpr int kMaxLifetimeSec = 900;
+constexpr int kControlTimeoutSec = 10;
+
+QString CertDir() { return QString::fromUtf8(QUILLET_TEST_CERT_DIR); }
+
+QJsonObject ToJson(const Fault& fault) {
+  QJsonObject json{{"body_base64", QString::fromLatin1(fault.body.toBase64())},
+                   {"body_repeat", fault.body_repeat},
+                   {"delay_ms", fault.delay_ms},
+                   {"drop", fault.drop},
+                   {"truncate_at", fault.truncate_at},
+                   {"stall_body_ms", fault.stall_body_ms},
+                   {"count", fault.count}};
+  if (fault.status) json.insert("status", *fault.status);
+  if (!fault.content_type.isEmpty()) json.insert("content_type", fault.content_type);
+  return json;
+}
+
+JournalEntry ParseEntry(const QJsonObject& json) {
+  JournalEntry entry;
+  entry.json = json;
+  entry.seq = json.value("seq").toInteger();
+  entry.tls = json.value("tls").toBool();
+  entry.request_line = json.value("request_line").toString();
+  entry.method = json.value("method").toString();
+  entry.target = json.value("target").toString();
+  for (const auto& value : json.value("headers").toArray()) {
+    QJsonObject header = value.toObject();
+    entry.headers.append({header.value("raw").toString(), header.value("name").toString(),
+                          header.value("value").toString()});
+  }
+  entry.head = QByteArray::fromBase64(json.value("head_base64").toString().toLatin1());
+  entry.body_size = json.value("body_size").toInteger();
+  entry.body_sha256 = json.value("body_sha256").toString();
+  entry.body = QByteArray::fromBase64(json.value("body_base64").toString().toLatin1());
+  for (const auto& value : json.value("parts").toArray()) {
+    QJsonObject part = value.toObject();
+    entry.parts.append({part.value("name").toString(), part.value("filename").toString(),
+                        part.value("content_type").toString(), part.value("size").toInteger(),
+                        part.value("sha256").toString(), part.value("saved_as").toString()});
+  }
+  entry.endpoint = json.value("endpoint").toString();
+  entry.status = json.value("status").toInt();
+  entry.dropped = json.value("dropped").toBool();
+  entry.verdict = json.value("verdict").toString();
+  for (const auto& value : json.value("violations").toArray()) {
+    entry.violations.append(value.toString());
+  }
+  return entry;
+}
+
+}  // namespace
+
+QList<JournalHeader> JournalEntry::HeadersNamed(const QString& name) const {
+  QList<JournalHeader> found;
+  for (const auto& header : headers) {
+    if (header.name == name) found.append(header);
+  }
+  return found;
+}
+
+std::optional<QString> JournalEntry::Header(const QString& name) const {
+  for (const auto& header : headers) {
+    if (header.name == name) return header.value;
+  }
+  return std::nullopt;
+}
+
+QStringList JournalEntry::RawHeaderLines() const {
+  QStringList lines;
+  for (const auto& header : headers) lines.append(header.raw);
+  return lines;
+}
+
+Fault Fault::ErrorCommon(int status, const QString& message, const QString& code) {
+  Fault fault;
+  fault.status = status;
+  fault.body = QJsonDocument(QJsonObject{{"error_code", code}, {"error_msg", message}})
+                   .toJson(QJsonDocument::Compact);
+  return fault;
+}
+
+Fault Fault::Html(int status) {
+  Fault fault;
+  fault.status = status;
+  fault.body = QByteArrayLiteral(
+      "<!DOCTYPE html><html><head><title>502 Bad Gateway</title></head>"
+      "<body><h1>Bad Gateway</h1><p>The upstream server is unavailable.</p></body></html>");
+  return fault;
+}
+
+Fault Fault::Empty(int status) {
+  Fault fault;
+  fault.status = status;
+  return fault;
+}
+
+Fault Fault::Body(int status, const QByteArray& body) {
+  Fault fault;
+  fault.status = status;
+  fault.body = body;
+  return fault;
+}
+
+Fault Fault::Drop() {
+  Fault fault;
+  fault.drop = true;
+  return fault;
+}
+
+Fault Fault::Delay(int ms) {
+  Fault fault;
+  fault.delay_ms = ms;
+  return fault;
+}
+
+SupplierEmulator::SupplierEmulator() : SupplierEmulator(Options()) {}
+
+SupplierEmulator::SupplierEmulator(const Options& options) : options_(options) {
+  if (!Start()) ADD_FAILURE() << "supplier emulator did not start: " << error_.toStdString();
+}
+
+SupplierEmulator::~SupplierEmulator() {
+  if (!process_) return;
+  if (process_->state() != QProcess::NotRunning) {
+    process_->terminate();
+    if (!process_->waitForFinished(kStopTimeoutMs)) {
+      process_->kill();
+      process_->waitForFinished(kStopTimeoutMs);
+    }
+  }
+}
+
+QString SupplierEmulator::EmulatorPath() {
+  return QString::fromUtf8(QUILLET_SUPPLIER_EMULATOR_PATH);
+}
+
+QString SupplierEmulator::CaFile() { return QDir(CertDir()).filePath("ca.pem"); }
+
+QString SupplierEmulator::UntrustedCaFile() { return QDir(CertDir()).filePath("untrusted-ca.pem"); }
+
+QString SupplierEmulator::ValidUserAgent() {
+  return QStringLiteral("PC/Windows/windows10.0.19045x64/10/Kestrun-PC/2.13.0/0A1B2C3D4E5F/zh_cn");
+}
+
+QString SupplierEmulator::state_dir() const { return state_dir_ ? state_dir_->path() : QString(); }
+
+QString SupplierEmulator::base_url() const {
+  return QStringLiteral("%1://127.0.0.1:%2/%3")
+      .arg(options_.tls ? "https" : "http")
+      .arg(port_)
+      .arg(options_.base_path.mid(1));
+}
+
+bool SupplierEmulator::Start() {
+  state_dir_ = std::make_unique<QTemporaryDir>();
+  if (!state_dir_->isValid()) {
+    error_ = QStringLiteral("cannot create a state folder");
+    return false;
+  }
+  QStringList arguments{"--port",         "0",
+                        "--serial",       options_.serial,
+                        "--state-dir",    state_dir_->path(),
+                        "--base-path",    options_.base_path,
+                        "--max-lifetime", QString::number(kMaxLifetimeSec)};
+  if (options_.tls) {
+    arguments << "--tls-cert" << QDir(CertDir()).filePath(options_.certificate + ".pem")
+              << "--tls-key" << QDir(CertDir()).filePath(options_.certificate + ".key");
+  }
+  process_ = std::make_unique<QProcess>();
+  process_->setProcessChannelMode(QProcess::SeparateChannels);
+  process_->setStandardErrorFile(QDir(state_dir_->path()).filePath("stderr.txt"));
+  process_->start(EmulatorPath(), arguments);
+  if (!process_->waitForStarted(kStartTimeoutMs)) {
+    error_ = QStringLiteral("cannot run %1: %2").arg(EmulatorPath(), process_->errorString());
+    return false;
+  }
+  static const QRegularExpression kListening(
+      QStringLiteral("^listening (http|https)://127\\.0\\.0\\.1:(\\d+)/$"));
+  QDeadlineTimer deadline(kStartTimeoutMs);
+  QByteArray output;
+  while (!deadline.hasExpired()) {
+    if (process_->canReadLine()) {
+      QString line = QString::fromUtf8(process_->readLine()).trimmed();
+      auto match = kListening.match(line);
+      if (match.hasMatch()) {
+        port_ = match.captured(2).toInt();
+        return true;
+      }
+      output += line.toUtf8() + '\n';
+      continue;
+    }
+    if (process_->state() == QProcess::NotRunning) break;
+    process_->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+  }
+  QFile stderr_file(QDir(state_dir_->path()).filePath("stderr.txt"));
+  stderr_file.open(QIODevice::ReadOnly);
+  error_ = QStringLiteral("no listening line; stdout: %1 stderr: %2")
+               .arg(QString::fromUtf8(output), QString::fromUtf8(stderr_file.readAll()));
+  return false;
+}
+
+bool SupplierEmulator::Control(const char* method, const QString& path, const QJsonObject& body,
+                               QJsonObject* reply) const {
+  if (!started()) {
+    ADD_FAILURE() << "supplier emulator control request without a running emulator";
+    return false;
+  }
+  std::unique_ptr<httplib::ClientImpl> client;
+  if (options_.tls) {
+    auto tls_client = std::make_unique<httplib::SSLClient>("127.0.0.1", port_);
+    // The control channel talks to our own child on loopback; it trusts the CA that signed the
+    // certificate the child presents, whichever one a test chose.
+    if (options_.certificate == QStringLiteral("untrusted-server")) {
+      tls_client->set_ca_cert_path(UntrustedCaFile().toStdString().c_str());
+    } else {
+      tls_client->set_ca_cert_path(CaFile().toStdString().c_str());
+    }
+    if (options_.certificate == QStringLiteral("wrong-host")) {
+      tls_client->enable_server_certificate_verification(false);
+    }
+    client = std::move(tls_client);
+  } else {
+    client = std::make_unique<httplib::ClientImpl>("127.0.0.1", port_);
+  }
+  client->set_connection_timeout(kControlTimeoutSec, 0);
+  client->set_read_timeout(kControlTimeoutSec, 0);
+  client->set_write_timeout(kControlTimeoutSec, 0);
+  const std::string target = "/__control/" + path.toStdString();
+  const std::string payload = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
+  httplib::Result result = std::string(method) == "GET" ? client->Get(target.c_str())
+                           : std::string(method) == "POST"
+                               ? client->Post(target.c_str(), payload, "application/json")
+                               : client->Delete(target.c_str());
+  if (!result) {
+    ADD_FAILURE() << "supplier emulator control " << method << " " << target
+                  << " failed: " << httplib::to_string(result.error());
+    return false;
+  }
+  QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object();
+  if (result->status != 200) {
+    ADD_FAILURE() << "supplier emulator refused control " << method << " " << target << ": "
+                  << result->body;
+    return false;
+  }
+  if (reply != nullptr) *reply = answer;
+  return true;
+}
+
+bool SupplierEmulator::SetFault(const QString& endpoint, const Fault& fault) {
+  QJsonObject json = ToJson(fault);
+  json.insert("endpoint", endpoint);
+  return Control("POST", "fault", json, nullptr);
+}
+
+bool SupplierEmulator::ClearFaults() { return Control("DELETE", "fault", {}, nullptr); }
+
+bool SupplierEmulator::SetMemoryPercent(int percent) {
+  return Control("POST", "state", QJsonObject{{"memory_percent", percent}}, nullptr);
+}
+
+bool SupplierEmulator::SetSaves(const QList<SavedGame>& saves) {
+  QJsonArray list;
+  for (const auto& save : saves) {
+    list.append(QJsonObject{{"saved_game_name", save.name}, {"saved_game_pwd", save.pwd}});
+  }
+  return Control("POST", "state", QJsonObject{{"saves", list}}, nullptr);
+}
+
+bool SupplierEmulator::SetSerial(const QString& serial) {
+  if (!Control("POST", "state", QJsonObject{{"serial", serial}}, nullptr)) return false;
+  options_.serial = serial;
+  return true;
+}
+
+bool SupplierEmulator::Reset() { return Control("POST", "reset", {}, nullptr); }
+
+QList<JournalEntry> SupplierEmulator::Journal() const {
+  QJsonObject reply;
+  QList<JournalEntry> entries;
+  if (!Control("GET", "journal", {}, &reply)) return entries;
+  for (const auto& value : reply.value("entries").toArray()) {
+    entries.append(ParseEntry(value.toObject()));
+  }
+  return entries;
+}
+
+QJsonObject SupplierEmulator::State() const {
+  QJsonObject reply;
+  Control("GET", "state", {}, &reply);
+  return reply;
+}
+
+}  // namespace quillet::test
