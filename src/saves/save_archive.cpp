@@ -1,0 +1,400 @@
+// The upload archive's packer: folder walk, entry writing (deflated through ChunkDeflater, or
+// stored), central directory, atomic commit.
+#include "saves/save_archive.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/regular_file.h"
+#include "saves/chunk_deflater.h"
+#include "saves/zip_layout.h"
+
+namespace quillet {
+namespace {
+
+struct SourceFile {
+  QString open_path;  // the file to read (a link inside the folder is resolved)
+  QString name;       // entry name, relative with "/"
+  qint64 size = 0;    // as enumerated, for progress only
+};
+
+bool IsInside(const QString& path, const QString& root) {
+  return path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/');
+}
+
+// Lists every regular file under the folder: files of a folder first, then its sub-folders, each
+// by name. Links are followed only to files inside the folder; linked folders are not entered.
+class FolderWalker {
+ public:
+  explicit FolderWalker(const QString& canonical_root) : root_(canonical_root) {}
+
+  void Walk(const QString& folder, const QString& prefix, std::vector<SourceFile>* files) {
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+        QDir::Name | QDir::DirsLast);
+    for (const QFileInfo& entry : entries) {
+      const QString name = prefix + entry.fileName();
+      if (entry.isSymLink()) {
+        const QString target = entry.canonicalFilePath();
+        if (target.isEmpty()) continue;  // dangling
+        if (!IsInside(target, root_)) {
+          qWarning().noquote() << "Not following a link out of the save folder:" << name;
+          continue;
+        }
+        if (QFileInfo(target).isFile()) files->push_back({target, name, entry.size()});
+        continue;  // linked folders are not entered
+      }
+      if (entry.isDir()) {
+        Walk(entry.filePath(), name + u'/', files);
+      } else if (entry.isFile()) {
+        files->push_back({entry.filePath(), name, entry.size()});
+      }
+    }
+  }
+
+ private:
+  QString root_;
+};
+
+// The archive file under its temporary name; errors are sticky.
+class ArchiveWriter {
+ public:
+  explicit ArchiveWriter(const QString& path) : file_(path) {}
+
+  bool Open() {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+      error_ = file_.errorString();
+      return false;
+    }
+    return true;
+  }
+
+  bool Write(const char* data, qint64 size) {
+    if (!error_.isEmpty()) return false;
+    qint64 written = 0;
+    while (written < size) {
+      const qint64 result = file_.write(data + written, size - written);
+      if (result <= 0) {
+        error_ = QStringLiteral("writing the archive failed: ") + file_.errorString();
+        return false;
+      }
+      written += result;
+    }
+    position_ += size;
+    return true;
+  }
+  bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
+
+  // Overwrites bytes already written at `offset`, then continues at the end.
+  bool Patch(qint64 offset, const QByteArray& bytes) {
+    if (!error_.isEmpty()) return false;
+    const qint64 end = position_;
+    if (!file_.seek(offset)) {
+      error_ = QStringLiteral("seeking in the archive failed: ") + file_.errorString();
+      return false;
+    }
+    position_ = offset;
+    if (!Write(bytes)) return false;
+    if (!file_.seek(end)) {
+      error_ = QStringLiteral("seeking in the archive failed: ") + file_.errorString();
+      return false;
+    }
+    position_ = end;
+    return true;
+  }
+
+  bool Commit() {
+    if (!error_.isEmpty()) return false;
+    if (!file_.commit()) {
+      error_ = QStringLiteral("finishing the archive failed: ") + file_.errorString();
+      return false;
+    }
+    return true;
+  }
+
+  void Cancel() { file_.cancelWriting(); }
+  qint64 position() const { return position_; }
+  const QString& error() const { return error_; }
+
+ private:
+  QSaveFile file_;
+  qint64 position_ = 0;
+  QString error_;
+};
+
+class Packer {
+ public:
+  Packer(const PackProgress& progress, qint64 total)
+      : progress_(progress), total_(total), deflater_(std::max(1, QThread::idealThreadCount())) {
+    const int slot_count = deflater_.threads() * 2 + 2;
+    for (int i = 0; i < slot_count; ++i) {
+      auto chunk = std::make_unique<DeflateChunk>();
+      chunk->input.resize(kDeflateChunkSize);
+      free_.push_back(chunk.get());
+      slots_.push_back(std::move(chunk));
+    }
+  }
+
+  // Adds one file. False only for a failure that must fail the whole archive; a file that
+  // cannot be opened sets `skipped` and returns true.
+  bool AddFile(const SourceFile& source, ArchiveWriter* writer, bool* skipped) {
+    *skipped = false;
+    RegularFile file;
+    if (!file.Open(source.open_path)) {
+      qWarning().noquote() << "Skipping a save file that cannot be opened:" << source.name
+                           << file.error_string();
+      *skipped = true;
+      done_ += source.size;
+      Report();
+      return true;
+    }
+    const RegularFileInfo& info = file.info();
+    if (static_cast<quint64>(info.size) >= kZipMaxValue) {
+      return Fail(source.name + QStringLiteral(" is too large for the archive"));
+    }
+    if (static_cast<quint64>(writer->position()) >= kZipMaxValue) {
+      return Fail(QStringLiteral("the archive would exceed 4 GiB"));
+    }
+
+    ZipEntry entry;
+    entry.name = source.name.toUtf8();
+    entry.method = IsStoredEntryName(source.name) ? kZipMethodStored : kZipMethodDeflated;
+    entry.modified = info.modified;
+    entry.accessed = info.accessed;
+    entry.created = info.created;
+    entry.read_only = !info.owner_writable;
+    entry.hidden = QFileInfo(source.name).fileName().startsWith(u'.');
+    entry.uncompressed_size = static_cast<uint32_t>(info.size);
+    entry.local_header_offset = static_cast<uint32_t>(writer->position());
+    if (!writer->Write(LocalHeader(entry))) return Fail(writer->error());
+
+    expected_ = info.size;
+    read_ = 0;
+    done_before_entry_ = done_;
+    uint64_t compressed = 0;
+    uint32_t crc = 0;
+    const bool written = entry.method == kZipMethodStored
+                             ? CopyStored(&file, source.name, writer, &crc, &compressed)
+                             : CopyDeflated(&file, source.name, writer, &crc, &compressed);
+    if (!written) return false;
+    if (compressed >= kZipMaxValue) {
+      return Fail(QStringLiteral("the archive would exceed 4 GiB"));
+    }
+    entry.crc32 = crc;
+    entry.compressed_size = static_cast<uint32_t>(compressed);
+    if (!writer->Patch(entry.local_header_offset + kZipLocalCrcOffset, LocalHeaderSizes(entry))) {
+      return Fail(writer->error());
+    }
+    entries_.push_back(std::move(entry));
+    // Progress counts the file's real size; bring the estimate from the walk in line.
+    done_ = done_before_entry_ + std::max(source.size, info.size);
+    Report();
+    return true;
+  }
+
+  bool Finish(ArchiveWriter* writer) {
+    if (entries_.size() > static_cast<size_t>(kZipMaxEntries)) {
+      return Fail(QStringLiteral("too many files for the archive"));
+    }
+    const qint64 directory_offset = writer->position();
+    for (const ZipEntry& entry : entries_) {
+      if (!writer->Write(CentralHeader(entry))) return Fail(writer->error());
+    }
+    const qint64 directory_size = writer->position() - directory_offset;
+    if (static_cast<quint64>(writer->position()) >= kZipMaxValue) {
+      return Fail(QStringLiteral("the archive would exceed 4 GiB"));
+    }
+    if (!writer->Write(EndOfCentralDirectory(static_cast<uint16_t>(entries_.size()),
+                                             static_cast<uint32_t>(directory_size),
+                                             static_cast<uint32_t>(directory_offset)))) {
+      return Fail(writer->error());
+    }
+    return true;
+  }
+
+  int entry_count() const { return static_cast<int>(entries_.size()); }
+  const QString& error() const { return error_; }
+
+ private:
+  bool Fail(const QString& reason) {
+    if (error_.isEmpty()) error_ = reason;
+    return false;
+  }
+
+  void Report() {
+    if (progress_) progress_(std::min(done_, total_), total_);
+  }
+
+  // Reads the next piece of the file (at most one chunk). Fails on a read error and when the
+  // file turns out shorter or longer than it was when opened: the save is being changed.
+  bool ReadPiece(RegularFile* file, const QString& name, char* buffer, int* size, bool* last) {
+    const qint64 wanted = std::min<qint64>(kDeflateChunkSize, expected_ - read_);
+    const qint64 got = file->Read(buffer, wanted);
+    if (got < 0)
+      return Fail(QStringLiteral("reading %1 failed: %2").arg(name, file->error_string()));
+    if (got < wanted) return Fail(name + QStringLiteral(" became shorter while it was packed"));
+    read_ += got;
+    *size = static_cast<int>(got);
+    *last = read_ == expected_;
+    if (*last) {
+      char probe = 0;
+      const qint64 more = file->Read(&probe, 1);
+      if (more < 0)
+        return Fail(QStringLiteral("reading %1 failed: %2").arg(name, file->error_string()));
+      if (more > 0) return Fail(name + QStringLiteral(" grew while it was packed"));
+    }
+    return true;
+  }
+
+  bool CopyStored(RegularFile* file, const QString& name, ArchiveWriter* writer, uint32_t* crc,
+                  uint64_t* written) {
+    char* buffer = slots_.front()->input.data();
+    uLong running = crc32(0, nullptr, 0);
+    for (bool last = false; !last;) {
+      int size = 0;
+      if (!ReadPiece(file, name, buffer, &size, &last)) return false;
+      running = crc32(running, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(size));
+      if (!writer->Write(buffer, size)) return Fail(writer->error());
+      *written += static_cast<uint64_t>(size);
+      done_ += size;
+      Report();
+    }
+    *crc = static_cast<uint32_t>(running);
+    return true;
+  }
+
+  bool CopyDeflated(RegularFile* file, const QString& name, ArchiveWriter* writer, uint32_t* crc,
+                    uint64_t* written) {
+    uLong running = crc32(0, nullptr, 0);
+    DeflateChunk* previous = nullptr;
+    bool ok = true;
+    auto complete_oldest = [&]() {
+      DeflateChunk* chunk = in_flight_.front();
+      in_flight_.pop_front();
+      deflater_.Wait(chunk);
+      free_.push_back(chunk);
+      if (!ok) return;
+      if (!chunk->ok) {
+        ok = Fail(QStringLiteral("compressing %1 failed").arg(name));
+        return;
+      }
+      running = crc32_combine(running, chunk->crc32, chunk->input_size);
+      if (!writer->Write(chunk->output.data(), chunk->output_size)) {
+        ok = Fail(writer->error());
+        return;
+      }
+      *written += static_cast<uint64_t>(chunk->output_size);
+      done_ += chunk->input_size;
+      Report();
+    };
+
+    for (bool last = false; ok && !last;) {
+      if (free_.empty()) complete_oldest();
+      if (!ok) break;
+      DeflateChunk* chunk = free_.back();
+      free_.pop_back();
+      if (!ReadPiece(file, name, chunk->input.data(), &chunk->input_size, &last)) {
+        free_.push_back(chunk);
+        ok = false;
+        break;
+      }
+      chunk->last = last;
+      chunk->dictionary.clear();
+      if (previous) {
+        const int keep = std::min(kDeflateWindowSize, previous->input_size);
+        const char* tail = previous->input.data() + previous->input_size - keep;
+        chunk->dictionary.assign(tail, tail + keep);
+      }
+      previous = chunk;
+      deflater_.Submit(chunk);
+      in_flight_.push_back(chunk);
+    }
+    // Every submitted chunk is waited for, also after a failure: the workers hold them.
+    while (!in_flight_.empty()) complete_oldest();
+    *crc = static_cast<uint32_t>(running);
+    return ok;
+  }
+
+  PackProgress progress_;
+  qint64 total_ = 0;
+  qint64 done_ = 0;
+  qint64 done_before_entry_ = 0;
+  qint64 expected_ = 0;
+  qint64 read_ = 0;
+  ChunkDeflater deflater_;
+  std::vector<std::unique_ptr<DeflateChunk>> slots_;
+  std::vector<DeflateChunk*> free_;
+  std::deque<DeflateChunk*> in_flight_;
+  std::vector<ZipEntry> entries_;
+  QString error_;
+};
+
+bool Failed(const QString& reason, QString* error) {
+  qWarning().noquote() << "Packing the save folder failed:" << reason;
+  if (error) *error = reason;
+  return false;
+}
+
+}  // namespace
+
+QString SaveArchivePathIn(const QString& temp_folder) {
+  const QString name = QString::fromLatin1(kSaveArchiveName);
+  if (temp_folder.isEmpty() || temp_folder.contains(u'\'')) return name;
+  return QDir(temp_folder).filePath(name);
+}
+
+QString SaveArchivePath() { return SaveArchivePathIn(QDir::tempPath()); }
+
+bool PackSaveFolder(const QString& save_folder, const QString& archive_path,
+                    const PackProgress& progress, QString* error, PackStats* stats) {
+  const QFileInfo archive_info(archive_path);
+  if (archive_info.exists() && !archive_info.isDir()) QFile::remove(archive_path);
+
+  const QString root = QFileInfo(save_folder).canonicalFilePath();
+  if (root.isEmpty() || !QFileInfo(root).isDir()) {
+    return Failed(QStringLiteral("the save folder does not exist: ") + save_folder, error);
+  }
+  std::vector<SourceFile> files;
+  FolderWalker(root).Walk(root, QString(), &files);
+  qint64 total = 0;
+  for (const SourceFile& file : files) total += file.size;
+
+  ArchiveWriter writer(archive_path);
+  if (!writer.Open()) {
+    return Failed(QStringLiteral("the archive cannot be created: ") + writer.error(), error);
+  }
+  Packer packer(progress, total);
+  int skipped = 0;
+  for (const SourceFile& file : files) {
+    bool was_skipped = false;
+    if (!packer.AddFile(file, &writer, &was_skipped)) {
+      writer.Cancel();
+      return Failed(packer.error(), error);
+    }
+    if (was_skipped) ++skipped;
+  }
+  if (!packer.Finish(&writer) || !writer.Commit()) {
+    writer.Cancel();
+    return Failed(packer.error().isEmpty() ? writer.error() : packer.error(), error);
+  }
+  if (stats) {
+    stats->entries = packer.entry_count();
+    stats->skipped = skipped;
+    stats->input_bytes = total;
+    stats->archive_bytes = writer.position();
+  }
+  return true;
+}
+
+}  // namespace quillet

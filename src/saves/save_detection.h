@@ -1,0 +1,32 @@
+// Which local folders hold a dedicated-server world save: the validity rule applied to every
+// folder before an upload, automatic detection under the Steam installs of the server, and the
+// folder a manual choice opens at. Runs on the calling thread (the UI thread in the window).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "saves/steam_locator.h"
+
+namespace quillet {
+
+// Folder name of the dedicated server's Steam install.
+inline constexpr char kPalServerFolderName[] = "PalServer";
+// Save root under a server install; one sub-folder per world.
+inline constexpr char kSaveRootSuffix[] = "Pal/Saved/SaveGames/0/";
+
+// The save root of a server install folder.
+QString SaveRootOf(const QString& install_folder);
+
+// True when `folder` exists, is not empty and holds an entry named "Players".
+bool IsValidSaveFolder(const QString& folder);
+
+// Every valid world folder under every server install, in the order found.
+QStringList DetectLocalSaves(const QString& home = DefaultHomeFolder());
+
+// The folder the manual choice's dialog opens at: the first server install's save root that
+// exists, else the first server install that exists, else (no install found) the Steam folder;
+// empty when there is none of these.
+QString InitialSaveFolder(const QString& home = DefaultHomeFolder());
+
+}  // namespace quillet

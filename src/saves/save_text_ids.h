@@ -1,0 +1,10 @@
+// Text ids of the save-upload messages; each is looked up in the current language table.
+// Constants; any thread.
+#pragma once
+
+namespace quillet::text_ids {
+
+inline constexpr char kAddSaveFailed[] = "res_add_save_failed_text";
+inline constexpr char kZipFileFailed[] = "res_zip_file_failed";
+
+}  // namespace quillet::text_ids

@@ -1,0 +1,231 @@
+// Steam locator over Steam's registry.vdf, libraryfolders.vdf and app manifests.
+#include "saves/steam_locator.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/file_identity.h"
+#include "saves/key_values.h"
+
+namespace quillet {
+namespace {
+
+bool ReadWholeFile(const QString& path, QByteArray* bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  *bytes = file.readAll();
+  return file.error() == QFileDevice::NoError;
+}
+
+bool IsNonEmptyDirectory(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isDir()) return false;
+  return !QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// Finds Registry/HKCU/Software/Valve/Steam in a registry.vdf; false when any step is missing.
+bool SteamRegistryKey(const QString& registry_file, QString* steam_path) {
+  QByteArray bytes;
+  if (!ReadWholeFile(registry_file, &bytes)) return false;
+  QList<KeyValue> pairs;
+  if (!ParseKeyValues(QString::fromUtf8(bytes), &pairs)) return false;
+  const KeyValue* node = FindKeyValue(pairs, QStringLiteral("Registry"));
+  for (const char* name : {"HKCU", "Software", "Valve", "Steam"}) {
+    if (!node || !node->is_block) return false;
+    node = node->Child(QString::fromLatin1(name));
+  }
+  if (!node || !node->is_block) return false;
+  *steam_path = NormalizeSteamPath(node->ChildValue(QStringLiteral("SteamPath")));
+  return true;
+}
+
+// Quoted tokens of one line: text between a double quote and the next one, undecoded.
+QList<QByteArray> QuotedTokens(const QByteArray& line) {
+  QList<QByteArray> tokens;
+  qsizetype from = 0;
+  for (;;) {
+    const qsizetype open = line.indexOf('"', from);
+    if (open < 0) break;
+    const qsizetype close = line.indexOf('"', open + 1);
+    if (close < 0) break;
+    tokens.append(line.mid(open + 1, close - open - 1));
+    from = close + 1;
+  }
+  return tokens;
+}
+
+bool ContainsSameObject(const SteamFolderSet& set, const QString& path) {
+  for (const QString& existing : set) {
+    if (IsSameFileObject(existing, path)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+QString DefaultHomeFolder() { return QDir::homePath(); }
+
+QString NormalizeSteamPath(const QString& raw) {
+  QString path = raw;
+  path.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+  path.replace(u'\\', u'/');
+  return path;
+}
+
+QString JoinPath(const QString& base, const QString& child) {
+  if (base.isEmpty() || base.endsWith(u'/')) return base + child;
+  return base + u'/' + child;
+}
+
+bool ReadSteamPath(QString* steam_path, const QString& home) {
+  steam_path->clear();
+  const QStringList registry_files = {
+      JoinPath(home, QStringLiteral(".steam/registry.vdf")),
+      JoinPath(home, QStringLiteral(".var/app/com.valvesoftware.Steam/.steam/registry.vdf")),
+      JoinPath(home, QStringLiteral("snap/steam/common/.steam/registry.vdf")),
+  };
+  bool key_found = false;
+  for (const QString& file : registry_files) {
+    QString value;
+    if (!SteamRegistryKey(file, &value)) continue;
+    key_found = true;
+    if (!value.isEmpty()) {
+      *steam_path = value;
+      return true;
+    }
+  }
+  const QStringList roots = {
+      JoinPath(home, QStringLiteral(".steam/steam")),
+      JoinPath(home, QStringLiteral(".local/share/Steam")),
+      JoinPath(home, QStringLiteral(".var/app/com.valvesoftware.Steam/.local/share/Steam")),
+      JoinPath(home, QStringLiteral("snap/steam/common/.local/share/Steam")),
+  };
+  for (const QString& root : roots) {
+    if (QFileInfo(root).isDir()) {
+      *steam_path = root;
+      return true;
+    }
+  }
+  return key_found;
+}
+
+QStringList LibraryFolderCandidates(const QByteArray& vdf_bytes) {
+  QStringList candidates;
+  char expected_key = '1';
+  for (const QByteArray& line : vdf_bytes.split('\n')) {
+    const QList<QByteArray> tokens = QuotedTokens(line);
+    if (tokens.size() != 2) continue;
+    if (tokens[0].size() == 1 && tokens[0][0] == expected_key) {
+      ++expected_key;
+      candidates.append(QString::fromUtf8(tokens[1]));
+    }
+    if (tokens[0] == "path") candidates.append(QString::fromUtf8(tokens[1]));
+  }
+  return candidates;
+}
+
+SteamFolderSet ListSteamLibraries(const QString& home) {
+  SteamFolderSet libraries;
+  QString steam;
+  ReadSteamPath(&steam, home);
+  if (steam.isEmpty()) return libraries;
+  if (QFileInfo::exists(steam)) libraries.insert(steam);
+
+  const QString steamapps = JoinPath(steam, QStringLiteral("steamapps"));
+  if (!QFileInfo(steamapps).isDir()) return libraries;
+  const QString vdf = JoinPath(steamapps, QStringLiteral("libraryfolders.vdf"));
+  QByteArray bytes;
+  if (!QFileInfo::exists(vdf) || !ReadWholeFile(vdf, &bytes) || bytes.isEmpty()) return libraries;
+
+  for (const QString& raw : LibraryFolderCandidates(bytes)) {
+    const QString candidate = NormalizeSteamPath(raw);
+    // Steam writes absolute paths; a bare word (an app id that happens to follow an index key)
+    // must not be resolved against the current directory.
+    if (!QDir::isAbsolutePath(candidate) || !QFileInfo::exists(candidate)) continue;
+    if (libraries.count(candidate) || ContainsSameObject(libraries, candidate)) continue;
+    libraries.insert(candidate);
+  }
+  return libraries;
+}
+
+bool ReadSteamAppManifest(const QString& manifest_path, SteamApp* app) {
+  QByteArray bytes;
+  if (!ReadWholeFile(manifest_path, &bytes)) return false;
+  QList<KeyValue> pairs;
+  if (!ParseKeyValues(QString::fromUtf8(bytes), &pairs)) return false;
+  const KeyValue* state = FindKeyValue(pairs, QStringLiteral("AppState"));
+  if (!state || !state->is_block) return false;
+  const QString appid = state->ChildValue(QStringLiteral("appid"));
+  const QString installdir = state->ChildValue(QStringLiteral("installdir"));
+  if (appid.isEmpty() || installdir.isEmpty()) return false;
+
+  const QString folder = QFileInfo(manifest_path).path();
+  const QString install_dir =
+      JoinPath(JoinPath(folder, QStringLiteral("common")), NormalizeSteamPath(installdir));
+  if (!IsNonEmptyDirectory(install_dir)) return false;
+
+  const KeyValue* name = state->Child(QStringLiteral("name"));
+  if (!name || name->is_block) return false;
+  app->appid = appid.toInt();
+  app->name = name->value;
+  app->install_dir = install_dir;
+  return true;
+}
+
+QList<SteamApp> ListSteamApps(const QString& home) {
+  static const QString kSkippedManifest = QStringLiteral("appmanifest_228980.acf");
+  QList<SteamApp> apps;
+  for (const QString& library : ListSteamLibraries(home)) {
+    const QDir steamapps(JoinPath(library, QStringLiteral("steamapps")));
+    const QStringList manifests =
+        steamapps.entryList({QStringLiteral("appmanifest_*.acf")},
+                            QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& file : manifests) {
+      if (file == kSkippedManifest) continue;
+      SteamApp app;
+      if (ReadSteamAppManifest(steamapps.filePath(file), &app)) apps.append(app);
+    }
+  }
+  return apps;
+}
+
+SteamFolderSet FindSteamGameFolders(const QString& name, const QString& home) {
+  const SteamFolderSet libraries = ListSteamLibraries(home);
+  if (libraries.empty() || name.isEmpty()) return libraries;
+
+  SteamFolderSet folders;
+  for (const SteamApp& app : ListSteamApps(home)) {
+    if (QFileInfo(app.install_dir).fileName().compare(name, Qt::CaseInsensitive) == 0) {
+      folders.insert(app.install_dir);
+    }
+  }
+  if (!folders.empty()) return folders;
+
+  for (const QString& library : libraries) {
+    const QString candidate = JoinPath(library, QStringLiteral("steamapps/common/") + name);
+    if (!IsNonEmptyDirectory(candidate)) continue;
+    if (folders.count(candidate) || ContainsSameObject(folders, candidate)) continue;
+    folders.insert(candidate);
+  }
+  return folders;
+}
+
+bool IsSameFileObject(const QString& first, const QString& second) {
+  FileIdentity a;
+  FileIdentity b;
+  QString error;
+  bool queried = true;
+  if (!QueryFileIdentity(first, &a, &error)) {
+    qCritical().noquote() << "CreateFile failed " + first;
+    queried = false;
+  }
+  if (!QueryFileIdentity(second, &b, &error)) {
+    qCritical().noquote() << "CreateFile failed " + second;
+    queried = false;
+  }
+  return !queried || a == b;
+}
+
+}  // namespace quillet

@@ -1,0 +1,67 @@
+// Finds Steam on the local disk: the Steam folder, its library folders, the apps installed in
+// them and the install folders of a game. Nothing is cached; every call reads the disk again.
+// Runs on whichever thread calls it (the UI thread in the window, the main thread in the CLI).
+//
+// Steam's files may carry Windows escaping ("D:\\\\SteamLibrary"); every path read from them goes
+// through NormalizeSteamPath, so both separators and the doubled backslashes are handled.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <set>
+
+namespace quillet {
+
+struct SteamApp {
+  int appid = 0;
+  QString name;
+  QString install_dir;  // absolute, "/" separators
+};
+
+// Folder sets ordered by plain code-unit comparison.
+using SteamFolderSet = std::set<QString>;
+
+// The user's home folder, where Steam's Linux roots are looked for. Tests pass their own.
+QString DefaultHomeFolder();
+
+// Collapses doubled backslashes and turns the remaining backslashes into "/".
+QString NormalizeSteamPath(const QString& raw);
+
+// The Steam folder: the "SteamPath" value under Registry/HKCU/Software/Valve/Steam of Steam's own
+// registry.vdf (native, Flatpak and Snap installs), else the first existing usual Steam root
+// (~/.steam/steam, ~/.local/share/Steam, the Flatpak and the Snap roots). True when Steam's
+// registry key or a root was found; `steam_path` may still be empty.
+bool ReadSteamPath(QString* steam_path, const QString& home = DefaultHomeFolder());
+
+// The library candidates of a libraryfolders.vdf text by its line rules: lines with exactly two
+// quoted tokens whose first token is the next index key ("1" to "9", no gap) or "path".
+QStringList LibraryFolderCandidates(const QByteArray& vdf_bytes);
+
+// The Steam folder and every existing library listed in its steamapps/libraryfolders.vdf; the
+// same folder under two path forms occurs once.
+SteamFolderSet ListSteamLibraries(const QString& home = DefaultHomeFolder());
+
+// One appmanifest_*.acf: false when it cannot be read or parsed, lacks "appid", "installdir" or
+// "name", or its install folder is missing or empty.
+bool ReadSteamAppManifest(const QString& manifest_path, SteamApp* app);
+
+// Every readable app manifest of every library, in library order ("appmanifest_228980.acf" is
+// never read).
+QList<SteamApp> ListSteamApps(const QString& home = DefaultHomeFolder());
+
+// Install folders of the game whose folder name is `name` (ignoring case); only when no app
+// manifest matches, the libraries' steamapps/common/<name> folders. An empty name gives the
+// libraries themselves.
+SteamFolderSet FindSteamGameFolders(const QString& name, const QString& home = DefaultHomeFolder());
+
+// True when both paths name the same file-system object, and also when either cannot be queried
+// (the failure is logged).
+bool IsSameFileObject(const QString& first, const QString& second);
+
+// `base` + "/" + `child`, without doubling a separator already at the end of `base`.
+QString JoinPath(const QString& base, const QString& child);
+
+}  // namespace quillet

@@ -1,0 +1,43 @@
+// The save upload job: packs a save folder into the upload archive and sends it to the supplier's
+// cover call, which replaces the server's save. UploadSaveArchive blocks and runs on the IO
+// thread; StartUploadJob posts it there and brings the finished job back to the posting thread.
+// The job's result fields are written only by the task and read only by the reply, which the
+// task-and-reply posting orders after the task.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace quillet {
+
+struct UploadJob {
+  QString save_folder;
+  QString token;         // the server's serial, taken when the job is created
+  QString archive_path;  // empty: SaveArchivePath()
+
+  // Written by the task.
+  bool result = false;  // the server confirmed the upload
+  QString error_text;   // a text id when the job failed before sending
+  int status = 0;       // HTTP status of the upload (0: none)
+};
+
+// Progress of a running job, on the IO thread. While packing, `sent` and `total` count file
+// bytes; while sending, request bytes.
+enum class UploadPhase { kPacking, kSending };
+using UploadJobProgress = std::function<void(UploadPhase phase, qint64 done, qint64 total)>;
+
+// Packs the folder (on failure sets error_text to res_zip_file_failed and sends nothing), then
+// sends the archive with the cover recipe; result is true exactly when the status is 200 and the
+// body is an UploadResponse whose "success" is not 0.
+void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress = {});
+
+// Posts UploadSaveArchive to the IO thread; `done` runs on the posting thread afterwards unless
+// `owner` is gone by then. False when the IO thread does not run.
+bool StartUploadJob(std::shared_ptr<UploadJob> job, const QObject* owner,
+                    std::function<void(const UploadJob& job)> done,
+                    UploadJobProgress progress = {});
+
+}  // namespace quillet

@@ -1,0 +1,53 @@
+// Temporary folder trees for the saves tests.
+#include "saves/file_tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace quillet::testing {
+
+FileTree::FileTree() = default;
+
+QString FileTree::Path(const QString& relative) const {
+  return relative.isEmpty() ? dir_.path() : dir_.filePath(relative);
+}
+
+QString FileTree::Write(const QString& relative, const QByteArray& bytes) {
+  const QString path = Path(relative);
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
+  return path;
+}
+
+QString FileTree::MakeDir(const QString& relative) {
+  const QString path = Path(relative);
+  QDir().mkpath(path);
+  return path;
+}
+
+QByteArray RandomBytes(qint64 size, quint32 seed) {
+  QRandomGenerator generator(seed);
+  QByteArray bytes(size, Qt::Uninitialized);
+  for (qint64 i = 0; i < size; i += 4) {
+    const quint32 word = generator.generate();
+    for (qint64 j = 0; j < 4 && i + j < size; ++j)
+      bytes[i + j] = static_cast<char>(word >> (8 * j));
+  }
+  return bytes;
+}
+
+QByteArray TextBytes(qint64 size) {
+  QByteArray bytes;
+  bytes.reserve(size);
+  for (int line = 0; bytes.size() < size; ++line) {
+    bytes += "PlayerUId=" + QByteArray::number(line * 7919 % 100003) +
+             " Level=" + QByteArray::number(line % 55) + " Name=\"Lamball\" Health=100.000\n";
+  }
+  bytes.truncate(size);
+  return bytes;
+}
+
+}  // namespace quillet::testing
