@@ -1,0 +1,235 @@
+// Custom save rows and overrides, the import of an existing settings file, the local settings
+// path and the fill order at start.
+#include "settings/config_text.h"
+#include "settings/catalogue.h"
+#include "settings/ini_file.h"
+#include "settings/local_settings.h"
+#include "skin/embedded_skin.h"
+#include "skin/skin_files.h"
+#include "skin/zip_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+const char kSection[] = "/Script/Pal.PalGameWorldSettings";
+
+EditItemModel Item(int type, const char* value, bool is_string = false) {
+  EditItemModel item;
+  item.key = "K";
+  item.type = type;
+  item.default_value = value;
+  item.is_string = is_string;
+  for (const char* choice : {"None", "1", "2", "1"}) {
+    EditDropItem drop;
+    drop.name = QStringLiteral("label %1").arg(choice);
+    drop.value = choice;
+    item.drop_values.append(drop);
+  }
+  return item;
+}
+
+TEST(UntouchedRowTest, Cases) {
+  const struct {
+    EditItemModel item;
+    std::optional<QString> value;
+  } cases[] = {
+      {Item(kEditText, "2.5"), "2.5"},
+      {Item(kEditText, "\"Default Palworld Server\"", true), "\"Default Palworld Server\""},
+      {Item(kEditText, "\"a\"b\"", true), "\"ab\""},
+      {Item(kEditText, "", true), "\"\""},
+      {Item(kEditSwitch, "true"), "True"},
+      {Item(kEditSwitch, "TRUE"), "True"},
+      {Item(kEditSwitch, "False"), "False"},
+      {Item(kEditSwitch, "yes"), "False"},
+      {Item(kEditDropDown, "1"), "1"},
+      {Item(kEditDropDown, "none"), std::nullopt},
+      {Item(7, "x"), std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(UntouchedRowValue(c.item), c.value) << c.item.default_value.toStdString();
+}
+
+class ConfigTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    ASSERT_TRUE(SetSkinArchive(EmbeddedSkinArchive()));
+    LoadCatalogue(&catalogue_);
+    ASSERT_EQ(catalogue_.size(), 88);
+    local_ = folder_.filePath("VardoPalServerConfig.ini");
+  }
+  void TearDown() override { ClearSkinArchive(); }
+  QByteArray ReadLocal() {
+    QFile file(local_);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
+  QTemporaryDir folder_;
+  QList<EditItemModel> catalogue_;
+  QString local_;
+};
+
+TEST_F(ConfigTextTest, Overrides) {
+  const struct {
+    const char* assignment;
+    bool ok;
+    const char* value_or_error;
+  } cases[] = {
+      {"ServerName=Tom, Ann = friends", true, "\"Tom, Ann = friends\""},
+      {"ExpRate=2.5", true, "2.5"},
+      {"ExpRate=0.05", false,
+       "The value \"0.05\" of ExpRate is outside its range "
+       "0.100000-9999.000000"},
+      {"ExpRate=fast", false,
+       "The value \"fast\" of ExpRate is outside its range "
+       "0.100000-9999.000000"},
+      {"RCONPort=not a number", true, "not a number"},
+      {"bIsPvP=true", true, "True"},
+      {"bIsPvP=on", false, "bIsPvP is a switch: give True or False"},
+      {"DeathPenalty=ItemAndEquipment", true, "ItemAndEquipment"},
+      {"DeathPenalty=Item And Equipment", false,
+       "The value \"Item And Equipment\" of DeathPenalty is not one of: None, Item, "
+       "ItemAndEquipment, All"},
+      {"PublicPort=8211", false, "Unknown setting \"PublicPort\""},
+      {"expRate=2", false, "Unknown setting \"expRate\""},
+      {"ExpRate", false, "\"ExpRate\" is not KEY=VALUE"},
+      {"=2", false, "\"=2\" is not KEY=VALUE"},
+      {"ServerName=a\nb", false, "The value of ServerName must be one line"},
+  };
+  for (const auto& c : cases) {
+    WorldOption option;
+    QString error;
+    EXPECT_EQ(ResolveOverride(catalogue_, QString::fromUtf8(c.assignment), &option, &error), c.ok)
+        << c.assignment;
+    EXPECT_EQ(c.ok ? option.value : error, QString::fromUtf8(c.value_or_error)) << c.assignment;
+  }
+}
+
+TEST_F(ConfigTextTest, RefusedOverrideWritesNothing) {
+  CustomSaveResult result = PrepareCustomSave(catalogue_, local_, {"ExpRate=3", "Bogus=1"}, true);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "Unknown setting \"Bogus\"");
+  EXPECT_TRUE(result.settings_text.isEmpty());
+  EXPECT_FALSE(QFile::exists(local_));
+
+  ASSERT_TRUE(WriteProfileString(local_, kSection, "OptionSettings", "(ExpRate=2)"));
+  const QByteArray before = ReadLocal();
+  result = PrepareCustomSave(catalogue_, local_, {"CoopPlayerMaxNum=9"}, true);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(ReadLocal(), before);
+
+  result =
+      PrepareCustomSave(catalogue_, local_, {"CoopPlayerMaxNum=8", "ServerName=My, Place"}, true);
+  ASSERT_TRUE(result.ok);
+  EXPECT_TRUE(result.settings_text.contains("OptionSettings=(ExpRate=2,ServerName=\"My, Place\","));
+  EXPECT_TRUE(result.settings_text.contains(",CoopPlayerMaxNum=8,"));
+  WorldOptionList stored;
+  ASSERT_TRUE(stored.LoadFromFile(local_));
+  EXPECT_EQ(stored.FindValue("ServerName"), "\"My, Place\"");
+  EXPECT_EQ(stored.options().size(), 88);
+}
+
+TEST_F(ConfigTextTest, ShowDoesNotWrite) {
+  const CustomSaveResult result = PrepareCustomSave(catalogue_, local_, {}, false);
+  ASSERT_TRUE(result.ok);
+  EXPECT_FALSE(result.file_written);
+  EXPECT_FALSE(QFile::exists(local_));
+  EXPECT_TRUE(result.settings_text.endsWith(",bAllowClientMod=False)"));
+}
+
+TEST_F(ConfigTextTest, ImportTakesTheOptionSettingsOfAGameFile) {
+  const QString game_file = folder_.filePath("PalWorldSettings.ini");
+  {
+    QFile file(game_file);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "; This configuration file is a sample\r\n[/Script/Pal.PalGameWorldSettings]\r\n"
+        "OptionSettings=(Difficulty=None,ExpRate=3.000000,ServerName=\"Tom's, place\","
+        "PublicPort=8211)\r\n");
+  }
+  ASSERT_TRUE(WriteProfileString(local_, "Mine", "Keep", "me"));
+  ASSERT_TRUE(WriteProfileString(local_, kSection, "OptionSettings", "(Old=1)"));
+  QString error;
+  EXPECT_EQ(ImportSettingsFile(game_file, local_, &error), 4) << error.toStdString();
+  EXPECT_EQ(ReadLocal(),
+            "[Mine]\r\nKeep=me\r\n[/Script/Pal.PalGameWorldSettings]\r\n"
+            "OptionSettings=(Difficulty=None,ExpRate=3.000000,"
+            "ServerName=\"Tom's, place\",PublicPort=8211)\r\n");
+
+  const QByteArray before = ReadLocal();
+  const struct {
+    const char* content;
+    const char* error_start;
+  } bad[] = {
+      {"[Other]\r\nOptionSettings=(A=1)\r\n", "has no OptionSettings"},
+      {"[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(nothing)\r\n", "The OptionSettings"},
+      {"garbage without sections", "has no OptionSettings"},
+  };
+  for (const auto& c : bad) {
+    QFile file(game_file);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(c.content);
+    file.close();
+    EXPECT_EQ(ImportSettingsFile(game_file, local_, &error), -1) << c.content;
+    EXPECT_TRUE(error.contains(c.error_start)) << error.toStdString();
+    EXPECT_EQ(ReadLocal(), before);
+  }
+  EXPECT_EQ(ImportSettingsFile(folder_.filePath("none.ini"), local_, &error), -1);
+  EXPECT_EQ(ReadLocal(), before);
+}
+
+TEST(LocalSettingsTest, PathRules) {
+  EXPECT_EQ(LocalSettingsPathIn("/tmp/x", "VardoPalServerConfig.ini"),
+            "/tmp/x/VardoPalServerConfig.ini");
+  EXPECT_EQ(LocalSettingsPathIn("/home/o'neil/tmp", "VardoPalServerConfig.ini"),
+            "VardoPalServerConfig.ini");
+  EXPECT_EQ(LocalSettingsPathIn("", "VardoPalServerConfig.ini"), "VardoPalServerConfig.ini");
+  EXPECT_EQ(LocalSettingsFileName(), "VardoPalServerConfig.ini");
+  EXPECT_EQ(LocalSettingsPath(), QDir(QDir::tempPath()).filePath("VardoPalServerConfig.ini"));
+  SetLocalSettingsFileName("OstPalServerConfig2.ini");
+  EXPECT_TRUE(LocalSettingsPath().endsWith("/OstPalServerConfig2.ini"));
+  SetLocalSettingsFileName(kDefaultLocalSettingsFileName);
+}
+
+TEST(LocalSettingsTest, FillOrderLocalFileThenSkinFallback) {
+  QTemporaryDir folder;
+  const QString local = folder.filePath("local.ini");
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder.path()));
+  const struct {
+    const char* local_value;  // null: no local file
+    const char* fallback;     // null: no fallback entry
+    bool filled;
+    QString pairs;
+  } cases[] = {
+      {nullptr, nullptr, false, "()"},
+      {"(A=1)", "(B=2)", true, "(A=1)"},
+      {"(a)", "(B=2)", true, "()"},
+      {"()", "(B=2)", true, "(B=2)"},
+      {nullptr, "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(B=2,C=3)\r\n", true,
+       "(B=2,C=3)"},
+  };
+  for (const auto& c : cases) {
+    QFile::remove(local);
+    if (c.local_value) {
+      ASSERT_TRUE(WriteProfileString(local, kSection, "OptionSettings", c.local_value));
+    }
+    ClearSkinArchive();
+    if (c.fallback) {
+      ASSERT_TRUE(SetSkinArchive(testing::MakeZip({{"PalWorldSettings.ini", c.fallback, false}})));
+    }
+    WorldOptionList list;
+    EXPECT_EQ(FillWorldOptionList(&list, local), c.filled) << c.fallback;
+    EXPECT_EQ(list.ToOptionListText(), c.pairs) << c.fallback;
+  }
+  ClearSkinArchive();
+  QDir::setCurrent(previous);
+}
+
+}  // namespace
+}  // namespace quillet
