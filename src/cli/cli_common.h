@@ -35,6 +35,8 @@ struct CliCommand {
   bool needs_confirmation;  // restarts the server or loses data
   const char* summary;
   CommandFunction run;
+  int max_argument_count = -1;  // more arguments allowed, up to this many (-1: exactly)
+  bool needs_serial = true;     // false for commands that never call the supplier
 };
 
 // The running command, living on the main thread until it finishes. Replies are bound to it.

@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -38,6 +39,7 @@ const QSet<QString>& KnownSwitches() {
       QStringLiteral("yes"),
       QStringLiteral("json"),
       QStringLiteral("help"),
+      QStringLiteral("auto"),
   };
   return names;
 }
@@ -61,6 +63,7 @@ QString UsageText() {
       "  --config=FILE             read the configuration from FILE\n"
       "  --yes                     do not ask before restarting the server or losing data\n"
       "  --json                    print one JSON object\n"
+      "  --auto                    saves upload: the one save that saves detect finds\n"
       "\nThe serial is read from QUILLET_SERIAL, or typed at a prompt that does not echo.\n"
       "Exit codes: 0 done, 1 the operation failed, 2 usage error.\n");
   return text;
@@ -184,7 +187,8 @@ int Main(int argc, char** argv) {
                                 .arg(command_line.positional().join(QLatin1Char(' '))),
                       json);
   }
-  if (rest.size() != command->argument_count)
+  const int max_arguments = std::max(command->argument_count, command->max_argument_count);
+  if (rest.size() < command->argument_count || rest.size() > max_arguments)
     return UsageError(QStringLiteral("Wrong number of arguments."), json);
   if (command_line.HasSwitch(QLatin1String(switches::kApiBaseUrl))) {
     const QString url =
@@ -202,7 +206,7 @@ int Main(int argc, char** argv) {
   AppConfig::Load(command_line);
 
   QString serial;
-  if (!ReadSerial(&serial, &why)) {
+  if (command->needs_serial && !ReadSerial(&serial, &why)) {
     ShutdownLogging();
     return UsageError(why, json);
   }

@@ -1,0 +1,216 @@
+// quillet-cli's local save commands: find the dedicated-server saves on this disk, pack a save
+// folder into the upload archive, and upload a save folder so that it replaces the server's save.
+// Main thread; packing and sending run on the IO thread, whose progress goes to standard error.
+#include <QJsonArray>
+
+#include <cstdio>
+#include <memory>
+
+#include <unistd.h>
+
+#include "base/command_line.h"
+#include "base/ostler_thread.h"
+#include "cli/command_table.h"
+#include "saves/save_archive.h"
+#include "saves/save_detection.h"
+#include "saves/save_text_ids.h"
+#include "saves/upload_job.h"
+#include "service/text_ids.h"
+
+namespace quillet::cli {
+namespace {
+
+constexpr char kNoSaveTitle[] = "res_no_save_title";
+constexpr char kMultiSaveTitle[] = "res_multi_save_title";
+constexpr char kNoAvatarWarning[] = "res_no_avatar_warning";
+constexpr char kUploadConfirmText[] = "res_upload_confirm_text";
+
+QString MiB(qint64 bytes) {
+  return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1) +
+         QStringLiteral(" MiB");
+}
+
+// Writes "<phase> NN% (done of total)" to standard error whenever the whole percent changes; one
+// line rewritten in place on a terminal, one line each otherwise. Called on the IO thread.
+class ProgressPrinter {
+ public:
+  explicit ProgressPrinter(bool quiet) : quiet_(quiet), terminal_(::isatty(STDERR_FILENO) == 1) {}
+
+  void Show(const char* phase, qint64 done, qint64 total) {
+    if (quiet_) return;
+    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+    if (phase == phase_ && percent == percent_) return;
+    if (phase_ && phase != phase_ && terminal_) std::fputc('\n', stderr);
+    phase_ = phase;
+    percent_ = percent;
+    const QString line = QStringLiteral("%1 %2% (%3 of %4)")
+                             .arg(QLatin1String(phase))
+                             .arg(percent, 3)
+                             .arg(MiB(done), MiB(total));
+    std::fprintf(stderr, "%s%s", line.toUtf8().constData(), terminal_ ? "\r" : "\n");
+    std::fflush(stderr);
+  }
+
+  void End() {
+    if (!quiet_ && phase_ && terminal_) std::fputc('\n', stderr);
+  }
+
+ private:
+  bool quiet_;
+  bool terminal_;
+  const char* phase_ = nullptr;
+  int percent_ = -1;
+};
+
+void RunDetect(CommandContext* context) {
+  const QStringList saves = DetectLocalSaves();
+  CommandOutcome outcome;
+  outcome.lines = saves;
+  outcome.data.insert(QStringLiteral("saves"), QJsonArray::fromStringList(saves));
+  if (saves.isEmpty()) {
+    outcome.message = Text(kNoSaveTitle);
+    outcome.message_is_note = true;
+  }
+  context->Finish(outcome);
+}
+
+// "FOLDER [-o FILE]"; false when the arguments do not have that form.
+bool ParsePackArguments(const QStringList& arguments, QString* folder, QString* archive) {
+  *archive = SaveArchivePath();
+  if (arguments.size() == 1) {
+    *folder = arguments[0];
+    return true;
+  }
+  if (arguments.size() == 3 && arguments[1] == QLatin1String("-o") && !arguments[2].isEmpty()) {
+    *folder = arguments[0];
+    *archive = arguments[2];
+    return true;
+  }
+  return false;
+}
+
+void RunPack(CommandContext* context) {
+  QString folder;
+  QString archive;
+  if (!ParsePackArguments(context->arguments(), &folder, &archive)) {
+    return context->Finish(
+        Outcome(kExitUsage, QStringLiteral("Usage: saves pack FOLDER [-o FILE]")));
+  }
+  if (!IsValidSaveFolder(folder)) {
+    return context->Finish(Outcome(kExitFailed, Text(text_ids::kAddSaveFailed)));
+  }
+  struct PackJob {
+    bool ok = false;
+    QString error;
+    PackStats stats;
+  };
+  auto job = std::make_shared<PackJob>();
+  auto printer = std::make_shared<ProgressPrinter>(context->json());
+  const bool posted = OstlerThread::PostTaskAndReply(
+      OstlerThread::IO, QUILLET_FROM_HERE,
+      [job, printer, folder, archive] {
+        job->ok = PackSaveFolder(
+            folder, archive,
+            [&printer](qint64 done, qint64 total) { printer->Show("Packing", done, total); },
+            &job->error, &job->stats);
+        printer->End();
+      },
+      BindWeak(context, [context, job, archive] {
+        if (!job->ok) {
+          CommandOutcome outcome = Outcome(kExitFailed, Text(text_ids::kZipFileFailed));
+          outcome.data.insert(QStringLiteral("reason"), job->error);
+          return context->Finish(outcome);
+        }
+        CommandOutcome outcome;
+        outcome.lines << archive;
+        outcome.data.insert(QStringLiteral("archive"), archive);
+        outcome.data.insert(QStringLiteral("entries"), job->stats.entries);
+        outcome.data.insert(QStringLiteral("skipped"), job->stats.skipped);
+        outcome.data.insert(QStringLiteral("input_bytes"), job->stats.input_bytes);
+        outcome.data.insert(QStringLiteral("archive_bytes"), job->stats.archive_bytes);
+        context->Finish(outcome);
+      }));
+  if (!posted) context->Finish(Outcome(kExitFailed, Text(text_ids::kZipFileFailed)));
+}
+
+// The folder to upload: the argument, or the one save that detection finds (--auto).
+bool ChooseUploadFolder(CommandContext* context, QString* folder) {
+  const bool automatic = CommandLine::ForCurrentProcess().HasSwitch(QStringLiteral("auto"));
+  const QStringList& arguments = context->arguments();
+  if (automatic == !arguments.isEmpty()) {
+    context->Finish(Outcome(kExitUsage, QStringLiteral("Usage: saves upload (FOLDER | --auto)")));
+    return false;
+  }
+  if (!automatic) {
+    *folder = arguments[0];
+    return true;
+  }
+  const QStringList saves = DetectLocalSaves();
+  if (saves.size() == 1) {
+    *folder = saves[0];
+    return true;
+  }
+  CommandOutcome outcome =
+      Outcome(kExitFailed, Text(saves.isEmpty() ? kNoSaveTitle : kMultiSaveTitle));
+  outcome.lines = saves;
+  outcome.data.insert(QStringLiteral("saves"), QJsonArray::fromStringList(saves));
+  context->Finish(outcome);
+  return false;
+}
+
+void RunUpload(CommandContext* context) {
+  QString folder;
+  if (!ChooseUploadFolder(context, &folder)) return;
+  if (!IsValidSaveFolder(folder)) {
+    return context->Finish(Outcome(kExitFailed, Text(text_ids::kAddSaveFailed)));
+  }
+  if (!context->Confirm(Text(kNoAvatarWarning) + QLatin1Char('\n') + Text(kUploadConfirmText) +
+                        QStringLiteral("\nSave folder: ") + folder)) {
+    return context->Finish(Outcome(kExitFailed, QStringLiteral("Cancelled; nothing was sent.")));
+  }
+  auto job = std::make_shared<UploadJob>();
+  job->save_folder = folder;
+  job->token = context->serial();
+  auto printer = std::make_shared<ProgressPrinter>(context->json());
+  const bool started = StartUploadJob(
+      job, context,
+      [context, printer](const UploadJob& done) {
+        printer->End();
+        CommandOutcome outcome;
+        if (done.result) {
+          outcome = Outcome(kExitOk, Text(text_ids::kOpServerSuccess));
+        } else if (!done.error_text.isEmpty()) {
+          outcome = Outcome(kExitFailed, Text(done.error_text.toLatin1().constData()));
+        } else {
+          outcome = Outcome(kExitFailed, Text(text_ids::kOpServerFailed));
+          outcome.data.insert(QStringLiteral("status"), done.status);
+        }
+        outcome.data.insert(QStringLiteral("folder"), done.save_folder);
+        context->Finish(outcome);
+      },
+      [printer](UploadPhase phase, qint64 done, qint64 total) {
+        printer->Show(phase == UploadPhase::kPacking ? "Packing" : "Sending", done, total);
+      });
+  if (!started) context->Finish(Outcome(kExitFailed, Text(text_ids::kOpServerFailed)));
+}
+
+}  // namespace
+
+QList<CliCommand> SavesLocalCommands() {
+  CliCommand detect{"saves",   "detect", "",
+                    0,         false,    "list the world saves found in the Steam libraries",
+                    &RunDetect};
+  detect.needs_serial = false;
+  CliCommand pack{"saves", "pack", "FOLDER [-o FILE]",
+                  1,       false,  "pack a save folder into the upload archive",
+                  &RunPack};
+  pack.max_argument_count = 3;
+  pack.needs_serial = false;
+  CliCommand upload{"saves",   "upload", "(FOLDER | --auto)",
+                    0,         true,     "replace the server's save with a local save folder",
+                    &RunUpload};
+  upload.max_argument_count = 1;
+  return {detect, pack, upload};
+}
+
+}  // namespace quillet::cli
