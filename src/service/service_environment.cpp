@@ -65,10 +65,4 @@ std::string ProductLineValue() {
   QMutexLocker locker(&g_lock);
   return Current().product_line_value;
 }
-
-QString LocalSettingsFileName() {
-  QMutexLocker locker(&g_lock);
-  return Current().local_settings_file_name;
-}
-
 }  // namespace quillet

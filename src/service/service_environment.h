@@ -1,7 +1,8 @@
 // The process-wide service environment: the base URL of every supplier call, the values of the
-// "Client-Language" and "Product-Line" headers, the local world-settings file name and the
-// purchase link, chosen once from the edition, the test switch and the configuration. Selected on
-// the UI (main) thread before any request; read from any thread afterwards.
+// "Client-Language" and "Product-Line" headers, the local world-settings file name (handed to the
+// settings layer by the window) and the purchase link, chosen once from the edition, the test
+// switch and the configuration. Selected on the UI (main) thread before any request; read from any
+// thread afterwards.
 #pragma once
 
 #include "base/app_config.h"
@@ -38,6 +39,5 @@ ServiceEnvironment CurrentServiceEnvironment();
 std::string ApiBaseUrl();
 std::string ClientLanguageValue();
 std::string ProductLineValue();
-QString LocalSettingsFileName();
 
 }  // namespace quillet
