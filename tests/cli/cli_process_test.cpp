@@ -1,0 +1,210 @@
+// quillet-cli as a real process against the supplier emulator: texts, exit codes, --json,
+// confirmations and --yes, the serial's sources and unusable proxies or base URLs. What was sent
+// is read from the emulator's journal. Test thread only.
+#include "support/supplier_emulator.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace quillet {
+namespace {
+
+using test::Fault;
+using test::SupplierEmulator;
+
+struct CliRun {
+  int exit_code = -1;
+  QString out;
+  QString err;
+};
+
+class CliProcess : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString(); }
+
+  CliRun Cli(QStringList arguments, bool with_serial = true, bool use_emulator = true) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QUILLET_SERIAL"));
+    if (with_serial) environment.insert(QStringLiteral("QUILLET_SERIAL"), emulator_.serial());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), home_.filePath(QStringLiteral("state")));
+    environment.insert(QStringLiteral("QUILLET_CONFIG"),
+                       home_.filePath(QStringLiteral("none.conf")));
+    process.setProcessEnvironment(environment);
+    if (use_emulator) arguments.prepend(QStringLiteral("--api-base-url=") + emulator_.base_url());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(QUILLET_CLI_PATH), arguments);
+    EXPECT_TRUE(process.waitForFinished(90000));
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+  }
+
+  QTemporaryDir home_;
+  SupplierEmulator emulator_;
+};
+
+TEST_F(CliProcess, StatusPrintsTheWindowsLoadText) {
+  const std::pair<int, QString> cases[] = {
+      {45, QStringLiteral("Server load low 45%\n")},
+      {61, QStringLiteral("Server load is good 61%\n")},
+      {85, QStringLiteral("The server is overloaded,  'Restart the server immediately' 85%\n")},
+  };
+  for (const auto& [percent, text] : cases) {
+    ASSERT_TRUE(emulator_.SetMemoryPercent(percent));
+    const CliRun run = Cli({QStringLiteral("status")});
+    EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, text);
+  }
+  const auto journal = emulator_.Journal();
+  ASSERT_EQ(journal.size(), 3);
+  EXPECT_EQ(journal[0].target, QStringLiteral("/api/pw_supplier/v1/server/memory"));
+  EXPECT_TRUE(journal[0].violations.isEmpty()) << journal[0].violations.join('\n').toStdString();
+
+  ASSERT_TRUE(emulator_.SetFault(QStringLiteral("ServerMemory"), Fault::Html(500)));
+  const CliRun failed = Cli({QStringLiteral("status")});
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_EQ(failed.err.trimmed(), QStringLiteral("Failed to obtain server information"));
+}
+
+TEST_F(CliProcess, LoginChecksTheSerialThenReadsTheLoad) {
+  ASSERT_TRUE(emulator_.SetMemoryPercent(30));
+  const CliRun ok = Cli({QStringLiteral("login"), QStringLiteral("--json")});
+  EXPECT_EQ(ok.exit_code, 0) << ok.err.toStdString();
+  const QJsonObject object = QJsonDocument::fromJson(ok.out.toUtf8()).object();
+  EXPECT_EQ(object.value(QStringLiteral("ok")).toBool(), true);
+  EXPECT_EQ(object.value(QStringLiteral("memory_percent")).toInt(), 30);
+  EXPECT_EQ(object.value(QStringLiteral("message")).toString(),
+            QStringLiteral("Server load low 30%"));
+  auto journal = emulator_.Journal();
+  ASSERT_EQ(journal.size(), 2);
+  EXPECT_EQ(journal[0].endpoint, QStringLiteral("TokenVerify"));
+  EXPECT_EQ(journal[1].endpoint, QStringLiteral("ServerMemory"));
+
+  const std::pair<Fault, QString> failures[] = {
+      {Fault::ErrorCommon(401, QStringLiteral("Serial not found")),
+       QStringLiteral("Serial not found")},
+      {Fault::Html(502), QStringLiteral("Failed to connect to server. Please try again later.")},
+      {Fault::Empty(500), QStringLiteral("Failed to connect to server. Please try again later.")},
+  };
+  for (const auto& [fault, text] : failures) {
+    ASSERT_TRUE(emulator_.Reset());
+    ASSERT_TRUE(emulator_.SetFault(QStringLiteral("TokenVerify"), fault));
+    const CliRun run = Cli({QStringLiteral("login")});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.trimmed(), text);
+    EXPECT_EQ(emulator_.Journal().size(), 1);  // no load reading after a failed login
+  }
+}
+
+TEST_F(CliProcess, RestartAndDeleteNeedYesWithoutATerminal) {
+  for (const QStringList& command :
+       {QStringList{QStringLiteral("restart")},
+        QStringList{QStringLiteral("saves"), QStringLiteral("delete")},
+        QStringList{QStringLiteral("saves"), QStringLiteral("rollback"), QStringLiteral("W")}}) {
+    const CliRun refused = Cli(command);
+    EXPECT_EQ(refused.exit_code, 2) << command.join(' ').toStdString();
+  }
+  EXPECT_TRUE(emulator_.Journal().isEmpty());
+
+  const CliRun restart = Cli({QStringLiteral("--yes"), QStringLiteral("restart")});
+  EXPECT_EQ(restart.exit_code, 0) << restart.err.toStdString();
+  EXPECT_EQ(restart.out.trimmed(),
+            QStringLiteral("Server restart successful. Please try to reconnect in 5-10 minutes."));
+  const CliRun deleted =
+      Cli({QStringLiteral("--yes"), QStringLiteral("saves"), QStringLiteral("delete")});
+  EXPECT_EQ(deleted.exit_code, 0) << deleted.err.toStdString();
+  EXPECT_EQ(deleted.out.trimmed(), QStringLiteral("Archive deleted successfully"));
+  const QJsonObject state = emulator_.State();
+  EXPECT_EQ(state.value(QStringLiteral("reboots")).toInt(), 1);
+  EXPECT_EQ(state.value(QStringLiteral("deletes")).toInt(), 1);
+  const auto journal = emulator_.Journal();
+  ASSERT_EQ(journal.size(), 2);
+  EXPECT_EQ(journal[1].target, QStringLiteral("//api/pw_supplier/v1/server/delete/onfile"));
+
+  ASSERT_TRUE(emulator_.SetFault(QStringLiteral("ServerReboot"),
+                                 Fault::ErrorCommon(409, QStringLiteral("Server busy"))));
+  const CliRun busy = Cli({QStringLiteral("--yes"), QStringLiteral("restart")});
+  EXPECT_EQ(busy.exit_code, 1);
+  EXPECT_EQ(busy.err.trimmed(), QStringLiteral("Server busy"));
+}
+
+TEST_F(CliProcess, SavesListAndRollbackByName) {
+  ASSERT_TRUE(emulator_.SetSaves({{QStringLiteral("Zeta world"), QStringLiteral("z/1")},
+                                  {QStringLiteral("Alpha world"), QStringLiteral("a+2 ~")}}));
+  const CliRun list = Cli({QStringLiteral("saves"), QStringLiteral("list")});
+  EXPECT_EQ(list.exit_code, 0) << list.err.toStdString();
+  EXPECT_EQ(list.out, QStringLiteral("Zeta world\nAlpha world\n"));  // the server's order
+
+  const CliRun json =
+      Cli({QStringLiteral("--json"), QStringLiteral("saves"), QStringLiteral("list")});
+  const QJsonArray names =
+      QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("saves")).toArray();
+  EXPECT_EQ(names, QJsonArray({QStringLiteral("Zeta world"), QStringLiteral("Alpha world")}));
+
+  const CliRun missing = Cli({QStringLiteral("--yes"), QStringLiteral("saves"),
+                              QStringLiteral("rollback"), QStringLiteral("Beta")});
+  EXPECT_EQ(missing.exit_code, 1);
+  const CliRun rollback = Cli({QStringLiteral("--yes"), QStringLiteral("saves"),
+                               QStringLiteral("rollback"), QStringLiteral("Alpha world")});
+  EXPECT_EQ(rollback.exit_code, 0) << rollback.err.toStdString();
+  EXPECT_EQ(rollback.out.trimmed(),
+            QStringLiteral("Successful, server restart is expected to take 5~10 minutes"));
+  const auto journal = emulator_.Journal();
+  ASSERT_EQ(journal.size(), 5);  // list, list, list (missing), list, rollback
+  EXPECT_EQ(journal[4].body, QByteArray("saved_game_pwd=a%2B2%20~"));
+  EXPECT_EQ(emulator_.State().value(QStringLiteral("last_rollback_pwd")).toString(),
+            QStringLiteral("a+2 ~"));
+
+  ASSERT_TRUE(emulator_.SetFault(QStringLiteral("SavedGameList"), Fault::Html(500)));
+  const CliRun failed = Cli({QStringLiteral("saves"), QStringLiteral("list")});
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_EQ(failed.err.trimmed(), QStringLiteral("Failed to get server archive!"));
+}
+
+TEST_F(CliProcess, UsageErrorsSendNothing) {
+  const QStringList cases[] = {
+      {},
+      {QStringLiteral("frobnicate")},
+      {QStringLiteral("status"), QStringLiteral("extra")},
+      {QStringLiteral("--serial=") + QStringLiteral("abc"), QStringLiteral("status")},
+      {QStringLiteral("--unknown-switch"), QStringLiteral("status")},
+  };
+  for (const QStringList& arguments : cases) {
+    const CliRun run = Cli(arguments);
+    EXPECT_EQ(run.exit_code, 2) << arguments.join(' ').toStdString();
+  }
+  // No serial in the environment and no terminal to type it on.
+  EXPECT_EQ(Cli({QStringLiteral("status")}, false).exit_code, 2);
+  // A base URL the program must not use.
+  EXPECT_EQ(Cli({QStringLiteral("--api-base-url=http://example.com/"), QStringLiteral("status")},
+                true, false)
+                .exit_code,
+            2);
+  EXPECT_TRUE(emulator_.Journal().isEmpty());
+}
+
+TEST_F(CliProcess, UnusableProxyOrBaseUrlFailsWithTheConnectionText) {
+  const QString connection = QStringLiteral("Failed to connect to server. Please try again later.");
+  const CliRun proxy =
+      Cli({QStringLiteral("--enable-http-proxy=http://127.0.0.1:1"), QStringLiteral("login")});
+  EXPECT_EQ(proxy.exit_code, 1);
+  EXPECT_EQ(proxy.err.trimmed(), connection);
+  const CliRun bad_proxy =
+      Cli({QStringLiteral("--enable-http-proxy=::not a proxy::"), QStringLiteral("login")});
+  EXPECT_EQ(bad_proxy.exit_code, 1);
+  EXPECT_EQ(bad_proxy.err.trimmed(), connection);
+  const CliRun closed = Cli(
+      {QStringLiteral("--api-base-url=http://127.0.0.1:1/"), QStringLiteral("login")}, true, false);
+  EXPECT_EQ(closed.exit_code, 1);
+  EXPECT_EQ(closed.err.trimmed(), connection);
+  EXPECT_TRUE(emulator_.Journal().isEmpty());
+}
+
+}  // namespace
+}  // namespace quillet
