@@ -61,6 +61,7 @@ void OstlerMainLoop::CreateThreads() {
     slot = std::make_unique<OstlerThreadImpl>(id);
     slot->Start();
   }
+  OstlerThread::StartPool();
   created_threads_ = true;
 }
 

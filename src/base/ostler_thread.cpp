@@ -158,6 +158,8 @@ bool OstlerThread::CurrentIdentifier(int* identifier) {
   return false;
 }
 
+void OstlerThread::StartPool() { Table().pool_shut_down = false; }
+
 void OstlerThread::ShutdownPool() {
   ThreadTable& table = Table();
   table.pool_shut_down = true;

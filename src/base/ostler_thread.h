@@ -41,6 +41,8 @@ class OstlerThread {
   static bool IsCurrentThread(int identifier);
   // False on pool threads and threads that are not named.
   static bool CurrentIdentifier(int* identifier);
+  // Opens the blocking pool for work (the main loop does this when it starts its threads).
+  static void StartPool();
   // Ends the blocking pool: queued pool tasks are dropped, running ones are waited for.
   static void ShutdownPool();
   static int PoolMaxThreads();
