@@ -7,6 +7,7 @@ const QList<CliCommand>& CommandTable() {
     QList<CliCommand> all;
     all += AccountCommands();
     all += SavesCommands();
+    all += ConfigCommands();
     all += SavesLocalCommands();
     return all;
   }();

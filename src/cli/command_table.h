@@ -11,6 +11,7 @@ namespace quillet::cli {
 // Each command group's file defines its list.
 QList<CliCommand> AccountCommands();
 QList<CliCommand> SavesCommands();
+QList<CliCommand> ConfigCommands();
 QList<CliCommand> SavesLocalCommands();
 
 // All commands, in the order the usage text lists them.

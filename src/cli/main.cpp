@@ -39,6 +39,9 @@ const QSet<QString>& KnownSwitches() {
       QStringLiteral("yes"),
       QStringLiteral("json"),
       QStringLiteral("help"),
+      QStringLiteral("preset"),
+      QStringLiteral("custom"),
+      QStringLiteral("set"),
       QStringLiteral("auto"),
   };
   return names;
