@@ -123,7 +123,7 @@ CustomSaveResult PrepareCustomSave(const QList<EditItemModel>& catalogue_items,
     if (!ResolveOverride(catalogue_items, assignment, &option, &result.error)) return result;
     overrides.append(option);
   }
-  WorldOptionList list;
+  WorldOptionList& list = result.list;
   FillWorldOptionList(&list, local_path);
   ApplyUntouchedForm(catalogue_items, &list);
   for (const WorldOption& option : overrides) list.SetValue(option);
