@@ -48,6 +48,7 @@ void ProcessStarter::PreRun() {
   window->show();
   if (instance_) {
     instance_->Listen([this] {
+      qInfo() << "A second start asked for the window; bringing it to the front";
       if (main_window_) BringToFront(main_window_);
     });
   }

@@ -3,10 +3,13 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <csignal>
@@ -26,22 +29,37 @@ SingleInstance::SingleInstance(const QString& name, const QString& directory)
 
 SingleInstance::~SingleInstance() {
   server_.close();
-  if (lock_) lock_->unlock();
+  if (lock_fd_ >= 0) ::close(lock_fd_);  // releases the lock
 }
 
 QString SingleInstance::lock_path() const { return QDir(directory_).filePath(name_ + ".lock"); }
 QString SingleInstance::socket_path() const { return QDir(directory_).filePath(name_ + ".sock"); }
 
+bool SingleInstance::TryLock() {
+  if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) return false;
+  const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
+  if (::ftruncate(lock_fd_, 0) != 0 ||
+      ::pwrite(lock_fd_, pid.constData(), pid.size(), 0) != pid.size())
+    qWarning() << "Could not record this process in the instance lock";
+  return true;
+}
+
 SingleInstance::Outcome SingleInstance::Acquire(int kill_wait_ms) {
-  lock_ = std::make_unique<QLockFile>(lock_path());
-  lock_->setStaleLockTime(0);  // a lock is stale only when its holder is gone
-  if (lock_->tryLock(0)) return Outcome::kFirst;
+  lock_fd_ = ::open(QFile::encodeName(lock_path()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock_fd_ < 0) {
+    qWarning().noquote() << "Instance lock" << lock_path() << "not available; going on";
+    return Outcome::kFirst;
+  }
+  if (TryLock()) return Outcome::kFirst;
   if (WakeRunningInstance()) return Outcome::kWokeOther;
   EndStaleHolder(kill_wait_ms);
-  if (!lock_->tryLock(0)) {
-    lock_->removeStaleLockFile();
-    if (!lock_->tryLock(0))
+  QDeadlineTimer deadline(kill_wait_ms);
+  while (!TryLock()) {
+    if (deadline.hasExpired()) {
       qWarning().noquote() << "Could not take the instance lock" << lock_path() << "; going on";
+      break;
+    }
+    QThread::msleep(20);
   }
   return Outcome::kFirst;
 }
@@ -59,14 +77,15 @@ bool SingleInstance::WakeRunningInstance() {
 }
 
 void SingleInstance::EndStaleHolder(int kill_wait_ms) {
-  qint64 pid = 0;
-  QString host, app;
-  if (!lock_->getLockInfo(&pid, &host, &app) || pid <= 0 || pid == ::getpid()) return;
-  if (EndProcessIfNamed(
-          pid, QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', -1),
-          kill_wait_ms))
+  QFile file(lock_path());
+  if (!file.open(QIODevice::ReadOnly)) return;
+  bool ok = false;
+  const qint64 pid = file.readLine(32).trimmed().toLongLong(&ok);
+  if (!ok || pid <= 0 || pid == ::getpid()) return;
+  const QString own_name =
+      QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), -1);
+  if (EndProcessIfNamed(pid, own_name, kill_wait_ms))
     qWarning() << "Ended an earlier instance that showed no window, pid" << pid;
-  lock_->removeStaleLockFile();
 }
 
 bool SingleInstance::Listen(std::function<void()> on_wake) {

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -39,7 +38,8 @@ class SingleInstance : public QObject {
 
   QString name_;
   QString directory_;
-  std::unique_ptr<QLockFile> lock_;
+  bool TryLock();
+  int lock_fd_ = -1;
   QLocalServer server_;
   std::function<void()> on_wake_;
 };

@@ -1,0 +1,152 @@
+// The real window program as processes: one instance per user, a second start waking the first, a
+// hung first instance ended, the log appended across runs, and the data file copied beside the
+// program. Each test runs a private copy of the program in its own folder, with its own runtime
+// folder for the lock and socket.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 20000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > timeout_ms) return false;
+    QThread::msleep(25);
+  }
+  return true;
+}
+
+bool Alive(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class ProgramCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root_.isValid());
+    ASSERT_TRUE(QDir().mkpath(app_dir()));
+    ASSERT_TRUE(QDir().mkpath(runtime_dir()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLET_BINARY), program()));
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert("QT_QPA_PLATFORM", "offscreen");
+    env_.insert("XDG_RUNTIME_DIR", runtime_dir());
+    env_.insert("HOME", root_.filePath("home"));
+    env_.insert("XDG_CONFIG_HOME", root_.filePath("home/.config"));
+    env_.insert("XDG_CACHE_HOME", root_.filePath("home/.cache"));
+    env_.insert("TMPDIR", root_.filePath("home/tmp"));
+    QDir().mkpath(root_.filePath("home/tmp"));
+  }
+
+  void TearDown() override {
+    for (QProcess* process : started_) {
+      process->kill();
+      process->waitForFinished(5000);
+      delete process;
+    }
+  }
+
+  QString app_dir() const { return root_.filePath("app"); }
+  QString runtime_dir() const { return root_.filePath("run"); }
+  QString program() const { return root_.filePath("app/quillet"); }
+  QString socket_path() const { return runtime_dir() + "/quillet_class.sock"; }
+  QString lock_path() const { return runtime_dir() + "/quillet_class.lock"; }
+  QString log_path() const { return app_dir() + "/uitool.log"; }
+
+  QProcess* Start(const QString& program_path, const QStringList& arguments = {}) {
+    auto* process = new QProcess;
+    process->setProcessEnvironment(env_);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(program_path, arguments);
+    EXPECT_TRUE(process->waitForStarted(10000));
+    started_.push_back(process);
+    return process;
+  }
+
+  // The window is up once its wake socket listens.
+  bool WaitForWindow() {
+    return WaitFor([this] { return QFileInfo(socket_path()).exists(); });
+  }
+
+  QTemporaryDir root_;
+  QProcessEnvironment env_;
+  std::vector<QProcess*> started_;
+};
+
+TEST_F(ProgramCopy, SecondStartWakesTheFirstAndExitsWithZero) {
+  QProcess* first = Start(program());
+  ASSERT_TRUE(WaitForWindow());
+
+  QProcess* second = Start(program());
+  ASSERT_TRUE(second->waitForFinished(15000));
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 0);
+
+  EXPECT_TRUE(WaitFor(
+      [this] { return ReadAll(log_path()).contains("A second start asked for the window"); }));
+  EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(ProgramCopy, FirstInstanceWithoutWindowIsEndedAndTheNewOneStarts) {
+  // A stand-in for a hung first instance: a process with the program's name that holds the
+  // instance lock and never listens.
+  const QString fake_dir = root_.filePath("hung");
+  ASSERT_TRUE(QDir().mkpath(fake_dir));
+  ASSERT_TRUE(QFile::copy("/bin/sleep", fake_dir + "/quillet"));
+  const QString script =
+      QStringLiteral("echo $$ > '%1'; exec '%2/quillet' 60").arg(lock_path(), fake_dir);
+  QProcess* holder = Start("flock", {lock_path(), "sh", "-c", script});
+  qint64 hung_pid = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    hung_pid = ReadAll(lock_path()).trimmed().toLongLong();
+    return hung_pid > 0 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(hung_pid))
+                               .canonicalFilePath()
+                               .endsWith("/quillet");
+  }));
+
+  QProcess* fresh = Start(program());
+  ASSERT_TRUE(WaitForWindow());
+  EXPECT_FALSE(Alive(hung_pid));
+  EXPECT_TRUE(holder->waitForFinished(10000));
+  EXPECT_EQ(fresh->state(), QProcess::Running);
+  EXPECT_EQ(ReadAll(lock_path()).trimmed().toLongLong(), fresh->processId());
+}
+
+TEST_F(ProgramCopy, LogIsAppendedAcrossRunsAndDataFileIsCopiedBesideTheProgram) {
+  QFile data(root_.filePath("icudtl.dat"));
+  ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+  data.write("icu data");
+  data.close();
+
+  std::vector<qint64> pids;
+  for (int run = 0; run < 2; ++run) {
+    QProcess* process = Start(program(), {"--unknown-switch=1"});
+    pids.push_back(process->processId());
+    ASSERT_TRUE(WaitForWindow());
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo(log_path()).size() > 0; }));
+    ::kill(static_cast<pid_t>(process->processId()), SIGKILL);
+    ASSERT_TRUE(process->waitForFinished(5000));
+    QFile::remove(socket_path());
+  }
+  const QByteArray log = ReadAll(log_path());
+  int distinct_runs = 0;
+  for (qint64 pid : pids)
+    if (log.contains("[" + QByteArray::number(pid) + ":")) ++distinct_runs;
+  EXPECT_EQ(distinct_runs, 2);
+  EXPECT_EQ(ReadAll(app_dir() + "/icudtl.dat"), "icu data");
+}
+
+}  // namespace
