@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Packing and upload benchmark of save folders: quillet-cli against zip and curl on the same data.
+#
+#   bench/run_saves_bench.sh QUILLET_CLI SUPPLIER_EMULATOR [WORK_DIR]
+#
+# Environment: SIZE_MB (realistic folder, default 300), COMPRESSIBLE_MB (compressible folder,
+# default 100), RUNS (hyperfine runs, default 3). A summary goes to WORK_DIR/results.md.
+set -euo pipefail
+
+cli=$(realpath "$1")
+emulator=$(realpath "$2")
+work=$(realpath -m "${3:-${TMPDIR:-/tmp}/quillet-saves-bench}")
+size_mb=${SIZE_MB:-300}
+compressible_mb=${COMPRESSIBLE_MB:-100}
+runs=${RUNS:-3}
+here=$(cd "$(dirname "$0")" && pwd)
+serial=BENCH-SERIAL-0001
+agent='PC/Windows/windows10.0.19045x64/10/Kestrun-PC/2.13.0/0A1B2C3D4E5F/zh_cn'
+
+mkdir -p "$work"
+results=$work/results.md
+: >"$results"
+say() { echo "$*" | tee -a "$results"; }
+
+make_folder() {  # name size extra-args...
+  local name=$1 size=$2
+  shift 2
+  if [ ! -f "$work/.made-$name-$size" ]; then
+    rm -rf "${work:?}/$name" "$work"/.made-"$name"-*
+    python3 "$here/make_save_folder.py" "$work/$name" --size-mb "$size" "$@"
+    touch "$work/.made-$name-$size"
+  fi
+}
+
+peak_kib() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'; }
+mean_s() { python3 -c "import json,sys; r=json.load(open(sys.argv[1]))['results']; print(r[int(sys.argv[2])]['mean'])" "$@"; }
+
+bench_pack() {  # name
+  local name=$1 folder=$work/$1
+  local ours=$work/$name-quillet.zip theirs=$work/$name-zip.zip
+  say ""
+  say "## Packing the $name folder ($(du -sm "$folder" | cut -f1) MiB)"
+  say ""
+  hyperfine --runs "$runs" --warmup 1 --export-json "$work/$name-pack.json" \
+    --export-markdown "$work/$name-pack.md" --prepare "rm -f '$ours' '$theirs'" \
+    -n "quillet-cli saves pack" "'$cli' saves pack '$folder' -o '$ours'" \
+    -n "zip -r -8" "cd '$folder' && zip -q -r -8 '$theirs' ." >/dev/null
+  tee -a "$results" <"$work/$name-pack.md"
+  "$cli" saves pack "$folder" -o "$ours" >/dev/null 2>&1
+  (cd "$folder" && zip -q -r -8 "$theirs" .)
+  unzip -tq "$ours" >/dev/null
+  local a b
+  a=$(stat -c %s "$ours")
+  b=$(stat -c %s "$theirs")
+  say ""
+  say "- speed: quillet is $(python3 -c "print(f'{$(mean_s "$work/$name-pack.json" 1)/$(mean_s "$work/$name-pack.json" 0):.1f}')" ) x zip"
+  say "- archive bytes: quillet $a, zip $b (quillet/zip = $(python3 -c "print(f'{$a/$b:.4f}')"))"
+  say "- peak RSS of saves pack: $(peak_kib "$cli" saves pack "$folder" -o "$ours") KiB"
+}
+
+say "# Save packing and upload benchmark"
+say ""
+say "$(nproc) cores, $(awk '/MemTotal/ {print int($2/1024)" MiB"}' /proc/meminfo) memory; $(zip -v | sed -n 2p | xargs)"
+make_folder realistic "$size_mb"
+make_folder compressible "$compressible_mb" --compressible
+bench_pack realistic
+bench_pack compressible
+
+# Upload: the emulator on loopback; the archive quillet made of the realistic folder.
+state=$work/emulator-state
+rm -rf "$state"
+mkdir -p "$state"
+coproc EMU { exec "$emulator" --serial "$serial" --state-dir "$state" --max-lifetime 3600 2>/dev/null; }
+trap 'kill "$EMU_PID" 2>/dev/null || true' EXIT
+read -r line <&"${EMU[0]}"
+url=${line#listening }
+archive=$work/realistic-quillet.zip
+bytes=$(stat -c %s "$archive")
+cover=${url}api/pw_supplier/v1/server/saved_game/action/cover
+export QUILLET_SERIAL=$serial
+say ""
+say "## Upload of the realistic save ($((bytes / 1048576)) MiB archive) to the emulator on loopback"
+say ""
+hyperfine --runs "$runs" --warmup 1 --export-json "$work/upload.json" \
+  --export-markdown "$work/upload.md" --prepare "rm -rf '$state/uploads'" \
+  -n "quillet-cli saves upload (pack + send)" \
+  "'$cli' --api-base-url=$url --yes saves upload '$work/realistic'" \
+  -n "quillet-cli saves pack (pack only)" \
+  "'$cli' saves pack '$work/realistic' -o '$work/upload-pack.zip'" \
+  -n "curl -F file=@archive (send only)" \
+  "curl -sS -f -o /dev/null -A '$agent' -H 'Token: $serial' -H 'Client-Language: en' -H 'Product-Line: VD' -F 'file=@$archive' '$cover'" \
+  >/dev/null
+tee -a "$results" <"$work/upload.md"
+upload=$(mean_s "$work/upload.json" 0)
+pack=$(mean_s "$work/upload.json" 1)
+curl_s=$(mean_s "$work/upload.json" 2)
+say ""
+python3 - "$bytes" "$upload" "$pack" "$curl_s" <<'PY' | tee -a "$results"
+import sys
+size, upload, pack, curl = int(sys.argv[1]), *map(float, sys.argv[2:])
+ours = size / max(upload - pack, 1e-9) / 1048576
+theirs = size / curl / 1048576
+print(f"- send throughput: quillet {ours:.0f} MiB/s (upload minus pack), curl {theirs:.0f} MiB/s "
+      f"(quillet/curl = {ours / theirs:.2f})")
+PY
+say "- peak RSS of saves upload: $(peak_kib "$cli" --api-base-url="$url" --yes saves upload "$work/realistic") KiB"
