@@ -1,46 +1,209 @@
 #include "gui/main_window.h"
 
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
-#include <QWindow>
+#include "base/app_config.h"
+#include "base/command_line.h"
+#include "base/ostler_thread.h"
+#include "gui/observable_controls.h"
+#include "gui/skin_controls.h"
+#include "gui/text_ids.h"
+#include "platform/host_link/open_url.h"
+#include "service/service_environment.h"
+#include "settings/catalogue.h"
+#include "settings/local_settings.h"
+#include "skin/language_table.h"
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
 
 namespace quillet {
+namespace {
+constexpr char kStartLanguage[] = "en";
+constexpr char kModeGroup[] = "server_group";
+constexpr int kCustomPage = 3;
+}  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
-  setWindowTitle(QStringLiteral("MainWindow"));
+MainWindow::MainWindow() : MainWindow(Options{}) {}
+
+MainWindow::MainWindow(const Options& options)
+    : OstWindowBase(options.base), options_(options), cooldown_(options.wall_clock) {
   setObjectName(QStringLiteral("MainWindow"));
-  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-  setAttribute(Qt::WA_TranslucentBackground);
-  setFixedSize(kWidth, kHeight);
-
-  close_button_ = new QPushButton(QStringLiteral("\u2715"), this);
-  close_button_->setObjectName(QStringLiteral("closebtn"));
-  close_button_->setFixedSize(32, 32);
-  close_button_->move(kWidth - 16 - 32, 16);
-  close_button_->setFlat(true);
-  close_button_->setCursor(Qt::PointingHandCursor);
-  close_button_->setStyleSheet(
-      QStringLiteral("QPushButton{color:#FFFFFFFF;border:none;font-size:16px;}"
-                     "QPushButton:hover{background:rgba(255,255,255,36);border-radius:16px;}"));
-  connect(close_button_, &QPushButton::clicked, this, &QWidget::close);
+  setWindowTitle(QStringLiteral("MainWindow"));
+  SelectServiceEnvironment(CommandLine::ForCurrentProcess(), AppConfig::Get());
+  SetLocalSettingsFileName(CurrentServiceEnvironment().local_settings_file_name);
+  count_down_timer_.setInterval(options_.count_down_tick_ms);
+  connect(&count_down_timer_, &QTimer::timeout, this, [this] {
+    --count_down_value_;
+    if (count_down_value_ < 0) {
+      if (count_down_done_) count_down_done_();
+      count_down_timer_.stop();
+      SetTextId(ok_button_, ok_button_->property("userData").toString());
+      return;
+    }
+    SetLiteralText(ok_button_, QStringLiteral("%1(%2)")
+                                   .arg(LanguageText(ok_button_->property("userData").toString()))
+                                   .arg(count_down_value_));
+  });
 }
 
-void MainWindow::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath area;
-  area.addRoundedRect(QRectF(rect()), 16, 16);
-  painter.fillPath(area, QColor(0x1B, 0x1E, 0x24));
+MainWindow::~MainWindow() = default;
+
+QString MainWindow::SkinFile() const { return QStringLiteral("MainWindow_en.xml"); }
+
+void MainWindow::InitWindow() {
+  CurrentLanguage().Clear();
+  CurrentLanguage().SetName(QString::fromLatin1(kStartLanguage));
+  CurrentLanguage().Load(QStringLiteral("language/%1.xml").arg(kStartLanguage));
+  ResolveTextIds(this);
+  OstWindowBase::InitWindow();
+
+  LookUpControls();
+  BindFrameEvents();
+  SetTextId(warning_text_, QStringLiteral("res_save_config_tip"));
+  confirm_button_->setEnabled(false);
+  PrepareWorldSettings();
+  BindFeatureEvents();
+
+  content_tab_->setCurrentIndex(0);
+  config_tab_->setCurrentIndex(0);
+  token_edit_->setFocus();
 }
 
-void MainWindow::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && event->position().y() < kCaptionHeight) {
-    if (QWindow* handle = windowHandle()) handle->startSystemMove();
+void MainWindow::LookUpControls() {
+  content_tab_ = FindControl<QStackedWidget>(QStringLiteral("content_tab"));
+  closebtn_ = FindControl<QAbstractButton>(QStringLiteral("closebtn"));
+  edit_item_host_ = FindControl(QStringLiteral("edit_item_host"));
+  loading_layout_v_ = FindControl(QStringLiteral("loading_layout_v"));
+  token_edit_ = FindControl<QLineEdit>(QStringLiteral("token_edit"));
+  confirm_button_ = FindControl<QAbstractButton>(QStringLiteral("confirm_button"));
+  loading_text_ = FindControl<QLabel>(QStringLiteral("loading_text"));
+  save_button_ = FindControl<QAbstractButton>(QStringLiteral("save_button"));
+  popwarning_layout_ = FindControl(QStringLiteral("popwarning_layout"));
+  warning_text_ = FindControl<QLabel>(QStringLiteral("warning_text"));
+  ok_button_ = FindControl<QAbstractButton>(QStringLiteral("ok_button"));
+  config_tab_ = FindControl<QStackedWidget>(QStringLiteral("config_tab"));
+  server_status_label_ = FindControl<QLabel>(QStringLiteral("server_status_label"));
+  refresh_memory_button_ = FindControl<QAbstractButton>(QStringLiteral("refresh_memory_button"));
+  save_setting_host_ = FindControl(QStringLiteral("save_setting_host"));
+  server_status_row_ = FindControl<GradientRow>(QStringLiteral("server_status_row"));
+}
+
+void MainWindow::BindFrameEvents() {
+  Subscribe(refresh_memory_button_, QStringLiteral("click"), [this] { RefreshServerMemory(); });
+  Subscribe(FindControl(QStringLiteral("close_save_setting_host_button")), QStringLiteral("click"),
+            [this] { save_setting_host_->hide(); });
+  Subscribe(FindControl(QStringLiteral("save_setting_button")), QStringLiteral("click"),
+            [this] { save_setting_host_->show(); });
+  for (QAbstractButton* option : findChildren<QAbstractButton*>()) {
+    if (option->property("group").toString() != QLatin1String(kModeGroup)) continue;
+    Subscribe(option, QStringLiteral("selectchanged"), [this, option] { OnModeSelected(option); });
+  }
+}
+
+void MainWindow::BindFeatureEvents() {
+  Subscribe(confirm_button_, QStringLiteral("click"), [this] { OnConfirmClick(); });
+  Subscribe(closebtn_, QStringLiteral("click"), [this] { close(); });
+  Subscribe(FindControl(QStringLiteral("reboot_btn")), QStringLiteral("click"),
+            [this] { OnClickReboot(); });
+  Subscribe(FindControl(QStringLiteral("charge_button")), QStringLiteral("click"),
+            [] { OpenUrl(AppConfig::Get().purchase_url); });
+  Subscribe(FindControl(QStringLiteral("cancel_button")), QStringLiteral("click"), [this] {
+    HideConfirmation();
+    count_down_timer_.stop();
+    ok_button_->setEnabled(true);
+  });
+  Subscribe(FindControl(QStringLiteral("close_warning")), QStringLiteral("click"),
+            [this] { HideConfirmation(); });
+  Subscribe(FindControl(QStringLiteral("upload_save_btn")), QStringLiteral("click"),
+            [this] { save_setting_host_->hide(); });
+  Subscribe(token_edit_, QStringLiteral("textchanged"),
+            [this] { confirm_button_->setEnabled(!token_edit_->text().isEmpty()); });
+}
+
+void MainWindow::PrepareWorldSettings() {
+  FillWorldOptionList(&world_options_, LocalSettingsPath());
+  LoadCatalogue(&catalogue_items_);
+}
+
+void MainWindow::OnModeSelected(QAbstractButton* option) {
+  bool ok = false;
+  const int page = option->property("userData").toString().toInt(&ok, 10);
+  if (!ok || page < 0 || page >= config_tab_->count()) return;
+  config_tab_->setCurrentIndex(page);
+  if (page < kCustomPage)
+    save_button_->setEnabled(true);
+  else if (form_valid_)
+    save_button_->setEnabled(*form_valid_);
+}
+
+void MainWindow::ShowFloatingText(const QString& text_id) {
+  ShowFloatingText(UserMessage{text_id, QString(), std::nullopt});
+}
+
+void MainWindow::ShowFloatingText(const UserMessage& message) {
+  auto* toast = FindControl<QLabel>(QStringLiteral("floating_text"));
+  if (!toast) return;
+  const QString text = message.Resolve([](const QString& id) { return LanguageText(id); });
+  if (message.is_text_id() && !message.number)
+    SetTextId(toast, message.text_id);
+  else
+    SetLiteralText(toast, text);
+  toast->setToolTip(text);
+  const int width =
+      std::clamp(QFontMetrics(toast->font()).horizontalAdvance(text) + 40, kToastMinWidth, kWidth);
+  toast->setFixedWidth(width);
+  toast->move(std::max(0, (kWidth - width) / 2), toast->y());
+  toast->show();
+  toast->raise();
+  OstlerThread::PostDelayedTask(OstlerThread::UI, QUILLET_FROM_HERE,
+                                BindWeak(toast, [toast] { toast->hide(); }),
+                                options_.toast_duration_ms);
+}
+
+void MainWindow::ShowCommonLoading(bool show) {
+  if (QWidget* layer = FindControl(QStringLiteral("common_loading"))) {
+    layer->setVisible(show);
+    if (show) layer->raise();
+  }
+}
+
+void MainWindow::ShowConfirmation(const QString& message_id, const QString& button_id,
+                                  std::function<void()> confirm, int count_down) {
+  popwarning_layout_->show();
+  popwarning_layout_->raise();
+  Subscribe(ok_button_, QStringLiteral("click"), [this, confirm = std::move(confirm)] {
+    HideConfirmation();
+    if (confirm) confirm();
+  });
+  SetTextId(warning_text_, message_id);
+  SetTextId(ok_button_, button_id);
+  ok_button_->setProperty("userData", button_id);
+  if (count_down > 0) {
+    ok_button_->setEnabled(false);
+    StartCountDownTextTimer(count_down, [this] { ok_button_->setEnabled(true); });
+  }
+  ok_button_->setFocus();
+}
+
+void MainWindow::HideConfirmation() { popwarning_layout_->hide(); }
+
+void MainWindow::SetBusyStrip(bool busy) {
+  loading_layout_v_->setVisible(busy);
+  if (busy) loading_layout_v_->raise();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && popwarning_layout_ && popwarning_layout_->isVisible()) {
+    if (auto* cancel = FindControl<QAbstractButton>(QStringLiteral("cancel_button")))
+      cancel->click();
     return;
   }
-  QWidget::mousePressEvent(event);
+  OstWindowBase::keyPressEvent(event);
 }
+
+QString MainWindow::Serial() const { return token_edit_->text(); }
 
 }  // namespace quillet

@@ -1,29 +1,114 @@
-// The tool's one window: a frameless 596 x 700 panel with a rounded dark content area, a drag area
-// over its top 68 pixels and a close button. UI thread.
+// The tool's only window: the login page and the server page with its overlays, built from the
+// skin layout "MainWindow_en.xml". It binds every button to its feature and offers features the
+// shared views: the toast, the busy layer and strip, the confirmation pop-up with its count-down.
+// Login, the memory load and the restart are here; their rules live in the service layer. Replies
+// and delayed tasks are bound weakly to the window. UI thread.
 #pragma once
 
-#include <QPoint>
-#include <QWidget>
+#include "gui/ost_window_base.h"
+#include "service/restart_cooldown.h"
+#include "service/user_message.h"
+#include "settings/catalogue_models.h"
+#include "settings/world_option_list.h"
 
-class QPushButton;
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
 
 namespace quillet {
 
-class MainWindow : public QWidget {
+class GradientRow;
+
+class MainWindow : public OstWindowBase {
   Q_OBJECT
  public:
   static constexpr int kWidth = 596;
   static constexpr int kHeight = 700;
-  static constexpr int kCaptionHeight = 68;
+  static constexpr int kToastMinWidth = 294;
 
-  explicit MainWindow(QWidget* parent = nullptr);
+  struct Options {
+    OstWindowBase::Options base;
+    RestartCooldown::Clock wall_clock;  // seconds since 1970; the system clock when empty
+    int count_down_tick_ms = 1000;
+    int toast_duration_ms = 5000;
+  };
+
+  MainWindow();
+  explicit MainWindow(const Options& options);
+  ~MainWindow() override;
+
+  // Shared views.
+  void ShowFloatingText(const UserMessage& message);
+  void ShowFloatingText(const QString& text_id);
+  void ShowCommonLoading(bool show);
+  void ShowOperationResult(bool ok);
+  // The confirmation pop-up: `message_id` and the confirm button's `button_id`; `confirm` runs
+  // after the pop-up is hidden. With `count_down` > 0 the confirm button counts down first.
+  void ShowConfirmation(const QString& message_id, const QString& button_id,
+                        std::function<void()> confirm, int count_down = 0);
+  void StartCountDownTextTimer(int count, std::function<void()> done);
+  bool CheckRestartCooldown();
+  void MarkRestartTime();
+
+  // Login, memory load and restart.
+  void OnConfirmClick();
+  void RefreshServerMemory();
+  void ShowServerLoad(int percent);
+  void OnClickReboot();
+  void RebootServer();
+
+  const WorldOptionList& world_options() const { return world_options_; }
+  const QList<EditItemModel>& catalogue_items() const { return catalogue_items_; }
+  const QTimer& count_down_timer() const { return count_down_timer_; }
+  const RestartCooldown& cooldown() const { return cooldown_; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
+  QString SkinFile() const override;
+  void InitWindow() override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  QPushButton* close_button_;
+  void LookUpControls();
+  void BindFrameEvents();
+  void BindFeatureEvents();
+  void PrepareWorldSettings();
+  void OnModeSelected(QAbstractButton* option);
+  void HideConfirmation();
+  void SetBusyStrip(bool busy);
+  QString Serial() const;
+
+  Options options_;
+  RestartCooldown cooldown_;
+  QTimer count_down_timer_;
+  int count_down_value_ = 0;
+  std::function<void()> count_down_done_;
+  WorldOptionList world_options_;
+  QList<EditItemModel> catalogue_items_;
+  // The validity the settings form last reported, if it has.
+  std::optional<bool> form_valid_;
+
+  QStackedWidget* content_tab_ = nullptr;
+  QStackedWidget* config_tab_ = nullptr;
+  QAbstractButton* closebtn_ = nullptr;
+  QWidget* edit_item_host_ = nullptr;
+  QWidget* loading_layout_v_ = nullptr;
+  QLineEdit* token_edit_ = nullptr;
+  QAbstractButton* confirm_button_ = nullptr;
+  QLabel* loading_text_ = nullptr;
+  QAbstractButton* save_button_ = nullptr;
+  QWidget* popwarning_layout_ = nullptr;
+  QLabel* warning_text_ = nullptr;
+  QAbstractButton* ok_button_ = nullptr;
+  QLabel* server_status_label_ = nullptr;
+  QAbstractButton* refresh_memory_button_ = nullptr;
+  QWidget* save_setting_host_ = nullptr;
+  GradientRow* server_status_row_ = nullptr;
 };
 
 }  // namespace quillet

@@ -6,8 +6,13 @@
 #include "base/logging_application.h"
 #include "gui/main_window.h"
 #include "net/http_lib.h"
+#include "platform/host_link/open_url.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
+#include "skin/embedded_skin.h"
+#include "skin/language_table.h"
+#include "skin/resource_loader.h"
+#include "skin/skin_files.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -28,6 +33,11 @@ void ProcessStarter::PreStartup() {
   const QString module_directory = ModuleDirectory();
   InitLogging(QDir(module_directory).filePath(QStringLiteral("uitool.log")), StateDirectory());
   AppConfig::Load(command_line);
+  if (!SetSkinArchive(EmbeddedSkinArchive()))
+    qCritical() << "The built-in skin archive is unreadable";
+  // The start-up language; the window switches to its own once it is built.
+  CurrentLanguage().SetName(QStringLiteral("zh_cn"));
+  CurrentLanguage().Load(QStringLiteral("language/zh_cn.xml"));
 }
 
 std::unique_ptr<QCoreApplication> ProcessStarter::CreateApplication(int& argc, char** argv) {
@@ -38,9 +48,15 @@ std::unique_ptr<QCoreApplication> ProcessStarter::CreateApplication(int& argc, c
 }
 
 void ProcessStarter::PreRun() {
+  ResourceLoader::GetInstance()->InitWithPath(ResourceLoader::DefaultCacheFolder());
+  SetUrlOpener(&url_opener_);
   auto* window = new MainWindow;
-  window->setAttribute(Qt::WA_DeleteOnClose);
   main_window_ = window;
+  if (!window->Create()) {
+    qCritical() << "The main window could not be built; ending";
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    return;
+  }
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
@@ -54,7 +70,10 @@ void ProcessStarter::PreRun() {
   }
 }
 
-void ProcessStarter::PreShutdown() { delete main_window_.data(); }
+void ProcessStarter::PreShutdown() {
+  SetUrlOpener(nullptr);
+  delete main_window_.data();
+}
 
 void ProcessStarter::PostShutdown() { ShutdownLogging(); }
 

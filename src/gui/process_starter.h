@@ -4,6 +4,7 @@
 
 #include "base/at_exit_manager.h"
 #include "base/ostler_main_loop.h"
+#include "gui/open_url.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -32,6 +33,7 @@ class ProcessStarter : public OstlerMainLoop::Delegate {
  private:
   AtExitManager at_exit_manager_;
   SingleInstance* instance_;
+  DesktopUrlOpener url_opener_;
   QPointer<QWidget> main_window_;
 };
 

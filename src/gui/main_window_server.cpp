@@ -1,0 +1,155 @@
+// MainWindow's login, server load and restart, with the restart cool-down, the confirm button's
+// count-down and the operation-result message.
+#include "base/ostler_thread.h"
+#include "gui/main_window.h"
+#include "gui/skin_controls.h"
+#include "gui/skin_images.h"
+#include "gui/text_ids.h"
+#include "service/reply_models.h"
+#include "service/request_failure.h"
+#include "service/server_load.h"
+#include "service/service_endpoint.h"
+#include "service/text_ids.h"
+#include "skin/language_table.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+
+namespace quillet {
+namespace {
+
+constexpr char kRestartTextId[] = "res_restart";
+constexpr char kRefreshTextId[] = "res_refresh";
+constexpr char kRefreshingTextId[] = "res_refresh_ing";
+// The status row's second colour: 1B1A18 at 4 % opacity.
+const QColor kStatusRowBottom(0x1B, 0x1A, 0x18, 0x0A);
+
+QColor FromArgb(quint32 argb) { return QColor::fromRgba(static_cast<QRgb>(argb)); }
+
+}  // namespace
+
+void MainWindow::OnConfirmClick() {
+  token_edit_->setEnabled(false);
+  confirm_button_->setEnabled(false);
+  SetBusyStrip(true);
+  auto request = BuildServiceRequest(ServiceEndpoint::TokenVerify, Serial());
+  const bool started =
+      request->DoRequestAsync(BindWeak(this, [this](bool ok, const std::string* body) {
+        token_edit_->setEnabled(true);
+        confirm_button_->setEnabled(true);
+        SetBusyStrip(false);
+        if (ok) {
+          content_tab_->setCurrentIndex(1);
+          RefreshServerMemory();
+          return;
+        }
+        ShowFloatingText(RequestFailureMessage(body ? *body : std::string()));
+        token_edit_->setFocus();
+      }));
+  if (!started) {
+    token_edit_->setEnabled(true);
+    confirm_button_->setEnabled(true);
+    SetBusyStrip(false);
+    ShowFloatingText(QString::fromLatin1(text_ids::kErrServerConn));
+  }
+}
+
+void MainWindow::RefreshServerMemory() {
+  auto request = BuildServiceRequest(ServiceEndpoint::ServerMemory, Serial());
+  refresh_memory_button_->setEnabled(false);
+  SetTextId(refresh_memory_button_, QString::fromLatin1(kRefreshingTextId));
+  auto done = [this](bool ok, int percent) {
+    refresh_memory_button_->setEnabled(true);
+    SetTextId(refresh_memory_button_, QString::fromLatin1(kRefreshTextId));
+    ShowServerLoad(ok ? percent : kMissingMemoryPercent);
+  };
+  const bool started = request->DoJsonRequestAsync<MemoryResponse>(
+      std::make_shared<MemoryResponse>(),
+      BindWeak(this, [done](bool ok, std::shared_ptr<MemoryResponse> reply) {
+        done(ok, reply->memory_percent);
+      }));
+  if (!started) done(false, 0);
+}
+
+void MainWindow::ShowServerLoad(int percent) {
+  const ServerLoad load = ServerLoadFor(percent);
+  const QColor colour = FromArgb(load.argb);
+  if (server_status_row_) {
+    server_status_row_->SetBkColor2(kStatusRowBottom);
+    server_status_row_->SetBkColor(colour);
+  }
+  // The level's icon in the label's top-left 17 x 16 pixels; the label's left padding keeps the
+  // text clear of it.
+  server_status_label_->setProperty("levelIcon", load.icon_file);
+  server_status_label_->setStyleSheet(QStringLiteral("color: rgba(%1,%2,%3,255);")
+                                          .arg(colour.red())
+                                          .arg(colour.green())
+                                          .arg(colour.blue()));
+  if (load.message.number)
+    SetLiteralText(server_status_label_,
+                   load.message.Resolve([](const QString& id) { return LanguageText(id); }));
+  else
+    SetTextId(server_status_label_, load.message.text_id);
+  if (auto* icon = server_status_label_->findChild<QLabel*>(QStringLiteral("status_icon"))) {
+    icon->setPixmap(SkinPixmap(load.icon_file, QSize(17, 16), devicePixelRatioF()));
+  } else {
+    auto* created = new QLabel(server_status_label_);
+    created->setObjectName(QStringLiteral("status_icon"));
+    created->setGeometry(0, (server_status_label_->height() - 16) / 2, 17, 16);
+    created->setPixmap(SkinPixmap(load.icon_file, QSize(17, 16), devicePixelRatioF()));
+    created->show();
+  }
+}
+
+void MainWindow::OnClickReboot() {
+  if (!CheckRestartCooldown()) return;
+  ShowConfirmation(QString::fromLatin1(text_ids::kServerRestartTip),
+                   QString::fromLatin1(kRestartTextId), [this] { RebootServer(); });
+}
+
+void MainWindow::RebootServer() {
+  content_tab_->setEnabled(false);
+  confirm_button_->setEnabled(false);
+  SetBusyStrip(true);
+  auto request = BuildServiceRequest(ServiceEndpoint::ServerReboot, Serial());
+  auto done = [this](bool ok, const std::string& body) {
+    content_tab_->setEnabled(true);
+    confirm_button_->setEnabled(true);
+    SetBusyStrip(false);
+    if (ok) {
+      ShowFloatingText(QString::fromLatin1(text_ids::kConnServerOk));
+      MarkRestartTime();
+    } else {
+      ShowFloatingText(RequestFailureMessage(body));
+    }
+  };
+  const bool started = request->DoRequestAsync(BindWeak(
+      this, [done](bool ok, const std::string* body) { done(ok, body ? *body : std::string()); }));
+  if (!started) done(false, std::string());
+}
+
+bool MainWindow::CheckRestartCooldown() {
+  if (cooldown_.Allowed()) return true;
+  ShowFloatingText(QString::fromLatin1(text_ids::kErrServerStarting));
+  return false;
+}
+
+void MainWindow::MarkRestartTime() { cooldown_.Mark(); }
+
+void MainWindow::StartCountDownTextTimer(int count, std::function<void()> done) {
+  count_down_value_ = count;
+  count_down_done_ = std::move(done);
+  SetLiteralText(ok_button_, QStringLiteral("%1(%2)")
+                                 .arg(LanguageText(ok_button_->property("userData").toString()))
+                                 .arg(count_down_value_));
+  count_down_timer_.start();
+}
+
+void MainWindow::ShowOperationResult(bool ok) {
+  ShowFloatingText(
+      QString::fromLatin1(ok ? text_ids::kOpServerSuccess : text_ids::kOpServerFailed));
+}
+
+}  // namespace quillet

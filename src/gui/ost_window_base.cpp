@@ -1,0 +1,127 @@
+#include "gui/ost_window_base.h"
+
+#include "gui/skin_form_loader.h"
+#include "gui/skin_images.h"
+#include "gui/text_ids.h"
+#include "gui/window_rules.h"
+#include "net/http_lib.h"
+#include "platform/host_link/share_map_manager.h"
+#include "skin/language_table.h"
+#include "skin/skin_files.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QWindow>
+
+namespace quillet {
+namespace {
+constexpr int kCaptionHeight = 68;
+constexpr int kCornerRadius = 16;
+const char kShadowPicture[] = "bgshadw.png";
+}  // namespace
+
+void SetProgramUserAgent() {
+  const ProductIdentity& identity = KestrunIdentity();
+  const QByteArray agent =
+      BuildUserAgent(SystemInfo::OperatingSystemString(), identity.product_name,
+                     SystemInfo::DeviceIdentifier(), CurrentLanguage().name());
+  libcurlSetUserAgent(agent.toStdString(), identity.product_code.toStdString());
+}
+
+OstWindowBase::OstWindowBase(const Options& options, QWidget* parent)
+    : QWidget(parent), options_(options), task_helper_(TaskHelper::GetInstance()) {
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_TranslucentBackground);
+  if (options_.link_to_host) host_link_ = std::make_unique<ShareMapManger>();
+  SetProgramUserAgent();
+}
+
+OstWindowBase::~OstWindowBase() = default;
+
+bool OstWindowBase::Create() {
+  QString error;
+  if (!LoadSkinForm(SkinFile(), this, &error)) {
+    qCritical().noquote() << "The window layout could not be loaded:" << error;
+    return false;
+  }
+  setFixedSize(size());
+  setStyleSheet(SkinStyleSheet());
+  InitWindow();
+  return true;
+}
+
+void OstWindowBase::InitWindow() {
+  language_ = CurrentLanguage().name();
+  UpdateDpi();
+  if (host_link_)
+    host_link_->SetLanguageCallback([this](const QString& language) { UpdateLanguage(language); });
+}
+
+void OstWindowBase::UpdateLanguage(const QString& requested) {
+  QString language = requested;
+  QByteArray table = ReadSkinFile(LanguageFileName(language));
+  if (table.isEmpty()) {
+    language = FallbackLanguage(KestrunIdentity().type);
+    table = ReadSkinFile(LanguageFileName(language));
+    if (table.isEmpty()) return;
+  }
+  LanguageTable& texts = CurrentLanguage();
+  texts.Clear();
+  texts.SetName(language);
+  texts.LoadXml(table);
+  font_charset_ = FontCharsetFor(language);
+  language_ = language;
+  ResolveTextIds(this);
+  // Labels that size themselves to their text are measured again.
+  for (QLabel* label : findChildren<QLabel*>())
+    if (label->property("autoWidth").toBool()) label->adjustSize();
+  update();
+}
+
+QString OstWindowBase::shadow_picture() const {
+  return ShadowPictureName(QString::fromLatin1(kShadowPicture), dpi_);
+}
+
+void OstWindowBase::UpdateDpi() {
+  const QScreen* shown_on = screen() ? screen() : QGuiApplication::primaryScreen();
+  const double logical =
+      shown_on ? shown_on->logicalDotsPerInch() * shown_on->devicePixelRatio() : 96.0;
+  dpi_ = CapDpi(logical);
+}
+
+void OstWindowBase::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath area;
+  area.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+  painter.fillPath(area, QColor(0x1B, 0x1E, 0x24));
+  painter.setPen(QColor(255, 255, 255, 28));
+  painter.drawPath(area);
+}
+
+void OstWindowBase::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && event->position().y() < kCaptionHeight) {
+    if (QWindow* handle = windowHandle()) handle->startSystemMove();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void OstWindowBase::closeEvent(QCloseEvent* event) {
+  // Closing the window ends the program's loop.
+  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  QWidget::closeEvent(event);
+}
+
+bool OstWindowBase::event(QEvent* event) {
+  if (event->type() == QEvent::ScreenChangeInternal) UpdateDpi();
+  return QWidget::event(event);
+}
+
+}  // namespace quillet

@@ -1,0 +1,73 @@
+// The base of the tool's window: product identity and the user agent every request carries, the
+// skin layout, the language and its switch at run time, the screen's DPI (capped at 200 percent),
+// the drag area and closing the program with the window, and the link to the host application
+// whose language the window follows. UI thread.
+#pragma once
+
+#include "base/task_helper.h"
+#include "platform/system_info.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace quillet {
+
+class ShareMapManger;
+
+class OstWindowBase : public QWidget {
+  Q_OBJECT
+ public:
+  struct Options {
+    bool link_to_host = true;  // tests run without a host
+  };
+
+  explicit OstWindowBase(const Options& options, QWidget* parent = nullptr);
+  ~OstWindowBase() override;
+
+  // Builds the layout and runs InitWindow once.
+  bool Create();
+
+  // Switches every text of the window to `language` ("en" when its table is missing).
+  virtual void UpdateLanguage(const QString& language);
+
+  const QString& language() const { return language_; }
+  double dpi() const { return dpi_; }
+  int font_charset() const { return font_charset_; }
+  QString shadow_picture() const;
+  ShareMapManger* host_link() const { return host_link_.get(); }
+  TaskHelperInterface* task_helper() const { return task_helper_; }
+
+  // The control of the layout with this name, or null.
+  template <typename Control = QWidget>
+  Control* FindControl(const QString& name) const {
+    return findChild<Control*>(name);
+  }
+
+ protected:
+  virtual QString SkinFile() const = 0;
+  // Runs once after the layout exists; derived windows call the base's first part from theirs.
+  virtual void InitWindow();
+
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void UpdateDpi();
+
+  Options options_;
+  QString language_;
+  double dpi_ = 96.0;
+  int font_charset_ = 1;
+  TaskHelperInterface* task_helper_;
+  std::unique_ptr<ShareMapManger> host_link_;
+};
+
+// The user agent of this program, built once from the system's values and the language table's
+// current language, and handed to the HTTP library.
+void SetProgramUserAgent();
+
+}  // namespace quillet

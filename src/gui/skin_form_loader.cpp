@@ -1,0 +1,60 @@
+#include "gui/skin_form_loader.h"
+
+#include "gui/skin_controls.h"
+#include "gui/skin_images.h"
+#include "gui/text_ids.h"
+#include "skin/skin_files.h"
+
+#include <QBuffer>
+#include <QLabel>
+#include <QLayout>
+#include <QWidget>
+
+namespace quillet {
+
+SkinFormLoader::SkinFormLoader(QObject* parent) : QUiLoader(parent) {}
+
+QWidget* SkinFormLoader::createWidget(const QString& class_name, QWidget* parent,
+                                      const QString& name) {
+  QWidget* widget = nullptr;
+  if (class_name == QLatin1String("GradientRow"))
+    widget = new GradientRow(parent);
+  else if (class_name == QLatin1String("SpinnerRing"))
+    widget = new SpinnerRing(parent);
+  else
+    return QUiLoader::createWidget(class_name, parent, name);
+  widget->setObjectName(name);
+  return widget;
+}
+
+bool LoadSkinForm(const QString& form_name, QWidget* host, QString* error) {
+  QByteArray form = ReadSkinFile(form_name);
+  if (form.isEmpty()) {
+    if (error) *error = QStringLiteral("the skin has no entry ") + form_name;
+    return false;
+  }
+  QBuffer buffer(&form);
+  buffer.open(QIODevice::ReadOnly);
+  SkinFormLoader loader;
+  QWidget* root = loader.load(&buffer, nullptr);
+  if (!root) {
+    if (error) *error = loader.errorString();
+    return false;
+  }
+  host->resize(root->size());
+  if (!root->windowTitle().isEmpty()) host->setWindowTitle(root->windowTitle());
+  const QList<QWidget*> children = root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (QWidget* child : children) {
+    const bool visible = !child->isHidden();
+    const QRect geometry = child->geometry();
+    child->setParent(host);
+    child->setGeometry(geometry);
+    child->setVisible(visible);
+  }
+  delete root;
+  AdoptTextIds(host);
+  ApplySkinImages(host);
+  return true;
+}
+
+}  // namespace quillet

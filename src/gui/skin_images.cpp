@@ -1,0 +1,92 @@
+#include "gui/skin_images.h"
+
+#include "skin/skin_files.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QWidget>
+
+namespace quillet {
+namespace {
+
+QByteArray ReadPicture(const QString& name, QString* found_name) {
+  for (const QString& candidate : {name, QStringLiteral("images/") + name}) {
+    QByteArray bytes = ReadSkinFile(candidate);
+    if (!bytes.isEmpty()) {
+      *found_name = candidate;
+      return bytes;
+    }
+  }
+  return QByteArray();
+}
+
+// Files for the style sheet's pictures; they live as long as the process.
+QTemporaryDir& PictureFolder() {
+  static QTemporaryDir* folder = new QTemporaryDir;
+  return *folder;
+}
+
+}  // namespace
+
+QPixmap SkinPixmap(const QString& name, const QSize& size, qreal device_pixel_ratio) {
+  QString found;
+  const QByteArray bytes = ReadPicture(name, &found);
+  if (bytes.isEmpty()) return QPixmap();
+  if (found.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+    QSvgRenderer renderer(bytes);
+    if (!renderer.isValid()) return QPixmap();
+    const QSize target = size.isEmpty() ? renderer.defaultSize() : size;
+    QPixmap pixmap(target * device_pixel_ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(device_pixel_ratio);
+    return pixmap;
+  }
+  QPixmap pixmap;
+  pixmap.loadFromData(bytes);
+  return pixmap;
+}
+
+void ApplySkinImages(QWidget* root) {
+  for (auto* label : root->findChildren<QLabel*>()) {
+    const QString name = label->property("skinImage").toString();
+    if (name.isEmpty()) continue;
+    const QPixmap pixmap = SkinPixmap(name, label->size(), label->devicePixelRatioF());
+    if (pixmap.isNull())
+      qWarning().noquote() << "Skin picture missing:" << name;
+    else
+      label->setPixmap(pixmap);
+  }
+}
+
+QString SkinStyleSheet() {
+  QString sheet = QString::fromUtf8(ReadSkinFile(QStringLiteral("style.qss")));
+  static const QRegularExpression address(QStringLiteral("url\\(skin:([^)]+)\\)"));
+  QTemporaryDir& folder = PictureFolder();
+  QRegularExpressionMatchIterator it = address.globalMatch(sheet);
+  QStringList names;
+  while (it.hasNext()) names << it.next().captured(1).trimmed();
+  names.removeDuplicates();
+  for (const QString& name : names) {
+    const QByteArray bytes = ReadSkinFile(name);
+    const QString path = folder.filePath(QString(name).replace(QLatin1Char('/'), QLatin1Char('_')));
+    QFile file(path);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+      qWarning().noquote() << "Skin picture missing:" << name;
+      continue;
+    }
+    sheet.replace(QStringLiteral("url(skin:") + name + QLatin1Char(')'),
+                  QStringLiteral("url(") + path + QLatin1Char(')'));
+  }
+  return sheet;
+}
+
+}  // namespace quillet

@@ -1,0 +1,23 @@
+// Pictures of the skin: drawn from the archive's SVG or PNG files at the screen's scale, and the
+// style sheet's "skin:" addresses turned into files Qt can read. UI thread.
+#pragma once
+
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+class QWidget;
+
+namespace quillet {
+
+// The picture `name` (looked up as given, then under "images/") at `size` device-independent
+// pixels for a screen of `device_pixel_ratio`; a null picture when the skin has none.
+QPixmap SkinPixmap(const QString& name, const QSize& size, qreal device_pixel_ratio);
+
+// Draws the picture named by each control's "skinImage" property under `root` into the control.
+void ApplySkinImages(QWidget* root);
+
+// The skin's style sheet with every "url(skin:NAME)" replaced by a file holding that picture.
+QString SkinStyleSheet();
+
+}  // namespace quillet
