@@ -121,6 +121,28 @@ void MainWindow::BindFeatureEvents() {
             [this] { save_setting_host_->hide(); });
   Subscribe(token_edit_, QStringLiteral("textchanged"),
             [this] { confirm_button_->setEnabled(!token_edit_->text().isEmpty()); });
+  // Enter in the serial field logs in, as the Login button would.
+  connect(token_edit_, &QLineEdit::returnPressed, this, [this] {
+    if (confirm_button_->isEnabled()) confirm_button_->click();
+  });
+  SetTabOrder();
+}
+
+void MainWindow::SetTabOrder() {
+  const char* const order[] = {
+      "token_edit",       "confirm_button",      "charge_button",      "refresh_memory_button",
+      "reboot_btn",       "save_setting_button", "mode_normal_option", "mode_casual_option",
+      "mode_hard_option", "mode_custom_option",  "save_button",        "closebtn"};
+  QWidget* previous = nullptr;
+  for (const char* name : order) {
+    QWidget* next = FindControl(QString::fromLatin1(name));
+    if (!next) continue;
+    if (previous) setTabOrder(previous, next);
+    previous = next;
+  }
+  for (const char* name : {"cancel_button", "ok_button", "close_warning"})
+    if (QWidget* control = FindControl(QString::fromLatin1(name)))
+      control->setFocusPolicy(Qt::StrongFocus);
 }
 
 void MainWindow::PrepareWorldSettings() {

@@ -77,6 +77,7 @@ class MainWindow : public OstWindowBase {
   void LookUpControls();
   void BindFrameEvents();
   void BindFeatureEvents();
+  void SetTabOrder();
   void PrepareWorldSettings();
   void OnModeSelected(QAbstractButton* option);
   void HideConfirmation();

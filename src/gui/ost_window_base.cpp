@@ -38,7 +38,9 @@ OstWindowBase::OstWindowBase(const Options& options, QWidget* parent)
     : QWidget(parent), options_(options), task_helper_(TaskHelper::GetInstance()) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
-  if (options_.link_to_host) host_link_ = std::make_unique<ShareMapManger>();
+  if (options_.link_to_host)
+    host_link_ = std::make_unique<ShareMapManger>(
+        options_.host ? *options_.host : ShareMapManger::Options::FromConfig());
   SetProgramUserAgent();
 }
 

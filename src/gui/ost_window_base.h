@@ -5,22 +5,23 @@
 #pragma once
 
 #include "base/task_helper.h"
+#include "platform/host_link/share_map_manager.h"
 #include "platform/system_info.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace quillet {
-
-class ShareMapManger;
 
 class OstWindowBase : public QWidget {
   Q_OBJECT
  public:
   struct Options {
-    bool link_to_host = true;  // tests run without a host
+    bool link_to_host = true;                     // tests run without a host, or with their own
+    std::optional<ShareMapManger::Options> host;  // the configured host when empty
   };
 
   explicit OstWindowBase(const Options& options, QWidget* parent = nullptr);

@@ -1,0 +1,434 @@
+// The real main window, offscreen, against the local supplier emulator: login, the server load,
+// the restart with its confirmation and cool-down, the count-down, the toast, the language switch
+// (also as the host simulator publishes it) and closing while a request runs.
+#include "gui/main_window.h"
+#include "base/app_config.h"
+#include "base/ostler_thread.h"
+#include "gui/skin_controls.h"
+#include "gui/window_rules.h"
+#include "platform/host_link/host_link_names.h"
+#include "skin/embedded_skin.h"
+#include "skin/language_table.h"
+#include "skin/skin_files.h"
+#include "support/supplier_emulator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <semaphore.h>
+#include <sys/mman.h>
+
+namespace quillet {
+namespace {
+
+using test::Fault;
+using test::SupplierEmulator;
+
+int g_argc = 1;
+char g_arg0[] = "main_window_test";
+char* g_argv[] = {g_arg0, nullptr};
+
+// One application and one registered UI thread for the whole test program.
+void EnsureApplication() {
+  static QApplication* application = [] {
+    auto* app = new QApplication(g_argc, g_argv);
+    SetSkinArchive(EmbeddedSkinArchive());
+    CurrentLanguage().SetName("zh_cn");  // the start-up language, as the program's start sets it
+    new OstlerThreadImpl(OstlerThread::UI, QThread::currentThread());
+    return app;
+  }();
+  (void)application;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApplication();
+    ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
+    AppConfig config;
+    config.base_url_override = emulator_.base_url();
+    AppConfig::Set(config);
+    window_ = MakeWindow(MainWindow::Options{});
+  }
+
+  std::unique_ptr<MainWindow> MakeWindow(MainWindow::Options options) {
+    options.base.link_to_host = options.base.host.has_value();
+    options.wall_clock = [this] { return now_; };
+    options.count_down_tick_ms = 30;
+    options.toast_duration_ms = 300;
+    auto window = std::make_unique<MainWindow>(options);
+    EXPECT_TRUE(window->Create());
+    window->show();
+    return window;
+  }
+
+  template <typename Control = QWidget>
+  Control* Find(const char* name) const {
+    auto* control = window_->findChild<Control*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+
+  QString Text(const char* name) const {
+    QWidget* control = Find(name);
+    if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
+    return QString();
+  }
+
+  int Page() const { return Find<QStackedWidget>("content_tab")->currentIndex(); }
+
+  void TypeSerial(const QString& serial) {
+    auto* edit = Find<QLineEdit>("token_edit");
+    edit->clear();
+    QTest::keyClicks(edit, serial);
+  }
+
+  void LogIn() {
+    TypeSerial(emulator_.serial());
+    Find<QAbstractButton>("confirm_button")->click();
+    ASSERT_TRUE(WaitUntil([&] { return Page() == 1 && !Text("server_status_label").isEmpty(); }));
+  }
+
+  bool ToastShows(const QString& text) {
+    return WaitUntil([&] {
+      auto* toast = Find<QLabel>("floating_text");
+      return toast->isVisible() && toast->text() == text;
+    });
+  }
+
+  int CountRequests(const QString& endpoint) const {
+    int count = 0;
+    for (const auto& entry : emulator_.Journal())
+      if (entry.endpoint == endpoint) ++count;
+    return count;
+  }
+
+  SupplierEmulator emulator_;
+  qint64 now_ = 1'700'000'000;
+  std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(MainWindowTest, StartsOnTheLoginPageWithLoginFollowingTheField) {
+  EXPECT_EQ(Page(), 0);
+  EXPECT_EQ(window_->size(), QSize(596, 700));
+  EXPECT_EQ(window_->windowTitle(), "MainWindow");
+  auto* login = Find<QAbstractButton>("confirm_button");
+  EXPECT_EQ(login->text(), "Login");
+  EXPECT_EQ(Find<QLineEdit>("token_edit")->placeholderText(),
+            "Please enter the authorization serial number.");
+  EXPECT_EQ(Find<QLineEdit>("token_edit")->maxLength(), 200);
+  EXPECT_FALSE(login->isEnabled());
+  for (const char* overlay :
+       {"loading_layout_v", "common_loading", "floating_text", "popwarning_layout",
+        "save_setting_host", "choose_local_path_host", "save_empty_host", "rollback_host"})
+    EXPECT_FALSE(Find(overlay)->isVisible()) << overlay;
+  EXPECT_TRUE(Find("closebtn")->isVisible());
+
+  TypeSerial("a");
+  EXPECT_TRUE(login->isEnabled());
+  QTest::keyClick(Find<QLineEdit>("token_edit"), Qt::Key_Backspace);
+  EXPECT_FALSE(login->isEnabled());
+  TypeSerial("   ");
+  EXPECT_TRUE(login->isEnabled());
+}
+
+TEST_F(MainWindowTest, SuccessfulLoginShowsTheServerPageAndReadsTheLoadOnce) {
+  emulator_.SetMemoryPercent(45);
+  TypeSerial(emulator_.serial());
+  // Enter in the serial field logs in like the button.
+  QTest::keyClick(Find<QLineEdit>("token_edit"), Qt::Key_Return);
+  EXPECT_TRUE(Find("loading_layout_v")->isVisible());
+  EXPECT_FALSE(Find("token_edit")->isEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return Text("server_status_label") == "Server load low 45%"; }));
+  EXPECT_EQ(Page(), 1);
+  EXPECT_FALSE(Find("loading_layout_v")->isVisible());
+  EXPECT_EQ(Text("refresh_memory_button"), "Refresh");
+
+  const auto journal = emulator_.Journal();
+  ASSERT_EQ(journal.size(), 2);
+  EXPECT_EQ(journal[0].endpoint, "TokenVerify");
+  EXPECT_EQ(journal[1].endpoint, "ServerMemory");
+  for (const auto& entry : journal) {
+    EXPECT_EQ(entry.Header("Token").value_or(""), emulator_.serial());
+    EXPECT_TRUE(entry.violations.isEmpty()) << entry.violations.join("; ").toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, FailedLoginShowsTheReasonAndKeepsTheSerial) {
+  struct Case {
+    Fault fault;
+    QString shown;
+  };
+  const QString connection = "Failed to connect to server. Please try again later.";
+  const Case cases[] = {
+      {Fault::ErrorCommon(403, "The serial has expired"), "The serial has expired"},
+      {Fault::Html(502), connection},
+      {Fault::Empty(500), connection},
+      {Fault::Drop(), connection},
+  };
+  for (const Case& c : cases) {
+    // The previous toast goes first, so that the next one is this case's.
+    ASSERT_TRUE(WaitUntil([&] { return !Find("floating_text")->isVisible(); }));
+    emulator_.ClearFaults();
+    emulator_.SetFault("TokenVerify", c.fault);
+    TypeSerial("my-serial 1");
+    Find<QAbstractButton>("confirm_button")->click();
+    EXPECT_TRUE(ToastShows(c.shown)) << c.shown.toStdString();
+    EXPECT_EQ(Page(), 0);
+    EXPECT_EQ(Find<QLineEdit>("token_edit")->text(), "my-serial 1");
+    EXPECT_TRUE(Find("token_edit")->isEnabled());
+    EXPECT_TRUE(Find("confirm_button")->isEnabled());
+    EXPECT_FALSE(Find("loading_layout_v")->isVisible());
+  }
+  EXPECT_EQ(CountRequests("ServerMemory"), 0);
+}
+
+TEST_F(MainWindowTest, ServerLoadShowsLevelTextAndColour) {
+  struct Case {
+    int percent;
+    const char* text;
+    quint32 argb;
+  };
+  const Case cases[] = {
+      {0, "Server load low 0%", 0x4A34D178},
+      {60, "Server load low 60%", 0x4A34D178},
+      {61, "Server load is good 61%", 0x47ED9027},
+      {84, "Server load is good 84%", 0x47ED9027},
+      {85, "The server is overloaded,  'Restart the server immediately' 85%", 0x52FF5B5B},
+      {100, "The server is overloaded,  'Restart the server immediately' 100%", 0x52FF5B5B},
+      {101, "Failed to obtain server information", 0x52FF5B5B},
+      {-5, "Server load low -5%", 0x4A34D178},
+  };
+  auto* row = Find<GradientRow>("server_status_row");
+  for (const Case& c : cases) {
+    window_->ShowServerLoad(c.percent);
+    EXPECT_EQ(Text("server_status_label"), c.text) << c.percent;
+    EXPECT_EQ(row->bkcolor().rgba(), c.argb) << c.percent;
+    EXPECT_EQ(row->bkcolor2(), QColor(0x1B, 0x1A, 0x18, 0x0A));
+    const auto* icon = Find<QLabel>("server_status_label")->findChild<QLabel*>("status_icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull());
+  }
+}
+
+TEST_F(MainWindowTest, MemoryReplyWithEmptyBodyOrFailureReachesTheStatusRow) {
+  LogIn();
+  emulator_.SetFault("ServerMemory", Fault::Body(200, ""));
+  Find<QAbstractButton>("refresh_memory_button")->click();
+  EXPECT_EQ(Text("refresh_memory_button"), "Refreshing");
+  EXPECT_FALSE(Find("refresh_memory_button")->isEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return Find("refresh_memory_button")->isEnabled(); }));
+  EXPECT_EQ(Text("server_status_label"), "Server load low 0%");
+
+  emulator_.SetFault("ServerMemory", Fault::ErrorCommon(500, "busy"));
+  Find<QAbstractButton>("refresh_memory_button")->click();
+  ASSERT_TRUE(WaitUntil([&] { return Find("refresh_memory_button")->isEnabled(); }));
+  EXPECT_EQ(Text("server_status_label"), "Failed to obtain server information");
+  EXPECT_EQ(Text("refresh_memory_button"), "Refresh");
+  EXPECT_FALSE(Find("floating_text")->isVisible());  // the row tells, no toast
+}
+
+TEST_F(MainWindowTest, RestartAsksFirstAndCancelSendsNothing) {
+  LogIn();
+  Find<QAbstractButton>("reboot_btn")->click();
+  EXPECT_TRUE(Find("popwarning_layout")->isVisible());
+  EXPECT_EQ(Text("ok_button"), "Restart");
+  EXPECT_TRUE(Text("warning_text").startsWith("Restarting is expected to take 5-10 minutes"));
+  EXPECT_TRUE(Find("ok_button")->isEnabled());  // no count-down for a restart
+
+  Find<QAbstractButton>("cancel_button")->click();
+  EXPECT_FALSE(Find("popwarning_layout")->isVisible());
+  Find<QAbstractButton>("reboot_btn")->click();
+  QTest::keyClick(window_.get(), Qt::Key_Escape);  // Esc cancels too
+  EXPECT_FALSE(Find("popwarning_layout")->isVisible());
+  Find<QAbstractButton>("reboot_btn")->click();
+  Find<QAbstractButton>("close_warning")->click();
+  EXPECT_FALSE(Find("popwarning_layout")->isVisible());
+  QTest::qWait(100);
+  EXPECT_EQ(CountRequests("ServerReboot"), 0);
+}
+
+TEST_F(MainWindowTest, RestartSuccessStartsTheCooldownAndFailureDoesNot) {
+  LogIn();
+  emulator_.SetFault("ServerReboot", Fault::ErrorCommon(409, "Server is busy"));
+  Find<QAbstractButton>("reboot_btn")->click();
+  Find<QAbstractButton>("ok_button")->click();
+  EXPECT_FALSE(Find("popwarning_layout")->isVisible());
+  EXPECT_FALSE(Find("content_tab")->isEnabled());
+  EXPECT_TRUE(Find("loading_layout_v")->isVisible());
+  ASSERT_TRUE(ToastShows("Server is busy"));
+  EXPECT_TRUE(Find("content_tab")->isEnabled());
+  EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
+
+  emulator_.ClearFaults();
+  Find<QAbstractButton>("reboot_btn")->click();
+  Find<QAbstractButton>("ok_button")->click();
+  ASSERT_TRUE(ToastShows("Server restart successful. Please try to reconnect in 5-10 minutes."));
+  EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
+  EXPECT_EQ(emulator_.State().value("reboots").toInt(), 1);
+  EXPECT_EQ(CountRequests("ServerMemory"), 1);  // the load is not read again
+
+  now_ += 180;
+  Find<QAbstractButton>("reboot_btn")->click();
+  EXPECT_FALSE(Find("popwarning_layout")->isVisible());
+  EXPECT_TRUE(ToastShows("The server is currently restarting. Please try again in 5-10 minutes."));
+  now_ += 1;
+  Find<QAbstractButton>("reboot_btn")->click();
+  EXPECT_TRUE(Find("popwarning_layout")->isVisible());
+}
+
+TEST_F(MainWindowTest, CountDownRunsFourTicksThenEnablesAndCancelStopsIt) {
+  QStringList shown;
+  int confirmations = 0;
+  auto* ok = Find<QAbstractButton>("ok_button");
+  QObject::connect(&window_->count_down_timer(), &QTimer::timeout, ok,
+                   [&] { shown << ok->text(); });
+  window_->ShowConfirmation(
+      "res_delete_save_warning_text", "res_clean_now", [&] { ++confirmations; }, 3);
+  EXPECT_EQ(ok->text(), "Clean up now(3)");
+  EXPECT_FALSE(ok->isEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return !window_->count_down_timer().isActive(); }));
+  EXPECT_EQ(shown,
+            (QStringList{"Clean up now(2)", "Clean up now(1)", "Clean up now(0)", "Clean up now"}));
+  EXPECT_TRUE(ok->isEnabled());
+  ok->click();
+  EXPECT_EQ(confirmations, 1);
+  EXPECT_FALSE(Find("popwarning_layout")->isVisible());
+
+  window_->ShowConfirmation(
+      "res_delete_save_warning_text", "res_clean_now", [] {}, 3);
+  Find<QAbstractButton>("cancel_button")->click();
+  EXPECT_FALSE(window_->count_down_timer().isActive());
+  EXPECT_TRUE(ok->isEnabled());
+}
+
+TEST_F(MainWindowTest, ToastIsCentredWithinItsWidthRangeAndHidesItself) {
+  struct Case {
+    QString text;
+    bool widest;
+  };
+  for (const Case& c : {Case{"ok", false}, Case{QString(400, 'W'), true}}) {
+    window_->ShowFloatingText(UserMessage::FromServer(c.text));
+    auto* toast = Find<QLabel>("floating_text");
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->width(), c.widest ? 596 : 294);
+    EXPECT_EQ(toast->x(), (596 - toast->width()) / 2);
+    EXPECT_EQ(toast->toolTip(), c.text);
+    EXPECT_TRUE(WaitUntil([&] { return !toast->isVisible(); }, 3000));
+  }
+}
+
+TEST_F(MainWindowTest, LanguageSwitchResolvesEveryTextAgainAndFallsBackToEnglish) {
+  window_->UpdateLanguage("zh-cn");
+  EXPECT_EQ(window_->language(), "zh-cn");
+  const QString chinese_login = Text("confirm_button");
+  EXPECT_NE(chinese_login, "Login");
+  EXPECT_FALSE(chinese_login.isEmpty());
+  window_->UpdateLanguage("fr");  // no French table: English
+  EXPECT_EQ(window_->language(), "en");
+  EXPECT_EQ(Text("confirm_button"), "Login");
+  EXPECT_EQ(window_->font_charset(), 1);
+}
+
+TEST_F(MainWindowTest, SelectingModesSwitchesTheSettingsPage) {
+  LogIn();
+  auto* pages = Find<QStackedWidget>("config_tab");
+  EXPECT_EQ(pages->currentIndex(), 0);
+  Find<QAbstractButton>("mode_custom_option")->click();
+  EXPECT_EQ(pages->currentIndex(), 3);
+  Find<QAbstractButton>("mode_hard_option")->click();
+  EXPECT_EQ(pages->currentIndex(), 2);
+  EXPECT_TRUE(Find("save_button")->isEnabled());
+  Find<QAbstractButton>("save_setting_button")->click();
+  EXPECT_TRUE(Find("save_setting_host")->isVisible());
+  Find<QAbstractButton>("close_save_setting_host_button")->click();
+  EXPECT_FALSE(Find("save_setting_host")->isVisible());
+}
+
+TEST_F(MainWindowTest, ClosingWhileALoginRunsDropsTheReply) {
+  emulator_.SetFault("TokenVerify", Fault::Delay(400));
+  TypeSerial(emulator_.serial());
+  Find<QAbstractButton>("confirm_button")->click();
+  window_.reset();
+  QTest::qWait(800);
+  EXPECT_EQ(CountRequests("TokenVerify"), 1);
+  EXPECT_EQ(CountRequests("ServerMemory"), 0);  // the reply found no window and did nothing
+}
+
+TEST_F(MainWindowTest, FollowsTheLanguageTheHostPublishes) {
+  const quint32 salt = QRandomGenerator::global()->bounded(1000000u);
+  ShareMapManger::Options host;
+  host.mapping_prefix = QStringLiteral("QuilletWindowTest%1").arg(salt);
+  host.record_key = AppConfig::Get().host_record_key.toLatin1();
+  host.host_pid = 5000000 + salt;
+  host.tool_pid = 6000000 + salt;
+  const QStringList base_arguments{"--prefix=" + host.mapping_prefix,
+                                   "--key=" + QString::fromLatin1(host.record_key),
+                                   "--host-pid=" + QString::number(host.host_pid),
+                                   "--target-pid=" + QString::number(host.tool_pid)};
+  QProcess simulator;
+  simulator.start(HOST_SIMULATOR_PATH, base_arguments + QStringList{"--language=zh-cn", "--no-post",
+                                                                    "--serve", "--max-seconds=30"});
+  ASSERT_TRUE(simulator.waitForStarted(10000));
+  ASSERT_TRUE(WaitUntil([&] { return simulator.canReadLine(); }));
+  simulator.readLine();
+
+  MainWindow::Options options;
+  options.base.host = host;
+  window_ = MakeWindow(options);
+  // The host's "zh-cn" is the language name "zh_cn", which has no table: English.
+  EXPECT_EQ(window_->language(), "en");
+  // Switched to Chinese by hand, the window follows the host's next record: "fr-fr" is the language
+  // "fr", which has no table, so the window shows English again.
+  window_->UpdateLanguage("zh-cn");
+  ASSERT_NE(Text("confirm_button"), "Login");
+  simulator.write("--language=fr-fr\n");
+  ASSERT_TRUE(WaitUntil([&] { return Text("confirm_button") == "Login"; }));
+  EXPECT_EQ(window_->language(), "en");
+  EXPECT_EQ(window_->host_link()->LanguageName(), "fr");
+
+  simulator.closeWriteChannel();
+  EXPECT_TRUE(simulator.waitForFinished(10000));
+  shm_unlink(PosixObjectName(HostMappingName(host.mapping_prefix, host.host_pid)).constData());
+  sem_unlink(PosixObjectName(HostEventName(host.tool_pid)).constData());
+}
+
+TEST(WindowRules, DpiCapShadowPictureAndCharsets) {
+  EXPECT_EQ(CapDpi(240), 192);
+  EXPECT_EQ(CapDpi(144), 144);
+  EXPECT_EQ(ShadowPictureName("bgshadw.png", 96), "bgshadw.png");
+  EXPECT_EQ(ShadowPictureName("bgshadw.png", 144), "bgshadw@150.png");
+  EXPECT_EQ(ShadowPictureName("bgshadw.png", 240), "bgshadw@200.png");
+  EXPECT_EQ(ShadowPictureName("shadow.svg", 144), "shadow.svg");
+  const std::pair<const char*, int> charsets[] = {{"ar", 178},    {"arabic", 178}, {"fr", 238},
+                                                  {"de-de", 238}, {"it", 238},     {"ja", 128},
+                                                  {"ru", 204},    {"en", 1},       {"zh_cn", 1}};
+  for (const auto& [language, charset] : charsets)
+    EXPECT_EQ(FontCharsetFor(language), charset) << language;
+  EXPECT_EQ(FallbackLanguage(3), "en");
+  EXPECT_EQ(FallbackLanguage(0), "zh-cn");
+}
+
+}  // namespace
+}  // namespace quillet
