@@ -5,6 +5,7 @@
 #include "base/logging.h"
 #include "base/logging_application.h"
 #include "gui/main_window.h"
+#include "gui/window_activation.h"
 #include "net/http_lib.h"
 #include "platform/host_link/open_url.h"
 #include "platform/paths.h"
@@ -76,11 +77,5 @@ void ProcessStarter::PreShutdown() {
 }
 
 void ProcessStarter::PostShutdown() { ShutdownLogging(); }
-
-void BringToFront(QWidget* window) {
-  if (window->isMinimized()) window->showNormal();
-  window->raise();
-  window->activateWindow();
-}
 
 }  // namespace quillet

@@ -37,7 +37,4 @@ class ProcessStarter : public OstlerMainLoop::Delegate {
   QPointer<QWidget> main_window_;
 };
 
-// Raises and activates a window without moving or resizing it.
-void BringToFront(QWidget* window);
-
 }  // namespace quillet
