@@ -1,5 +1,6 @@
 #include "gui/ost_window_base.h"
 
+#include "gui/shadow_window.h"
 #include "gui/skin_form_loader.h"
 #include "gui/skin_images.h"
 #include "gui/text_ids.h"
@@ -55,6 +56,10 @@ bool OstWindowBase::Create() {
   setFixedSize(size());
   setStyleSheet(SkinStyleSheet());
   InitWindow();
+  if (ShadowWindow::DesktopCanBlend()) {
+    shadow_ = new ShadowWindow(this);
+    shadow_->SetPicture(shadow_picture(), dpi_);
+  }
   return true;
 }
 
@@ -122,7 +127,10 @@ void OstWindowBase::closeEvent(QCloseEvent* event) {
 }
 
 bool OstWindowBase::event(QEvent* event) {
-  if (event->type() == QEvent::ScreenChangeInternal) UpdateDpi();
+  if (event->type() == QEvent::ScreenChangeInternal) {
+    UpdateDpi();
+    if (shadow_) shadow_->SetPicture(shadow_picture(), dpi_);
+  }
   return QWidget::event(event);
 }
 

@@ -16,6 +16,8 @@
 
 namespace quillet {
 
+class ShadowWindow;
+
 class OstWindowBase : public QWidget {
   Q_OBJECT
  public:
@@ -65,6 +67,7 @@ class OstWindowBase : public QWidget {
   int font_charset_ = 1;
   TaskHelperInterface* task_helper_;
   std::unique_ptr<ShareMapManger> host_link_;
+  QPointer<ShadowWindow> shadow_;
 };
 
 // The user agent of this program, built once from the system's values and the language table's

@@ -4,6 +4,7 @@
 #include "gui/main_window.h"
 #include "base/app_config.h"
 #include "base/ostler_thread.h"
+#include "gui/shadow_window.h"
 #include "gui/skin_controls.h"
 #include "gui/window_rules.h"
 #include "platform/host_link/host_link_names.h"
@@ -412,6 +413,34 @@ TEST_F(MainWindowTest, FollowsTheLanguageTheHostPublishes) {
   EXPECT_TRUE(simulator.waitForFinished(10000));
   shm_unlink(PosixObjectName(HostMappingName(host.mapping_prefix, host.host_pid)).constData());
   sem_unlink(PosixObjectName(HostEventName(host.tool_pid)).constData());
+}
+
+TEST(ShadowWindow, FollowsItsOwnerWithThePictureForTheScale) {
+  EnsureApplication();
+  QWidget owner;
+  owner.setGeometry(100, 120, 596, 700);
+  auto* shadow = new ShadowWindow(&owner);
+  for (const double dpi : {96.0, 144.0, 192.0}) {
+    shadow->SetPicture(ShadowPictureName("bgshadw.png", dpi), dpi);
+    EXPECT_TRUE(shadow->has_picture()) << shadow->picture_name().toStdString();
+  }
+  EXPECT_EQ(shadow->picture_name(), "bgshadw@200.png");
+  owner.show();
+  EXPECT_TRUE(shadow->isVisible());
+  EXPECT_EQ(shadow->geometry(), owner.geometry().adjusted(-9, -9, 9, 9));
+  owner.move(300, 40);
+  EXPECT_EQ(shadow->geometry(), owner.geometry().adjusted(-9, -9, 9, 9));
+  owner.hide();
+  EXPECT_FALSE(shadow->isVisible());
+  QPointer<ShadowWindow> watch(shadow);
+  {
+    QWidget* doomed = new QWidget;
+    auto* follower = new ShadowWindow(doomed);
+    watch = follower;
+    delete doomed;
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(watch.isNull());  // goes with its owner
 }
 
 TEST(WindowRules, DpiCapShadowPictureAndCharsets) {
