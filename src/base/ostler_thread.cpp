@@ -1,8 +1,11 @@
 #include "base/ostler_thread.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRunnable>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -11,8 +14,98 @@
 #include <array>
 #include <atomic>
 
+#if defined(__SANITIZE_THREAD__)
+#define QUILLET_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUILLET_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef QUILLET_THREAD_SANITIZER
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
+
 namespace quillet {
 namespace {
+
+// Qt hands a posted event or a pool runnable to the other thread under its own locks. Qt is not
+// built with ThreadSanitizer, which therefore cannot see that hand-off: the sender announces it
+// once the object is complete, the receiver claims it before touching the object. Without the
+// sanitizer both do nothing.
+void AnnounceHandOff([[maybe_unused]] const void* object) {
+#ifdef QUILLET_THREAD_SANITIZER
+  __tsan_release(const_cast<void*>(object));
+#endif
+}
+
+void ClaimHandOff([[maybe_unused]] const void* object) {
+#ifdef QUILLET_THREAD_SANITIZER
+  __tsan_acquire(const_cast<void*>(object));
+#endif
+}
+
+// A task on its way to a named thread. Deleted by Qt on the receiving thread after it ran, or
+// unrun with its receiver when the thread's context goes away.
+class TaskEvent : public QEvent {
+ public:
+  explicit TaskEvent(Task task) : QEvent(Kind()), task_(std::move(task)) {}
+  ~TaskEvent() override { ClaimHandOff(this); }
+  TaskEvent(const TaskEvent&) = delete;
+  TaskEvent& operator=(const TaskEvent&) = delete;
+
+  static QEvent::Type Kind() {
+    static const int type = QEvent::registerEventType();
+    return static_cast<QEvent::Type>(type);
+  }
+  void Run() {
+    ClaimHandOff(this);
+    task_();
+  }
+
+ private:
+  Task task_;
+};
+
+// The object of a named thread that receives its task events.
+class ThreadContext : public QObject {
+ protected:
+  bool event(QEvent* event) override {
+    ClaimHandOff(event);
+    if (event->type() != TaskEvent::Kind()) return QObject::event(event);
+    static_cast<TaskEvent*>(event)->Run();
+    return true;
+  }
+};
+
+void PostToContext(QObject* context, Task task) {
+  auto* event = new TaskEvent(std::move(task));
+  AnnounceHandOff(event);
+  QCoreApplication::postEvent(context, event);
+}
+
+// Stands for "every pool task that has run"; ShutdownPool claims it after waiting for them.
+char g_pool_tasks_done = 0;
+
+// A task on its way to a pool thread; the pool deletes it after it ran, ShutdownPool when dropped.
+class PoolTask : public QRunnable {
+ public:
+  explicit PoolTask(Task task) : task_(std::move(task)) {}
+  ~PoolTask() override { ClaimHandOff(this); }
+  PoolTask(const PoolTask&) = delete;
+  PoolTask& operator=(const PoolTask&) = delete;
+
+  void run() override {
+    ClaimHandOff(this);
+    QThread* self = QThread::currentThread();
+    if (self->objectName().isEmpty()) self->setObjectName(QStringLiteral("BlockingPool"));
+    task_();
+    AnnounceHandOff(&g_pool_tasks_done);
+  }
+
+ private:
+  Task task_;
+};
 
 struct Slot {
   QThread* thread = nullptr;
@@ -71,15 +164,12 @@ bool Post(int identifier, Task task, int delay_ms, bool nestable) {
       RunNonNestable(context, std::move(task));
   };
   if (delay_ms <= 0) {
-    QMetaObject::invokeMethod(context, std::move(run), Qt::QueuedConnection);
+    PostToContext(context, std::move(run));
   } else {
     // The timer must be started on the target thread, so the start itself is posted there.
-    QMetaObject::invokeMethod(
-        context,
-        [context, delay_ms, run = std::move(run)]() mutable {
-          QTimer::singleShot(delay_ms, context, std::move(run));
-        },
-        Qt::QueuedConnection);
+    PostToContext(context, [context, delay_ms, run = std::move(run)]() mutable {
+      QTimer::singleShot(delay_ms, context, std::move(run));
+    });
   }
   return true;
 }
@@ -115,11 +205,9 @@ bool OstlerThread::PostTaskAndReply(int identifier, const Location& from, Task t
 bool OstlerThread::PostPoolTask(const Location&, Task task) {
   ThreadTable& table = Table();
   if (table.pool_shut_down || !task) return false;
-  table.pool->start([task = std::move(task)] {
-    QThread* self = QThread::currentThread();
-    if (self->objectName().isEmpty()) self->setObjectName(QStringLiteral("BlockingPool"));
-    task();
-  });
+  auto* runnable = new PoolTask(std::move(task));
+  AnnounceHandOff(runnable);
+  table.pool->start(runnable);
   return true;
 }
 
@@ -165,6 +253,7 @@ void OstlerThread::ShutdownPool() {
   table.pool_shut_down = true;
   table.pool->clear();
   table.pool->waitForDone();
+  ClaimHandOff(&g_pool_tasks_done);
 }
 
 int OstlerThread::PoolMaxThreads() { return Table().pool->maxThreadCount(); }
@@ -225,11 +314,13 @@ class OstlerThreadImpl::WorkerThread : public QThread {
   Q_NEVER_INLINE void RunIOThread() { RunLoop(); }
   Q_NEVER_INLINE void RunDownloadThread() { RunLoop(); }
   void RunLoop() {
-    QObject context;
-    SetContext(identifier_, &context);
-    started.release();
-    exec();
-    SetContext(identifier_, nullptr);
+    {
+      ThreadContext context;
+      SetContext(identifier_, &context);
+      started.release();
+      exec();
+      SetContext(identifier_, nullptr);
+    }
   }
   int identifier_;
 };
@@ -245,11 +336,17 @@ OstlerThreadImpl::OstlerThreadImpl(int identifier) : identifier_(identifier) {
 
 OstlerThreadImpl::OstlerThreadImpl(int identifier, QThread* existing) : identifier_(identifier) {
   Register(identifier_, this, existing);
-  SetContext(identifier_, new QObject);
+  SetContext(identifier_, new ThreadContext);
 }
 
 OstlerThreadImpl::~OstlerThreadImpl() {
   if (worker_) {
+    // Connected after every other slot of the thread's end, so that all they did is announced to
+    // this thread, which claims it once QThread::wait() returned.
+    QThread* worker = worker_.get();
+    QObject::connect(
+        worker, &QThread::finished, worker, [worker] { AnnounceHandOff(worker); },
+        Qt::DirectConnection);
     // Tasks posted before this point still run; the quit is queued behind them.
     QObject* context = nullptr;
     {
@@ -260,12 +357,12 @@ OstlerThreadImpl::~OstlerThreadImpl() {
       slot.context = nullptr;
       if (context) {
         QThread* thread = worker_.get();
-        QMetaObject::invokeMethod(
-            context, [thread] { thread->quit(); }, Qt::QueuedConnection);
+        PostToContext(context, [thread] { thread->quit(); });
       }
     }
     if (!context) worker_->quit();
     worker_->wait();
+    ClaimHandOff(worker_.get());
     Unregister(identifier_);
     return;
   }
