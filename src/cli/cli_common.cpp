@@ -41,16 +41,10 @@ void WriteLine(std::FILE* stream, const QString& text) {
 
 }  // namespace
 
-CommandContext::CommandContext(const CliCommand& command, QStringList arguments, QString serial,
-                               bool json, bool assume_yes)
-    : command_(command),
-      arguments_(std::move(arguments)),
-      serial_(std::move(serial)),
-      json_(json),
-      assume_yes_(assume_yes) {}
+CommandContext::CommandContext(CommandRequest request) : request_(std::move(request)) {}
 
 bool CommandContext::Confirm(const QString& warning) const {
-  if (assume_yes_) return true;
+  if (request_.assume_yes) return true;
   if (!StdinIsTerminal()) return false;
   const QByteArray prompt = (warning + QStringLiteral(" [y/N] ")).toUtf8();
   std::fputs(prompt.constData(), stderr);
@@ -65,10 +59,10 @@ void CommandContext::Finish(CommandOutcome outcome) {
   if (finished_) return;
   finished_ = true;
   exit_code_ = outcome.exit_code;
-  QString name = QString::fromLatin1(command_.verb);
-  if (command_.group[0] != '\0')
-    name = QString::fromLatin1(command_.group) + QLatin1Char(' ') + name;
-  PrintOutcome(name, outcome, json_);
+  QString name = QString::fromLatin1(command().verb);
+  if (command().group[0] != '\0')
+    name = QString::fromLatin1(command().group) + QLatin1Char(' ') + name;
+  PrintOutcome(name, outcome, json());
   QCoreApplication::exit(exit_code_);
 }
 

@@ -39,17 +39,26 @@ struct CliCommand {
   bool needs_serial = true;     // false for commands that never call the supplier
 };
 
+// What the command line asked for: the command, its arguments, the serial read for it and the
+// switches every command honours.
+struct CommandRequest {
+  const CliCommand* command = nullptr;
+  QStringList arguments;
+  QString serial;
+  bool json = false;
+  bool assume_yes = false;
+};
+
 // The running command, living on the main thread until it finishes. Replies are bound to it.
 class CommandContext : public QObject {
   Q_OBJECT
  public:
-  CommandContext(const CliCommand& command, QStringList arguments, QString serial, bool json,
-                 bool assume_yes);
+  explicit CommandContext(CommandRequest request);
 
-  const CliCommand& command() const { return command_; }
-  const QStringList& arguments() const { return arguments_; }
-  const QString& serial() const { return serial_; }
-  bool json() const { return json_; }
+  const CliCommand& command() const { return *request_.command; }
+  const QStringList& arguments() const { return request_.arguments; }
+  const QString& serial() const { return request_.serial; }
+  bool json() const { return request_.json; }
 
   // Asks on the terminal unless --yes was given; false when the answer is not yes.
   bool Confirm(const QString& warning) const;
@@ -59,11 +68,7 @@ class CommandContext : public QObject {
   int exit_code() const { return exit_code_; }
 
  private:
-  const CliCommand& command_;
-  QStringList arguments_;
-  QString serial_;
-  bool json_;
-  bool assume_yes_;
+  const CommandRequest request_;
   bool finished_ = false;
   int exit_code_ = kExitFailed;
 };

@@ -119,12 +119,7 @@ const CliCommand* FindCommand(const QStringList& positional, QStringList* rest) 
 // Prepares the process like the window's start-up, then runs the command once the loop runs.
 class CliStarter : public OstlerMainLoop::Delegate {
  public:
-  CliStarter(const CliCommand& command, QStringList arguments, QString serial, bool json, bool yes)
-      : command_(command),
-        arguments_(std::move(arguments)),
-        serial_(std::move(serial)),
-        json_(json),
-        yes_(yes) {}
+  explicit CliStarter(CommandRequest request) : request_(std::move(request)) {}
 
   void PreStartup() override {
     const CommandLine& command_line = CommandLine::ForCurrentProcess();
@@ -141,10 +136,10 @@ class CliStarter : public OstlerMainLoop::Delegate {
   }
 
   void PreRun() override {
-    context_ = std::make_unique<CommandContext>(command_, arguments_, serial_, json_, yes_);
+    context_ = std::make_unique<CommandContext>(request_);
     // Queued, so that a command that finishes at once still ends a running loop.
     OstlerThread::PostTask(OstlerThread::UI, QUILLET_FROM_HERE,
-                           [this] { command_.run(context_.get()); });
+                           [this] { request_.command->run(context_.get()); });
   }
 
   void PostRun() override {
@@ -155,11 +150,7 @@ class CliStarter : public OstlerMainLoop::Delegate {
   int exit_code() const { return exit_code_; }
 
  private:
-  const CliCommand& command_;
-  QStringList arguments_;
-  QString serial_;
-  bool json_;
-  bool yes_;
+  const CommandRequest request_;
   int exit_code_ = kExitFailed;
   std::unique_ptr<CommandContext> context_;
 };
@@ -214,7 +205,7 @@ int Main(int argc, char** argv) {
     return UsageError(why, json);
   }
 
-  CliStarter starter(*command, rest, serial, json, yes);
+  CliStarter starter(CommandRequest{command, rest, serial, json, yes});
   {
     OstlerMainLoop loop(&starter, argc, argv);
     loop.Run();
