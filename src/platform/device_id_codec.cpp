@@ -1,5 +1,7 @@
 #include "platform/device_id_codec.h"
 
+#include "platform/hex_text.h"
+
 #include <cryptopp/des.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/modes.h>
@@ -13,14 +15,6 @@ namespace {
 
 constexpr int kKeyBytes = 16;    // two DES keys
 constexpr int kBlockChars = 16;  // one 8-byte block as hexadecimal
-
-bool IsHexText(const QString& text) {
-  for (QChar c : text) {
-    const char16_t u = c.unicode();
-    if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F'))) return false;
-  }
-  return true;
-}
 
 // ECB over whole blocks; `data` is a multiple of 8 bytes.
 QByteArray Transform(const QByteArray& data, const QByteArray& key, bool encrypt) {
@@ -50,7 +44,7 @@ QByteArray Transform(const QByteArray& data, const QByteArray& key, bool encrypt
 }  // namespace
 
 QByteArray DecodeDeviceIdKey(const QString& hex_digits) {
-  if (hex_digits.size() != 2 * kKeyBytes || !IsHexText(hex_digits)) return {};
+  if (hex_digits.size() != 2 * kKeyBytes || !IsHexText(hex_digits.toLatin1())) return {};
   return QByteArray::fromHex(hex_digits.toLatin1());
 }
 
@@ -69,7 +63,7 @@ QString EncodeStoredDeviceId(const QString& identifier, const QByteArray& key) {
 
 bool DecodeStoredDeviceId(const QString& stored, const QByteArray& key, QString* identifier) {
   if (key.size() != kKeyBytes || stored.isEmpty() || stored.size() % kBlockChars != 0 ||
-      !IsHexText(stored))
+      !IsHexText(stored.toLatin1()))
     return false;
   const QByteArray plain = Transform(QByteArray::fromHex(stored.toLatin1()), key, false);
   if (plain.size() * 2 != stored.size()) return false;

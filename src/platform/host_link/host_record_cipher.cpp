@@ -1,5 +1,7 @@
 #include "platform/host_link/host_record_cipher.h"
 
+#include "platform/hex_text.h"
+
 #include <crypto++/aes.h>
 #include <crypto++/filters.h>
 #include <crypto++/hex.h>
@@ -14,16 +16,6 @@ constexpr int kKeyBytes = CryptoPP::AES::DEFAULT_KEYLENGTH;
 
 const CryptoPP::byte* Bytes(const QByteArray& data) {
   return reinterpret_cast<const CryptoPP::byte*>(data.constData());
-}
-
-// Crypto++'s hex decoder skips characters that are not digits, so the text is checked first.
-bool IsHexText(const QByteArray& text) {
-  if (text.size() % 2 != 0) return false;
-  for (const char c : text) {
-    const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!digit) return false;
-  }
-  return true;
 }
 }  // namespace
 
