@@ -4,6 +4,7 @@
 #include "settings/catalogue.h"
 #include "settings/ini_file.h"
 #include "settings/local_settings.h"
+#include "settings/shipped_catalogue_fixture.h"
 #include "skin/embedded_skin.h"
 #include "skin/skin_files.h"
 #include "skin/zip_fixture.h"
@@ -55,23 +56,12 @@ TEST(UntouchedRowTest, Cases) {
     EXPECT_EQ(UntouchedRowValue(c.item), c.value) << c.item.default_value.toStdString();
 }
 
-class ConfigTextTest : public ::testing::Test {
+class ConfigTextTest : public test::ShippedCatalogueFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    ASSERT_TRUE(SetSkinArchive(EmbeddedSkinArchive()));
-    LoadCatalogue(&catalogue_);
-    ASSERT_EQ(catalogue_.size(), 88);
-    local_ = folder_.filePath("VardoPalServerConfig.ini");
-  }
-  void TearDown() override { ClearSkinArchive(); }
   QByteArray ReadLocal() {
-    QFile file(local_);
+    QFile file(local_file_);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
   }
-  QTemporaryDir folder_;
-  QList<EditItemModel> catalogue_;
-  QString local_;
 };
 
 TEST_F(ConfigTextTest, Overrides) {
@@ -111,34 +101,35 @@ TEST_F(ConfigTextTest, Overrides) {
 }
 
 TEST_F(ConfigTextTest, RefusedOverrideWritesNothing) {
-  CustomSaveResult result = PrepareCustomSave(catalogue_, local_, {"ExpRate=3", "Bogus=1"}, true);
+  CustomSaveResult result =
+      PrepareCustomSave(catalogue_, local_file_, {"ExpRate=3", "Bogus=1"}, true);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.error, "Unknown setting \"Bogus\"");
   EXPECT_TRUE(result.settings_text.isEmpty());
-  EXPECT_FALSE(QFile::exists(local_));
+  EXPECT_FALSE(QFile::exists(local_file_));
 
-  ASSERT_TRUE(WriteProfileString(local_, kSection, "OptionSettings", "(ExpRate=2)"));
+  ASSERT_TRUE(WriteProfileString(local_file_, kSection, "OptionSettings", "(ExpRate=2)"));
   const QByteArray before = ReadLocal();
-  result = PrepareCustomSave(catalogue_, local_, {"CoopPlayerMaxNum=9"}, true);
+  result = PrepareCustomSave(catalogue_, local_file_, {"CoopPlayerMaxNum=9"}, true);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(ReadLocal(), before);
 
-  result =
-      PrepareCustomSave(catalogue_, local_, {"CoopPlayerMaxNum=8", "ServerName=My, Place"}, true);
+  result = PrepareCustomSave(catalogue_, local_file_,
+                             {"CoopPlayerMaxNum=8", "ServerName=My, Place"}, true);
   ASSERT_TRUE(result.ok);
   EXPECT_TRUE(result.settings_text.contains("OptionSettings=(ExpRate=2,ServerName=\"My, Place\","));
   EXPECT_TRUE(result.settings_text.contains(",CoopPlayerMaxNum=8,"));
   WorldOptionList stored;
-  ASSERT_TRUE(stored.LoadFromFile(local_));
+  ASSERT_TRUE(stored.LoadFromFile(local_file_));
   EXPECT_EQ(stored.FindValue("ServerName"), "\"My, Place\"");
   EXPECT_EQ(stored.options().size(), 88);
 }
 
 TEST_F(ConfigTextTest, ShowDoesNotWrite) {
-  const CustomSaveResult result = PrepareCustomSave(catalogue_, local_, {}, false);
+  const CustomSaveResult result = PrepareCustomSave(catalogue_, local_file_, {}, false);
   ASSERT_TRUE(result.ok);
   EXPECT_FALSE(result.file_written);
-  EXPECT_FALSE(QFile::exists(local_));
+  EXPECT_FALSE(QFile::exists(local_file_));
   EXPECT_TRUE(result.settings_text.endsWith(",bAllowClientMod=False)"));
 }
 
@@ -152,10 +143,10 @@ TEST_F(ConfigTextTest, ImportTakesTheOptionSettingsOfAGameFile) {
         "OptionSettings=(Difficulty=None,ExpRate=3.000000,ServerName=\"Tom's, place\","
         "PublicPort=8211)\r\n");
   }
-  ASSERT_TRUE(WriteProfileString(local_, "Mine", "Keep", "me"));
-  ASSERT_TRUE(WriteProfileString(local_, kSection, "OptionSettings", "(Old=1)"));
+  ASSERT_TRUE(WriteProfileString(local_file_, "Mine", "Keep", "me"));
+  ASSERT_TRUE(WriteProfileString(local_file_, kSection, "OptionSettings", "(Old=1)"));
   QString error;
-  EXPECT_EQ(ImportSettingsFile(game_file, local_, &error), 4) << error.toStdString();
+  EXPECT_EQ(ImportSettingsFile(game_file, local_file_, &error), 4) << error.toStdString();
   EXPECT_EQ(ReadLocal(),
             "[Mine]\r\nKeep=me\r\n[/Script/Pal.PalGameWorldSettings]\r\n"
             "OptionSettings=(Difficulty=None,ExpRate=3.000000,"
@@ -175,11 +166,11 @@ TEST_F(ConfigTextTest, ImportTakesTheOptionSettingsOfAGameFile) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(c.content);
     file.close();
-    EXPECT_EQ(ImportSettingsFile(game_file, local_, &error), -1) << c.content;
+    EXPECT_EQ(ImportSettingsFile(game_file, local_file_, &error), -1) << c.content;
     EXPECT_TRUE(error.contains(c.error_start)) << error.toStdString();
     EXPECT_EQ(ReadLocal(), before);
   }
-  EXPECT_EQ(ImportSettingsFile(folder_.filePath("none.ini"), local_, &error), -1);
+  EXPECT_EQ(ImportSettingsFile(folder_.filePath("none.ini"), local_file_, &error), -1);
   EXPECT_EQ(ReadLocal(), before);
 }
 

@@ -3,6 +3,7 @@
 #include "settings/catalogue.h"
 #include "settings/config_text.h"
 #include "settings/ini_file.h"
+#include "settings/shipped_catalogue_fixture.h"
 #include "skin/embedded_skin.h"
 #include "skin/skin_files.h"
 
@@ -101,23 +102,10 @@ TEST(WorldOptionListTest, LongListsAndQuotedValuesSurviveTheLocalFile) {
   EXPECT_FALSE(WorldOptionList().LoadFromFile(folder.filePath("missing.ini")));
 }
 
-class CustomSaveTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    ASSERT_TRUE(SetSkinArchive(EmbeddedSkinArchive()));
-    LoadCatalogue(&catalogue_);
-    ASSERT_EQ(catalogue_.size(), 88);
-    path_ = folder_.filePath("VardoPalServerConfig.ini");
-  }
-  void TearDown() override { ClearSkinArchive(); }
-  QTemporaryDir folder_;
-  QList<EditItemModel> catalogue_;
-  QString path_;
-};
+using CustomSaveTest = test::ShippedCatalogueFixture;
 
 TEST_F(CustomSaveTest, FirstSaveSendsTheCatalogueKeysInOrderAndCreatesTheFile) {
-  const CustomSaveResult result = PrepareCustomSave(catalogue_, path_, {}, true);
+  const CustomSaveResult result = PrepareCustomSave(catalogue_, local_file_, {}, true);
   ASSERT_TRUE(result.ok);
   EXPECT_TRUE(result.file_written);
   WorldOptionList sent;
@@ -131,17 +119,17 @@ TEST_F(CustomSaveTest, FirstSaveSendsTheCatalogueKeysInOrderAndCreatesTheFile) {
   }
   EXPECT_EQ(sent.FindValue("ServerName"), "\"Default Palworld Server\"");
   WorldOptionList stored;
-  ASSERT_TRUE(stored.LoadFromFile(path_));
+  ASSERT_TRUE(stored.LoadFromFile(local_file_));
   EXPECT_EQ(stored.options(), sent.options());
 }
 
 TEST_F(CustomSaveTest, UnknownKeysKeepTheirPlaceThroughSeveralSaves) {
   ASSERT_TRUE(
-      WriteProfileString(path_, "/Script/Pal.PalGameWorldSettings", "OptionSettings",
+      WriteProfileString(local_file_, "/Script/Pal.PalGameWorldSettings", "OptionSettings",
                          "(PublicPort=8211,ExpRate=2.5,bUseAuth=True,ServerName=\"A, B\")"));
   QString first;
   for (int save = 0; save < 3; ++save) {
-    const CustomSaveResult result = PrepareCustomSave(catalogue_, path_, {}, true);
+    const CustomSaveResult result = PrepareCustomSave(catalogue_, local_file_, {}, true);
     ASSERT_TRUE(result.ok);
     if (save == 0) first = result.settings_text;
     EXPECT_EQ(result.settings_text, first) << save;
