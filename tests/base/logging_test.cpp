@@ -1,6 +1,7 @@
 // The log file: records with severity, file and line; appended across starts; rotated at its cap;
 // a fallback folder when the preferred one is not writable.
 #include "base/logging.h"
+#include "support/file_bytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,10 +12,7 @@
 namespace quillet {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::ReadAll;
 
 TEST(Logging, RecordsCarrySeverityFileAndLineAndAppendAcrossStarts) {
   QTemporaryDir dir;

@@ -1,6 +1,7 @@
 // quillet-cli as a real process against the supplier emulator: texts, exit codes, --json,
 // confirmations and --yes, the serial's sources and unusable proxies or base URLs. What was sent
 // is read from the emulator's journal. Test thread only.
+#include "support/cli_run.h"
 #include "support/supplier_emulator.h"
 
 #include <gtest/gtest.h>
@@ -8,41 +9,25 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace quillet {
 namespace {
 
+using test::CliEnvironment;
+using test::CliRun;
 using test::Fault;
+using test::RunCli;
 using test::SupplierEmulator;
-
-struct CliRun {
-  int exit_code = -1;
-  QString out;
-  QString err;
-};
 
 class CliProcess : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString(); }
 
   CliRun Cli(QStringList arguments, bool with_serial = true, bool use_emulator = true) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QUILLET_SERIAL"));
-    if (with_serial) environment.insert(QStringLiteral("QUILLET_SERIAL"), emulator_.serial());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), home_.filePath(QStringLiteral("state")));
-    environment.insert(QStringLiteral("QUILLET_CONFIG"),
-                       home_.filePath(QStringLiteral("none.conf")));
-    process.setProcessEnvironment(environment);
     if (use_emulator) arguments.prepend(QStringLiteral("--api-base-url=") + emulator_.base_url());
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(QUILLET_CLI_PATH), arguments);
-    EXPECT_TRUE(process.waitForFinished(90000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return RunCli(QStringLiteral(QUILLET_CLI_PATH), arguments,
+                  CliEnvironment(home_.path(), with_serial ? emulator_.serial() : QString()));
   }
 
   QTemporaryDir home_;

@@ -1,13 +1,14 @@
 // quillet-cli's config commands as a real process against the supplier emulator: the preset
 // bytes and the Custom text the service receives, refused overrides, the local settings file in
 // the process's temporary folder, and the import of a game settings file.
+#include "support/cli_run.h"
+#include "support/file_bytes.h"
 #include "support/supplier_emulator.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,18 +16,11 @@
 namespace quillet {
 namespace {
 
+using test::CliEnvironment;
+using test::CliRun;
+using test::ReadAll;
+using test::RunCli;
 using test::SupplierEmulator;
-
-struct CliRun {
-  int exit_code = -1;
-  QString out;
-  QString err;
-};
-
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class ConfigCommands : public ::testing::Test {
  protected:
@@ -37,22 +31,10 @@ class ConfigCommands : public ::testing::Test {
   }
 
   CliRun Cli(QStringList arguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QUILLET_SERIAL"), emulator_.serial());
+    QProcessEnvironment environment = CliEnvironment(home_.path(), emulator_.serial());
     environment.insert(QStringLiteral("TMPDIR"), temp_.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), home_.filePath(QStringLiteral("state")));
-    environment.insert(QStringLiteral("QUILLET_CONFIG"),
-                       home_.filePath(QStringLiteral("none.conf")));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(temp_.path());
     arguments.prepend(QStringLiteral("--api-base-url=") + emulator_.base_url());
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(QUILLET_CLI_PATH), arguments);
-    EXPECT_TRUE(process.waitForFinished(90000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return RunCli(QStringLiteral(QUILLET_CLI_PATH), arguments, environment, temp_.path());
   }
 
   QByteArray LastConfig() const {
@@ -77,7 +59,7 @@ TEST_F(ConfigCommands, PresetsAreSentByteForByte) {
     EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.trimmed(),
               "Configuration update successful. Please try to reconnect in 5-10 minutes.");
-    const QByteArray shipped = ReadFile(QStringLiteral(QUILLET_SKIN_DIR "/") + file);
+    const QByteArray shipped = ReadAll(QStringLiteral(QUILLET_SKIN_DIR "/") + file);
     ASSERT_FALSE(shipped.isEmpty());
     EXPECT_EQ(LastConfig(), shipped) << file;
   }
@@ -109,7 +91,7 @@ TEST_F(ConfigCommands, CustomPushWritesTheLocalFileThenSends) {
   // Before the overrides, show printed the same list with the catalogue defaults.
   EXPECT_EQ(shown.out.split('\n').value(1).count('='), 88 + 1);
 
-  const QByteArray local = ReadFile(local_file_);
+  const QByteArray local = ReadAll(local_file_);
   EXPECT_EQ(local, "[/Script/Pal.PalGameWorldSettings]\r\n" +
                        sent.mid(sent.indexOf("OptionSettings=")) + "\r\n");
 

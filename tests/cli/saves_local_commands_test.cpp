@@ -9,21 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cli_run.h"
 #include "support/supplier_emulator.h"
 
 namespace quillet {
 namespace {
 
+using test::CliEnvironment;
+using test::CliRun;
+using test::RunCli;
 using test::SupplierEmulator;
 
 const QString kAddSaveFailed =
     QStringLiteral("Adding failed, please check the archive directory and Players folder.");
-
-struct CliRun {
-  int exit_code = -1;
-  QString out;
-  QString err;
-};
 
 class SavesCli : public ::testing::Test {
  protected:
@@ -54,21 +52,11 @@ class SavesCli : public ::testing::Test {
   }
 
   CliRun Cli(QStringList arguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = CliEnvironment(dir_.path(), emulator_.serial());
     environment.insert(QStringLiteral("HOME"), Path(QStringLiteral("home")));
-    environment.insert(QStringLiteral("QUILLET_SERIAL"), emulator_.serial());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), Path(QStringLiteral("state")));
-    environment.insert(QStringLiteral("QUILLET_CONFIG"), Path(QStringLiteral("none.conf")));
     environment.insert(QStringLiteral("TMPDIR"), Path(QStringLiteral("")));
-    process.setProcessEnvironment(environment);
     arguments.prepend(QStringLiteral("--api-base-url=") + emulator_.base_url());
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(QUILLET_CLI_PATH), arguments);
-    EXPECT_TRUE(process.waitForFinished(90000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return RunCli(QStringLiteral(QUILLET_CLI_PATH), arguments, environment);
   }
 
   QTemporaryDir dir_;

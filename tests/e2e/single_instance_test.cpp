@@ -3,36 +3,24 @@
 // program. Each test runs a private copy of the program in its own folder, with its own runtime
 // folder for the lock and socket.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <functional>
+
+#include "support/bounded_wait.h"
+#include "support/file_bytes.h"
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > timeout_ms) return false;
-    QThread::msleep(25);
-  }
-  return true;
-}
+using quillet::test::ReadAll;
+using quillet::test::WaitFor;
 
 bool Alive(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class ProgramCopy : public ::testing::Test {
  protected:

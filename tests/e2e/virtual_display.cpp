@@ -1,11 +1,12 @@
 #include "e2e/virtual_display.h"
 
+#include "support/bounded_wait.h"
+#include "support/file_bytes.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <csignal>
 
@@ -14,11 +15,6 @@ namespace {
 
 constexpr int kStartAttempts = 3;
 constexpr int kProcessWaitMs = 10000;
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void Signal(qint64 pid, int signal) {
   if (pid > 0) ::kill(static_cast<pid_t>(pid), signal);
@@ -34,16 +30,6 @@ void End(QProcess* process) {
 }
 
 }  // namespace
-
-bool WaitFor(const std::function<bool()>& condition, int timeout_ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > timeout_ms) return false;
-    QThread::msleep(25);
-  }
-  return true;
-}
 
 VirtualDisplay::VirtualDisplay() {
   for (const char* folder : {"app", "run", "home/.config", "home/.cache", "home/tmp"})

@@ -12,15 +12,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace quillet::test {
-
-// Polls `condition` every 25 ms until it holds or `timeout_ms` passed.
-bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 20000);
 
 class VirtualDisplay {
  public:

@@ -2,6 +2,7 @@
 // into the login page reaches the supplier emulator as one verification followed by one memory
 // request, and a second start brings the first window back to the front.
 #include "e2e/virtual_display.h"
+#include "support/bounded_wait.h"
 #include "support/supplier_emulator.h"
 
 #include <QFileInfo>

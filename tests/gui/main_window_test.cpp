@@ -11,11 +11,12 @@
 #include "skin/embedded_skin.h"
 #include "skin/language_table.h"
 #include "skin/skin_files.h"
+#include "support/bounded_wait.h"
+#include "support/process_line.h"
 #include "support/supplier_emulator.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -50,15 +51,9 @@ void EnsureApplication() {
   (void)application;
 }
 
+// The window's own timers and replies run between polls, so the pace is short.
 bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
+  return test::WaitFor(condition, timeout_ms, /*poll_ms=*/2);
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -392,8 +387,7 @@ TEST_F(MainWindowTest, FollowsTheLanguageTheHostPublishes) {
   simulator.start(HOST_SIMULATOR_PATH, base_arguments + QStringList{"--language=zh-cn", "--no-post",
                                                                     "--serve", "--max-seconds=30"});
   ASSERT_TRUE(simulator.waitForStarted(10000));
-  ASSERT_TRUE(WaitUntil([&] { return simulator.canReadLine(); }));
-  simulator.readLine();
+  ASSERT_TRUE(test::ReadLineBefore(simulator, QDeadlineTimer(10000)));
 
   MainWindow::Options options;
   options.base.host = host;

@@ -8,6 +8,7 @@
 #include "platform/host_link/host_record_cipher.h"
 #include "platform/host_link/open_url.h"
 #include "platform/host_link/share_map_manager.h"
+#include "support/process_line.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -256,9 +257,8 @@ class HostLinkTest : public ::testing::Test {
   }
 
   static void ReadPublished(QProcess* simulator) {
-    while (!simulator->canReadLine() && simulator->waitForReadyRead(10000)) {
-    }
-    EXPECT_TRUE(simulator->readLine().startsWith("published"));
+    const std::optional<QByteArray> line = test::ReadLineBefore(*simulator, QDeadlineTimer(10000));
+    EXPECT_TRUE(line && line->startsWith("published")) << line.value_or("(no line)").constData();
   }
 
   static void Send(QProcess* simulator, const QString& switches) {

@@ -22,10 +22,12 @@
 #include "saves/file_tree.h"
 #include "saves/save_archive.h"
 #include "saves/zip_layout.h"
+#include "support/file_bytes.h"
 
 namespace quillet {
 namespace {
 
+using test::ReadAll;
 using testing::FileTree;
 using testing::RandomBytes;
 using testing::TextBytes;
@@ -109,11 +111,6 @@ bool ParseRaw(const QByteArray& b, RawArchive* out) {
     out->entries.append(e);
   }
   return p == at;
-}
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void SetTimes(const QString& path, qint64 modified, qint64 accessed) {

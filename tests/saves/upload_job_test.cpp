@@ -10,15 +10,12 @@
 #include <atomic>
 #include <memory>
 
-#include "base/app_config.h"
-#include "base/command_line.h"
 #include "base/ostler_thread.h"
-#include "net/http_lib.h"
 #include "net/request_loop.h"
 #include "saves/file_tree.h"
 #include "saves/save_text_ids.h"
 #include "saves/upload_job.h"
-#include "service/service_environment.h"
+#include "support/emulator_client.h"
 #include "support/supplier_emulator.h"
 
 namespace quillet {
@@ -39,20 +36,13 @@ class UploadJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
-    AppConfig config;
-    config.base_url_override = emulator_.base_url();
-    AppConfig::Set(config);
-    SelectServiceEnvironment(CommandLine({QStringLiteral("quillet")}), config);
-    libcurlSetUserAgent(SupplierEmulator::ValidUserAgent().toStdString(), "VD");
+    test::UseEmulatorForServiceCalls(emulator_);
     io_.Start();
     tree_.Write(QStringLiteral("world/Level.sav"), testing::RandomBytes(3 * 1024 * 1024, 5));
     tree_.Write(QStringLiteral("world/LevelMeta.sav"), testing::TextBytes(20000));
     tree_.Write(QStringLiteral("world/Players/00000001.sav"), testing::TextBytes(5000));
   }
-  void TearDown() override {
-    AppConfig::Set(AppConfig());
-    SetServiceEnvironment(ComputeServiceEnvironment(kProductEdition, false, AppConfig()));
-  }
+  void TearDown() override { test::RestoreDefaultServiceCalls(); }
 
   std::shared_ptr<UploadJob> NewJob(const QString& folder) {
     auto job = std::make_shared<UploadJob>();

@@ -1,14 +1,12 @@
 // Every supplier call built by the service layer, checked from the emulator's journal: targets,
 // header lines, form bodies and the save-archive upload run from a worker thread. The test thread
 // plays the UI thread.
-#include "base/app_config.h"
-#include "net/http_lib.h"
 #include "net/request_loop.h"
 #include "service/reply_models.h"
 #include "service/request_failure.h"
 #include "service/saved_game_cover.h"
 #include "service/service_endpoint.h"
-#include "service/service_environment.h"
+#include "support/emulator_client.h"
 #include "support/supplier_emulator.h"
 
 #include <gtest/gtest.h>
@@ -29,16 +27,9 @@ class SupplierCalls : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
-    AppConfig config;
-    config.base_url_override = emulator_.base_url();
-    AppConfig::Set(config);
-    SelectServiceEnvironment(CommandLine({QStringLiteral("quillet")}), config);
-    libcurlSetUserAgent(SupplierEmulator::ValidUserAgent().toStdString(), "VD");
+    test::UseEmulatorForServiceCalls(emulator_);
   }
-  void TearDown() override {
-    AppConfig::Set(AppConfig());
-    SetServiceEnvironment(ComputeServiceEnvironment(kProductEdition, false, AppConfig()));
-  }
+  void TearDown() override { test::RestoreDefaultServiceCalls(); }
 
   std::pair<bool, std::string> Call(ServiceEndpoint endpoint, const QString& value = {}) {
     bool arrived = false;

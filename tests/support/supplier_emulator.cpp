@@ -1,6 +1,8 @@
 // Test fixture for the local supplier emulator; see supplier_emulator.h. Test thread only.
 #include "support/supplier_emulator.h"
 
+#include "support/process_line.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -197,21 +199,16 @@ bool SupplierEmulator::Start() {
   }
   static const QRegularExpression kListening(
       QStringLiteral("^listening (http|https)://127\\.0\\.0\\.1:(\\d+)/$"));
-  QDeadlineTimer deadline(kStartTimeoutMs);
+  const QDeadlineTimer deadline(kStartTimeoutMs);
   QByteArray output;
-  while (!deadline.hasExpired()) {
-    if (process_->canReadLine()) {
-      QString line = QString::fromUtf8(process_->readLine()).trimmed();
-      auto match = kListening.match(line);
-      if (match.hasMatch()) {
-        port_ = match.captured(2).toInt();
-        return true;
-      }
-      output += line.toUtf8() + '\n';
-      continue;
+  while (const std::optional<QByteArray> read = ReadLineBefore(*process_, deadline)) {
+    const QString line = QString::fromUtf8(*read).trimmed();
+    auto match = kListening.match(line);
+    if (match.hasMatch()) {
+      port_ = match.captured(2).toInt();
+      return true;
     }
-    if (process_->state() == QProcess::NotRunning) break;
-    process_->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+    output += line.toUtf8() + '\n';
   }
   QFile stderr_file(QDir(state_dir_->path()).filePath("stderr.txt"));
   stderr_file.open(QIODevice::ReadOnly);
