@@ -92,6 +92,8 @@ void MainWindow::ShowServerLoad(int percent) {
                    load.message.Resolve([](const QString& id) { return LanguageText(id); }));
   else
     SetTextId(server_status_label_, load.message.text_id);
+  // The full text also as a tool tip, in case a language's text is wider than the row allows.
+  server_status_label_->setToolTip(server_status_label_->text());
   if (auto* icon = server_status_label_->findChild<QLabel*>(QStringLiteral("status_icon"))) {
     icon->setPixmap(SkinPixmap(load.icon_file, QSize(17, 16), devicePixelRatioF()));
   } else {

@@ -222,7 +222,10 @@ TEST_F(MainWindowTest, ServerLoadShowsLevelTextAndColour) {
     EXPECT_EQ(Text("server_status_label"), c.text) << c.percent;
     EXPECT_EQ(row->bkcolor().rgba(), c.argb) << c.percent;
     EXPECT_EQ(row->bkcolor2(), QColor(0x1B, 0x1A, 0x18, 0x0A));
-    const auto* icon = Find<QLabel>("server_status_label")->findChild<QLabel*>("status_icon");
+    auto* label = Find<QLabel>("server_status_label");
+    EXPECT_LE(label->sizeHint().width(), label->width()) << "text cut off at " << c.percent;
+    EXPECT_EQ(label->toolTip(), c.text);
+    const auto* icon = label->findChild<QLabel*>("status_icon");
     ASSERT_NE(icon, nullptr);
     EXPECT_FALSE(icon->pixmap().isNull());
   }
