@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -17,11 +18,14 @@ struct UploadJob {
   QString save_folder;
   QString token;         // the server's serial, taken when the job is created
   QString archive_path;  // empty: SaveArchivePath()
+  // Set from any thread to stop packing or sending within a second; nothing complete is sent.
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
 
   // Written by the task.
-  bool result = false;  // the server confirmed the upload
-  QString error_text;   // a text id when the job failed before sending
-  int status = 0;       // HTTP status of the upload (0: none)
+  bool result = false;     // the server confirmed the upload
+  QString error_text;      // a text id when the job failed before sending
+  int status = 0;          // HTTP status of the upload (0: none)
+  bool cancelled = false;  // stopped by `cancel` before the server confirmed anything
 };
 
 // Progress of a running job, on the IO thread. While packing, `sent` and `total` count file

@@ -1,0 +1,29 @@
+// The check before an upload: what a world save folder holds and what looks wrong with it, told
+// to the owner on the last warning and by "quillet-cli saves check". Problems are warnings that
+// name the file; only a missing Level.sav stops the upload. Reads the folder on the calling
+// thread (the UI thread in the window; the folders are small).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quillet {
+
+struct SaveCheckReport {
+  bool folder_readable = false;   // the folder exists and can be listed
+  bool has_level = false;         // Level.sav
+  bool has_level_meta = false;    // LevelMeta.sav
+  bool has_players = false;       // Players/ is a folder
+  bool has_world_option = false;  // WorldOption.sav overrides the server's world settings
+  QStringList bad_headers;        // .sav files (relative paths) without the game's save header
+  qint64 total_bytes = 0;         // what the upload would pack
+  qint64 backup_bytes = 0;        // of which the game's own "backup" sub-folder
+  QStringList warnings;           // one English line per problem, each naming its file
+
+  // Everything but a missing Level.sav (or an unreadable folder) can be uploaded anyway.
+  bool can_upload() const { return folder_readable && has_level; }
+};
+
+SaveCheckReport CheckSaveFolder(const QString& folder);
+
+}  // namespace quillet

@@ -1,0 +1,47 @@
+// The rules of one settings-form row, shared by the window's form and quillet-cli's --set so that
+// both accept and refuse exactly the same values: the text a row shows for a value, whether a
+// typed text is acceptable, the option-list value a row writes, and which values of a controlling
+// row enable a dependent row. Pure functions; any thread.
+#pragma once
+
+#include "settings/catalogue_models.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quillet {
+
+// Why a text row's typed text is refused.
+enum class RowTextProblem {
+  kNone,
+  kOutOfRange,          // a number outside "allowed_range" (or not a number where one is set)
+  kNotANumber,          // a numeric item (not "is_string") holding anything but one number
+  kForbiddenCharacter,  // a string item holding a double quote or a line break
+};
+
+// The text a type-0 row shows for `value`: string items lose every double quote.
+QString RowDisplayText(const EditItemModel& item, const QString& value);
+
+// Checks what the owner typed into a type-0 row.
+RowTextProblem CheckRowText(const EditItemModel& item, const QString& text);
+inline bool IsRowTextValid(const EditItemModel& item, const QString& text) {
+  return CheckRowText(item, text) == RowTextProblem::kNone;
+}
+// A one-line English reason for a problem, naming the item's key (for the CLI and tool tips).
+QString RowTextProblemText(const EditItemModel& item, const QString& text, RowTextProblem problem);
+
+// The option-list value a type-0 row writes for `text`: quoted for string items, as typed else.
+QString TextRowValue(const EditItemModel& item, const QString& text);
+// A switch row writes "True" or "False"; a value turns a switch on when it is "true" in any case.
+QString SwitchRowValue(bool on);
+bool IsSwitchOnValue(const QString& value);
+// The index of the drop-down choice that `value` selects (the last whose value equals it exactly),
+// or -1 when none does.
+int DropDownChoiceIndex(const EditItemModel& item, const QString& value);
+
+// Whether a dependent row is enabled while its controlling row holds `controller_value`: one of
+// the comma-separated parts of its "enable_when_value" equals the value exactly.
+bool DependencyEnables(const EditItemModel& dependent, const QString& controller_value);
+
+}  // namespace quillet
