@@ -1,19 +1,14 @@
 #include "settings/config_text.h"
 
 #include "settings/catalogue.h"
-#include "settings/ini_file.h"
+#include "settings/form_rules.h"
 #include "settings/local_settings.h"
-#include "settings/range_check.h"
+#include "settings/settings_file_exchange.h"
 #include "skin/skin_files.h"
 
-#include <QFileInfo>
+#include <QStringList>
 
 namespace quillet {
-namespace {
-
-QString Quoted(QString text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
-
-}  // namespace
 
 QString PresetFileName(SettingsMode mode) {
   return QStringLiteral("PalWorldSettings%1.ini").arg(static_cast<int>(mode) + 1);
@@ -24,20 +19,33 @@ QByteArray ReadPresetText(SettingsMode mode) {
   return ReadSkinFile(PresetFileName(mode));
 }
 
+bool CheckSendableSettingsText(const QString& settings_text, QString* error) {
+  if (settings_text.trimmed().isEmpty()) {
+    *error = QStringLiteral("The settings text is empty");
+    return false;
+  }
+  const QString key = QString::fromLatin1(kOptionSettingsKey) + QLatin1Char('=');
+  for (QStringView line : QStringView(settings_text).split(QLatin1Char('\n'))) {
+    line = line.trimmed();
+    if (!line.startsWith(key)) continue;
+    WorldOptionList list;
+    list.ParseOptionList(line.mid(key.size()).toString());
+    if (!list.isEmpty()) return true;
+  }
+  *error = QStringLiteral("The settings text holds no settings");
+  return false;
+}
+
 std::optional<QString> UntouchedRowValue(const EditItemModel& item) {
   switch (item.type) {
     case kEditText:
-      if (!item.is_string) return item.default_value;
-      return Quoted(QString(item.default_value).remove(QLatin1Char('"')));
+      return TextRowValue(item, RowDisplayText(item, item.default_value));
     case kEditSwitch:
-      return item.default_value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-                 ? QStringLiteral("True")
-                 : QStringLiteral("False");
+      return SwitchRowValue(IsSwitchOnValue(item.default_value));
     case kEditDropDown: {
-      std::optional<QString> selected;
-      for (const EditDropItem& choice : item.drop_values)
-        if (choice.value == item.default_value) selected = choice.value;
-      return selected;
+      const int index = DropDownChoiceIndex(item, item.default_value);
+      if (index < 0) return std::nullopt;
+      return item.drop_values[index].value;
     }
     default:
       return std::nullopt;
@@ -70,39 +78,35 @@ bool ResolveOverride(const QList<EditItemModel>& catalogue_items, const QString&
     *error = QStringLiteral("Unknown setting \"%1\"").arg(key);
     return false;
   }
-  if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
-    *error = QStringLiteral("The value of %1 must be one line").arg(key);
-    return false;
-  }
   option->key = key;
   switch (item->type) {
-    case kEditText:
-      if (!IsWithinAllowedRange(item->allowed_range, text)) {
-        *error = QStringLiteral("The value \"%1\" of %2 is outside its range %3")
-                     .arg(text, key, item->allowed_range);
+    case kEditText: {
+      // Exactly what the form's text row accepts.
+      const RowTextProblem problem = CheckRowText(*item, text);
+      if (problem != RowTextProblem::kNone) {
+        *error = RowTextProblemText(*item, text, problem);
         return false;
       }
-      option->value = item->is_string ? Quoted(text) : text;
+      option->value = TextRowValue(*item, text);
       return true;
+    }
     case kEditSwitch:
-      if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
-        option->value = QStringLiteral("True");
-      } else if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
-        option->value = QStringLiteral("False");
-      } else {
+      // The form's switch writes only these two values.
+      if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0 &&
+          text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0) {
         *error = QStringLiteral("%1 is a switch: give True or False").arg(key);
         return false;
       }
+      option->value = SwitchRowValue(IsSwitchOnValue(text));
       return true;
     case kEditDropDown: {
-      QStringList choices;
-      for (const EditDropItem& choice : item->drop_values) {
-        if (choice.value == text) {
-          option->value = text;
-          return true;
-        }
-        choices.append(choice.value);
+      const int index = DropDownChoiceIndex(*item, text);
+      if (index >= 0) {
+        option->value = item->drop_values[index].value;
+        return true;
       }
+      QStringList choices;
+      for (const EditDropItem& choice : item->drop_values) choices.append(choice.value);
       *error = QStringLiteral("The value \"%1\" of %2 is not one of: %3")
                    .arg(text, key, choices.join(QStringLiteral(", ")));
       return false;
@@ -134,33 +138,16 @@ CustomSaveResult PrepareCustomSave(const QList<EditItemModel>& catalogue_items,
 }
 
 int ImportSettingsFile(const QString& source_path, const QString& local_path, QString* error) {
-  if (!QFileInfo(source_path).isFile()) {
-    *error = QStringLiteral("%1 is not a readable file").arg(source_path);
+  const SettingsFileRead read = ReadSettingsFile(source_path);
+  if (!read.ok) {
+    *error = read.error;
     return -1;
   }
-  IniFile source;
-  QString option_list;
-  if (!source.Load(source_path)) {
-    *error = QStringLiteral("%1 cannot be read").arg(source_path);
-    return -1;
-  }
-  if (!source.Value(QString::fromLatin1(kWorldSettingsSection),
-                    QString::fromLatin1(kOptionSettingsKey), &option_list)) {
-    *error = QStringLiteral("%1 has no OptionSettings in [%2]")
-                 .arg(source_path, QString::fromLatin1(kWorldSettingsSection));
-    return -1;
-  }
-  WorldOptionList list;
-  list.ParseOptionList(option_list);
-  if (list.isEmpty()) {
-    *error = QStringLiteral("The OptionSettings of %1 hold no KEY=VALUE pairs").arg(source_path);
-    return -1;
-  }
-  if (!list.SaveToFile(local_path)) {
+  if (!read.list.SaveToFile(local_path)) {
     *error = QStringLiteral("The local settings file %1 cannot be written").arg(local_path);
     return -1;
   }
-  return static_cast<int>(list.options().size());
+  return static_cast<int>(read.list.options().size());
 }
 
 }  // namespace quillet

@@ -20,13 +20,20 @@ enum class SettingsMode { kNormal = 0, kCasual = 1, kHard = 2, kCustom = 3 };
 
 // "PalWorldSettings1.ini" for kNormal up to "PalWorldSettings3.ini" for kHard.
 QString PresetFileName(SettingsMode mode);
-// The preset's bytes through the skin file reader; empty when it cannot be read.
+// The preset's bytes through the skin file reader; empty when it cannot be read. A caller never
+// sends an empty result: CheckSendableSettingsText refuses it.
 QByteArray ReadPresetText(SettingsMode mode);
 
+// Whether a settings text may be sent: it holds an "OptionSettings" line with at least one pair.
+// An empty text (an unreadable preset) or an empty option list would make the service replace
+// the server's settings with nothing, so the caller refuses it with `error` and sends nothing.
+bool CheckSendableSettingsText(const QString& settings_text, QString* error);
+
 // The value a form row writes for `item` whose current value is its "default_value", when the
-// owner has not touched the row: quoted texts lose inner quotes and are quoted again, switches
-// write "True" only for "true" in any case, drop-downs the value of the matching choice. No value
-// for a drop-down whose value matches no choice, or an unknown kind: such a row writes nothing.
+// owner has not touched the row (the rules of form_rules.h): quoted texts lose inner quotes and
+// are quoted again, switches write "True" only for "true" in any case, drop-downs the value of the
+// matching choice. No value for a drop-down whose value matches no choice, or an unknown kind:
+// such a row writes nothing.
 std::optional<QString> UntouchedRowValue(const EditItemModel& item);
 
 // Sets every catalogue row into `list` as a Custom save of an untouched form does: each item's
@@ -36,8 +43,9 @@ void ApplyUntouchedForm(const QList<EditItemModel>& catalogue_items, WorldOption
 
 // Turns the owner's "KEY=VALUE" into the pair a form row would write after the owner typed VALUE
 // (quoted for string items, "True"/"False" for switches, a choice value for drop-downs). Refused,
-// with a message in `error`, for an unknown key, a value outside the item's range, a switch that
-// is neither true nor false, a value that is not a choice, or a line break.
+// with a message in `error`, for an unknown key, a text the form's row refuses (CheckRowText: out
+// of range, not a number in a numeric item, a double quote or line break in a string), a switch
+// that is neither true nor false, or a value that is not a choice.
 bool ResolveOverride(const QList<EditItemModel>& catalogue_items, const QString& assignment,
                      WorldOption* option, QString* error);
 
@@ -57,8 +65,9 @@ CustomSaveResult PrepareCustomSave(const QList<EditItemModel>& catalogue_items,
                                    const QString& local_path, const QStringList& assignments,
                                    bool write_local_file);
 
-// Copies the "OptionSettings" of an existing settings file into the local settings file (other
-// sections of the local file are kept). Returns the number of pairs taken, or -1 with `error`.
+// Copies the "OptionSettings" of an existing settings file (read with ReadSettingsFile) into the
+// local settings file (other sections of the local file are kept). Returns the number of pairs
+// taken, or -1 with `error`.
 int ImportSettingsFile(const QString& source_path, const QString& local_path, QString* error);
 
 }  // namespace quillet

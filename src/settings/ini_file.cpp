@@ -1,8 +1,9 @@
 #include "settings/ini_file.h"
 
+#include "settings/owner_only_file.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace quillet {
 namespace {
@@ -130,14 +131,8 @@ QByteArray IniFile::ToText() const {
 }
 
 bool IniFile::Save(const QString& path) const {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const QByteArray text = ToText();
-  if (file.write(text) != text.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  QString unused;
+  return WriteFileAtomically(path, ToText(), FileModeRule::kOwnerOnly, &unused);
 }
 
 QString ReadProfileString(const QString& path, const QString& section, const QString& key,

@@ -1,7 +1,8 @@
 // An INI file editor with the semantics of the classic profile-string functions: section and key
 // names match ignoring letter case, the first match wins, values are read whole whatever their
 // length, and a write changes one line only, so every other section, key, comment and odd line is
-// kept byte for byte. Files are UTF-8 (a byte-order mark is kept) and are replaced atomically.
+// kept byte for byte. Files are UTF-8 (a byte-order mark is kept) and are replaced atomically,
+// owner-only (0600, missing folders 0700): the settings file holds the server's passwords.
 // Any thread; one IniFile object is not shared between threads.
 #pragma once
 
@@ -26,7 +27,8 @@ class IniFile {
   bool SetValue(const QString& section, const QString& key, const QString& value);
 
   QByteArray ToText() const;
-  // Writes the whole document through a temporary file that replaces `path` only when complete.
+  // Writes the whole document through a temporary file that replaces `path` only when complete;
+  // the file is 0600 afterwards and missing folders are created 0700.
   bool Save(const QString& path) const;
 
  private:

@@ -1,15 +1,27 @@
 #include "settings/local_settings.h"
 
+#include "platform/paths.h"
 #include "settings/ini_file.h"
 #include "settings/world_option_list.h"
 #include "skin/skin_files.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quillet {
 namespace {
+
+// A settings file is a few kilobytes; a larger file in the old place is not ours.
+constexpr qsizetype kMaxOldFileBytes = 1024 * 1024;
 
 QMutex& NameLock() {
   static QMutex lock;
@@ -19,6 +31,44 @@ QMutex& NameLock() {
 QString& FileName() {
   static QString name = QString::fromLatin1(kDefaultLocalSettingsFileName);
   return name;
+}
+
+// The bytes of the file at `path` when it is a regular file, not a link, owned by this user and
+// writable by no one else; anything another user could have planted or changed is not read.
+// Opened without following a link and without blocking, and checked on the open handle.
+bool ReadOwnFile(const QString& path, QByteArray* bytes) {
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat meta {};
+  const bool own = ::fstat(fd, &meta) == 0 && S_ISREG(meta.st_mode) && meta.st_uid == ::geteuid() &&
+                   (meta.st_mode & (S_IWGRP | S_IWOTH)) == 0 && meta.st_size <= kMaxOldFileBytes;
+  if (own) {
+    bytes->resize(static_cast<qsizetype>(meta.st_size));
+    qsizetype done = 0;
+    while (done < bytes->size()) {
+      const ssize_t got =
+          ::read(fd, bytes->data() + done, static_cast<size_t>(bytes->size() - done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += got;
+    }
+    bytes->truncate(done);
+  }
+  ::close(fd);
+  return own;
+}
+
+bool LoadFromOldFile(WorldOptionList* list, const QString& old_path) {
+  QByteArray bytes;
+  if (old_path.isEmpty() || !ReadOwnFile(old_path, &bytes)) return false;
+  IniFile ini;
+  ini.LoadText(bytes);
+  QString option_list;
+  if (!ini.Value(QString::fromLatin1(kWorldSettingsSection),
+                 QString::fromLatin1(kOptionSettingsKey), &option_list))
+    return false;
+  return list->ParseOptionList(option_list);
 }
 
 }  // namespace
@@ -34,16 +84,23 @@ QString LocalSettingsFileName() {
 }
 
 QString LocalSettingsPathIn(const QString& folder, const QString& file_name) {
-  if (folder.isEmpty() || folder.contains(QLatin1Char('\''))) return file_name;
+  if (folder.isEmpty()) return file_name;
   return QDir(folder).filePath(file_name);
 }
 
 QString LocalSettingsPath() {
-  return LocalSettingsPathIn(QDir::tempPath(), LocalSettingsFileName());
+  return LocalSettingsPathIn(StateDirectory(), LocalSettingsFileName());
 }
 
-bool FillWorldOptionList(WorldOptionList* list, const QString& local_path) {
+QString OldLocalSettingsPath() { return QDir(QDir::tempPath()).filePath(LocalSettingsFileName()); }
+
+bool FillWorldOptionList(WorldOptionList* list, const QString& local_path,
+                         const QString& old_path) {
   if (list->LoadFromFile(local_path)) return true;
+  // Until the first save in the new place, an earlier version's file keeps the owner's values.
+  if (!QFileInfo::exists(local_path) && !QFileInfo(local_path).isSymLink() &&
+      LoadFromOldFile(list, old_path))
+    return true;
   const QByteArray fallback = ReadSkinFile(QString::fromLatin1(kFallbackSettingsFileName));
   if (fallback.isEmpty()) return false;
   IniFile ini;
@@ -53,6 +110,11 @@ bool FillWorldOptionList(WorldOptionList* list, const QString& local_path) {
                 &option_list))
     return list->ParseOptionList(option_list);
   return list->ParseOptionList(QString::fromUtf8(fallback));
+}
+
+bool FillWorldOptionList(WorldOptionList* list, const QString& local_path) {
+  return FillWorldOptionList(
+      list, local_path, local_path == LocalSettingsPath() ? OldLocalSettingsPath() : QString());
 }
 
 }  // namespace quillet

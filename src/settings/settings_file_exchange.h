@@ -6,6 +6,7 @@
 
 #include "settings/world_option_list.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace quillet {
@@ -17,7 +18,13 @@ struct SettingsFileRead {
 };
 
 // The pairs of the file's OptionSettings, in their order, values exactly as written.
+// Refused for a missing or non-regular file, one over 1 MiB, one without an OptionSettings key in
+// the section, or one whose OptionSettings hold no pair.
 SettingsFileRead ReadSettingsFile(const QString& path);
+
+// The whole file WriteSettingsFile writes: the section line and the OptionSettings line, each
+// ended by CR LF.
+QByteArray SettingsFileText(const WorldOptionList& list);
 
 // Writes `list` as a settings file at `path`, replacing it only when complete (owner-only when
 // new). False with `error` when it cannot be written.

@@ -7,17 +7,48 @@
 namespace quillet {
 namespace {
 
-// Splits at every `separator` outside double quotes. Text with an odd number of quotes has no
-// trustworthy quoting, so it is split at every separator.
-QList<QStringView> SplitOutsideQuotes(QStringView text, QChar separator) {
-  if (text.count(QLatin1Char('"')) % 2 != 0) return text.split(separator);
+// Whether `text` has an even number of double quotes.
+bool QuotesPair(QStringView text) { return text.count(QLatin1Char('"')) % 2 == 0; }
+
+// Whether the parentheses of `text` outside quotes (when `honour_quotes`) open and close in
+// order, each closing one after its opening one.
+bool ParenthesesPair(QStringView text, bool honour_quotes) {
+  bool quoted = false;
+  int depth = 0;
+  for (QChar c : text) {
+    if (honour_quotes && c == QLatin1Char('"')) {
+      quoted = !quoted;
+    } else if (!quoted && c == QLatin1Char('(')) {
+      ++depth;
+    } else if (!quoted && c == QLatin1Char(')')) {
+      if (--depth < 0) return false;
+    }
+  }
+  return depth == 0;
+}
+
+// Splits at every `separator` outside double quotes and outside parentheses, so that a quoted
+// text and a parenthesised list such as "(Steam,Xbox,PS5,Mac)" stay one value. Quotes are
+// honoured only when they pair up, parentheses only when they nest properly; text without
+// trustworthy quoting or nesting is split where that kind of grouping would have held it together.
+QList<QStringView> SplitOutsideGroups(QStringView text, QChar separator) {
+  const bool honour_quotes = QuotesPair(text);
+  const bool honour_parentheses = ParenthesesPair(text, honour_quotes);
   QList<QStringView> pieces;
   bool quoted = false;
+  int depth = 0;
   qsizetype start = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == QLatin1Char('"')) {
+    const QChar c = text[i];
+    if (honour_quotes && c == QLatin1Char('"')) {
       quoted = !quoted;
-    } else if (!quoted && text[i] == separator) {
+    } else if (quoted) {
+      continue;
+    } else if (honour_parentheses && c == QLatin1Char('(')) {
+      ++depth;
+    } else if (honour_parentheses && c == QLatin1Char(')')) {
+      --depth;
+    } else if (depth == 0 && c == separator) {
       pieces.append(text.mid(start, i - start));
       start = i + 1;
     }
@@ -39,8 +70,8 @@ QString JoinedPairs(const QList<WorldOption>& options) {
 bool WorldOptionList::ParseOptionList(const QString& text) {
   if (text.size() < 3) return false;
   const QStringView inner = QStringView(text).mid(1, text.size() - 2);
-  for (QStringView piece : SplitOutsideQuotes(inner, QLatin1Char(','))) {
-    const QList<QStringView> parts = SplitOutsideQuotes(piece, QLatin1Char('='));
+  for (QStringView piece : SplitOutsideGroups(inner, QLatin1Char(','))) {
+    const QList<QStringView> parts = SplitOutsideGroups(piece, QLatin1Char('='));
     if (parts.size() != 2) continue;
     options_.append({parts[0].toString(), parts[1].toString()});
   }

@@ -22,8 +22,9 @@ class WorldOptionList {
  public:
   // Appends the pairs of an option list text "(k=v,...)". False, with nothing appended, when the
   // text has fewer than 3 characters; true otherwise, also when no pair was found. Commas and
-  // "=" inside double quotes belong to the value; a piece without exactly one "=" outside quotes
-  // is dropped.
+  // "=" inside double quotes or inside parentheses belong to the value (the game's own files hold
+  // values such as CrossplayPlatforms=(Steam,Xbox,PS5,Mac)); a piece without exactly one "="
+  // outside them is dropped.
   bool ParseOptionList(const QString& text);
   // ParseOptionList of the "OptionSettings" value in the file at `path` (false when missing).
   bool LoadFromFile(const QString& path);
@@ -32,7 +33,8 @@ class WorldOptionList {
   // Replaces the first pair with the key in place, or appends the pair.
   void SetValue(const WorldOption& option);
   // Writes the option list text as "OptionSettings" of the settings section, keeping the rest of
-  // the file. The file is replaced atomically; false when it could not be written.
+  // the file. The file is replaced atomically and is owner-only (0600); false when it could not
+  // be written.
   bool SaveToFile(const QString& path) const;
 
   // "(k=v,...)"; "()" when empty.

@@ -1,0 +1,76 @@
+#include "settings/form_rules.h"
+
+#include "settings/range_check.h"
+
+#include <QStringList>
+
+namespace quillet {
+namespace {
+
+bool HoldsForbiddenCharacter(const QString& text) {
+  return text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\r')) ||
+         text.contains(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+QString RowDisplayText(const EditItemModel& item, const QString& value) {
+  if (!item.is_string) return value;
+  return QString(value).remove(QLatin1Char('"'));
+}
+
+RowTextProblem CheckRowText(const EditItemModel& item, const QString& text) {
+  if (item.type != kEditText) return RowTextProblem::kNone;
+  // A quote or line break in a string would end the quoted value (or the line) and let the rest
+  // of the text become further pairs of the settings text.
+  if (item.is_string && HoldsForbiddenCharacter(text)) return RowTextProblem::kForbiddenCharacter;
+  if (!item.allowed_range.isEmpty())
+    return IsWithinAllowedRange(item.allowed_range, text) ? RowTextProblem::kNone
+                                                          : RowTextProblem::kOutOfRange;
+  // A numeric item without a range still goes into the list unquoted: anything but one number
+  // could carry a comma and further pairs.
+  double unused = 0;
+  if (!item.is_string && !ParseStrictNumber(text, &unused)) return RowTextProblem::kNotANumber;
+  return RowTextProblem::kNone;
+}
+
+QString RowTextProblemText(const EditItemModel& item, const QString& text, RowTextProblem problem) {
+  switch (problem) {
+    case RowTextProblem::kNone:
+      return QString();
+    case RowTextProblem::kOutOfRange:
+      return QStringLiteral("The value \"%1\" of %2 is outside its range %3")
+          .arg(text, item.key, item.allowed_range);
+    case RowTextProblem::kNotANumber:
+      return QStringLiteral("The value \"%1\" of %2 is not a number").arg(text, item.key);
+    case RowTextProblem::kForbiddenCharacter:
+      return QStringLiteral("The value of %1 must not hold a double quote or a line break")
+          .arg(item.key);
+  }
+  return QString();
+}
+
+QString TextRowValue(const EditItemModel& item, const QString& text) {
+  if (!item.is_string) return text;
+  return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString SwitchRowValue(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
+
+bool IsSwitchOnValue(const QString& value) {
+  return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+int DropDownChoiceIndex(const EditItemModel& item, const QString& value) {
+  int index = -1;
+  for (qsizetype i = 0; i < item.drop_values.size(); ++i)
+    if (item.drop_values[i].value == value) index = static_cast<int>(i);
+  return index;
+}
+
+bool DependencyEnables(const EditItemModel& dependent, const QString& controller_value) {
+  const QStringList parts = dependent.enable_when_value.split(QLatin1Char(','));
+  return parts.contains(controller_value);
+}
+
+}  // namespace quillet
