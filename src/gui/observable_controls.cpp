@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QWidget>
 
 namespace quillet {
@@ -17,8 +18,10 @@ ObservableControl* ObservableControl::Of(QWidget* control) {
 ObservableControl::ObservableControl(QWidget* control) : QObject(control) {
   if (auto* button = qobject_cast<QAbstractButton*>(control)) {
     connect(button, &QAbstractButton::clicked, this, [this] { Fire(QStringLiteral("click")); });
-    connect(button, &QAbstractButton::toggled, this, [this](bool checked) {
-      if (checked) Fire(QStringLiteral("selectchanged"));
+    // A radio option of a group reports only being chosen; a switch reports both ways.
+    const bool radio = qobject_cast<QRadioButton*>(button) || button->autoExclusive();
+    connect(button, &QAbstractButton::toggled, this, [this, radio](bool checked) {
+      if (checked || !radio) Fire(QStringLiteral("selectchanged"));
     });
   } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
     connect(edit, &QLineEdit::textChanged, this, [this] { Fire(QStringLiteral("textchanged")); });

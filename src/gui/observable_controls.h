@@ -1,6 +1,8 @@
 // Event subscription on controls: each control has one wrapper that keeps one handler per event
-// name ("click", "selectchanged", "textchanged"); binding a handler replaces the earlier one. The
-// wrapper lives as long as its control. UI thread.
+// name ("click", "selectchanged", "textchanged", "itemselect"); binding a handler replaces the
+// earlier one. An option of a radio group reports "selectchanged" when it is chosen; a switch
+// (a check box) when it is turned on and when it is turned off. The wrapper lives as long as its
+// control. UI thread.
 #pragma once
 
 #include <QHash>
