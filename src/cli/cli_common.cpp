@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,6 +32,25 @@ bool ReadTerminalLine(bool echo, std::string* line) {
     std::fputs("\n", stderr);
   }
   return ok;
+}
+
+// The flag Ctrl+C sets; kept alive here for the rest of the process. The handler only touches
+// lock-free atomics and async-signal-safe calls.
+std::shared_ptr<std::atomic<bool>> interrupt_flag_owner;
+std::atomic<std::atomic<bool>*> interrupt_flag{nullptr};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void OnInterrupt(int) {
+  std::atomic<bool>* flag = interrupt_flag.load();
+  if (!flag || flag->load()) {
+    ::signal(SIGINT, SIG_DFL);
+    ::raise(SIGINT);
+    return;
+  }
+  flag->store(true);
+  static const char kNote[] = "\nCancelling...\n";
+  const ssize_t ignored = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);
+  (void)ignored;
 }
 
 void WriteLine(std::FILE* stream, const QString& text) {
@@ -81,6 +101,25 @@ CommandOutcome Outcome(int exit_code, const QString& message) {
 
 void FinishUnlessStarted(CommandContext* context, bool started) {
   if (!started) context->Finish(Outcome(kExitFailed, Text("res_err_server_conn")));
+}
+
+void CancelOnInterrupt(std::shared_ptr<std::atomic<bool>> flag) {
+  interrupt_flag_owner = std::move(flag);
+  interrupt_flag.store(interrupt_flag_owner.get());
+  struct sigaction action {};
+  action.sa_handler = &OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+QString PlainText(const QString& text) {
+  QString plain = text;
+  for (QChar& c : plain) {
+    const char16_t code = c.unicode();
+    if (code < 0x20 || (code >= 0x7f && code <= 0x9f)) c = QChar(0xFFFD);
+  }
+  return plain;
 }
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }

@@ -10,11 +10,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace quillet::cli {
 
-enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitInterrupted = 130 };
 
 struct CommandOutcome {
   int exit_code = kExitOk;
@@ -84,6 +86,15 @@ bool StdinIsTerminal();
 // The serial from QUILLET_SERIAL, else a prompt on the terminal that does not echo. False with
 // `error` set when there is none or it cannot be used.
 bool ReadSerial(QString* serial, QString* error);
+
+// From now on Ctrl+C (SIGINT) sets `flag` instead of ending the program, so that the running
+// command stops its work cleanly (removing what it wrote) and finishes; a second Ctrl+C ends the
+// program at once. Main thread; the flag is read from any thread.
+void CancelOnInterrupt(std::shared_ptr<std::atomic<bool>> flag);
+
+// A text from the server (a save name) as one line of plain text for a terminal: control
+// characters, which could move the cursor or change colours, become U+FFFD.
+QString PlainText(const QString& text);
 
 // Writes the outcome: text to stdout (stderr for failures), or one JSON object with --json.
 void PrintOutcome(const QString& command_name, const CommandOutcome& outcome, bool json);

@@ -43,6 +43,7 @@ const QSet<QString>& KnownSwitches() {
       QStringLiteral("custom"),
       QStringLiteral("set"),
       QStringLiteral("auto"),
+      QStringLiteral("index"),
   };
   return names;
 }
@@ -67,8 +68,9 @@ QString UsageText() {
       "  --yes                     do not ask before restarting the server or losing data\n"
       "  --json                    print one JSON object\n"
       "  --auto                    saves upload: the one save that saves detect finds\n"
+      "  --index=N                 saves rollback: the save numbered N by saves list\n"
       "\nThe serial is read from QUILLET_SERIAL, or typed at a prompt that does not echo.\n"
-      "Exit codes: 0 done, 1 the operation failed, 2 usage error.\n");
+      "Exit codes: 0 done, 1 the operation failed, 2 usage error, 130 cancelled with Ctrl+C.\n");
   return text;
 }
 

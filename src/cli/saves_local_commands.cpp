@@ -1,6 +1,7 @@
-// quillet-cli's local save commands: find the dedicated-server saves on this disk, pack a save
-// folder into the upload archive, and upload a save folder so that it replaces the server's save.
-// Main thread; packing and sending run on the IO thread, whose progress goes to standard error.
+// quillet-cli's local save commands: find the dedicated-server saves on this disk, check a save
+// folder before an upload, pack a save folder into the upload archive, and upload a save folder so
+// that it replaces the server's save. Main thread; packing and sending run on the IO thread, whose
+// progress goes to standard error; Ctrl+C stops them cleanly.
 #include <QJsonArray>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "base/ostler_thread.h"
 #include "cli/command_table.h"
 #include "saves/save_archive.h"
+#include "saves/save_check.h"
 #include "saves/save_detection.h"
 #include "saves/save_text_ids.h"
 #include "saves/upload_job.h"
@@ -74,6 +76,42 @@ void RunDetect(CommandContext* context) {
   context->Finish(outcome);
 }
 
+constexpr char kCancelledText[] = "Cancelled; nothing complete was sent.";
+
+void RunCheck(CommandContext* context) {
+  const QString folder = context->arguments().value(0);
+  const SaveCheckReport report = CheckSaveFolder(folder);
+  const auto present = [](bool yes) {
+    return yes ? QStringLiteral("present") : QStringLiteral("missing");
+  };
+  CommandOutcome outcome;
+  outcome.exit_code = report.can_upload() ? kExitOk : kExitFailed;
+  if (report.folder_readable) {
+    outcome.lines << QStringLiteral("Level.sav: ") + present(report.has_level)
+                  << QStringLiteral("LevelMeta.sav: ") + present(report.has_level_meta)
+                  << QStringLiteral("Players/: ") + present(report.has_players)
+                  << QStringLiteral("Upload size: %1, of which backup/: %2")
+                         .arg(MiB(report.total_bytes), MiB(report.backup_bytes));
+  }
+  for (const QString& warning : report.warnings)
+    outcome.lines << QStringLiteral("Warning: ") + warning;
+  outcome.message = report.can_upload() ? QStringLiteral("The save folder can be uploaded.")
+                                        : QStringLiteral("This folder cannot be uploaded.");
+  outcome.data.insert(QStringLiteral("folder"), folder);
+  outcome.data.insert(QStringLiteral("can_upload"), report.can_upload());
+  outcome.data.insert(QStringLiteral("folder_readable"), report.folder_readable);
+  outcome.data.insert(QStringLiteral("has_level"), report.has_level);
+  outcome.data.insert(QStringLiteral("has_level_meta"), report.has_level_meta);
+  outcome.data.insert(QStringLiteral("has_players"), report.has_players);
+  outcome.data.insert(QStringLiteral("has_world_option"), report.has_world_option);
+  outcome.data.insert(QStringLiteral("bad_headers"),
+                      QJsonArray::fromStringList(report.bad_headers));
+  outcome.data.insert(QStringLiteral("total_bytes"), report.total_bytes);
+  outcome.data.insert(QStringLiteral("backup_bytes"), report.backup_bytes);
+  outcome.data.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(report.warnings));
+  context->Finish(outcome);
+}
+
 // "FOLDER [-o FILE]"; false when the arguments do not have that form.
 bool ParsePackArguments(const QStringList& arguments, QString* folder, QString* archive) {
   *archive = SaveArchivePath();
@@ -96,8 +134,17 @@ void RunPack(CommandContext* context) {
     return context->Finish(
         Outcome(kExitUsage, QStringLiteral("Usage: saves pack FOLDER [-o FILE]")));
   }
+  // Checked before anything is touched: writing there would change (or delete) the save itself.
+  if (IsInsideSaveFolder(folder, archive)) {
+    return context->Finish(Outcome(
+        kExitUsage,
+        QStringLiteral("The archive must not be written inside the save folder: ") + archive));
+  }
   if (!IsValidSaveFolder(folder)) {
     return context->Finish(Outcome(kExitFailed, Text(text_ids::kAddSaveFailed)));
+  }
+  if (archive.isEmpty()) {
+    return context->Finish(Outcome(kExitFailed, Text(text_ids::kZipFileFailed)));
   }
   struct PackJob {
     bool ok = false;
@@ -105,17 +152,23 @@ void RunPack(CommandContext* context) {
     PackStats stats;
   };
   auto job = std::make_shared<PackJob>();
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  CancelOnInterrupt(cancel);
   auto printer = std::make_shared<ProgressPrinter>(context->json());
   const bool posted = OstlerThread::PostTaskAndReply(
       OstlerThread::IO, QUILLET_FROM_HERE,
-      [job, printer, folder, archive] {
+      [job, printer, folder, archive, cancel] {
         job->ok = PackSaveFolder(
             folder, archive,
             [&printer](qint64 done, qint64 total) { printer->Show("Packing", done, total); },
-            &job->error, &job->stats);
+            &job->error, &job->stats, cancel.get());
         printer->End();
       },
-      BindWeak(context, [context, job, archive] {
+      BindWeak(context, [context, job, archive, cancel] {
+        if (!job->ok && cancel->load()) {
+          return context->Finish(
+              Outcome(kExitInterrupted, QStringLiteral("Cancelled; no archive was written.")));
+        }
         if (!job->ok) {
           CommandOutcome outcome = Outcome(kExitFailed, Text(text_ids::kZipFileFailed));
           outcome.data.insert(QStringLiteral("reason"), job->error);
@@ -171,6 +224,7 @@ void RunUpload(CommandContext* context) {
   auto job = std::make_shared<UploadJob>();
   job->save_folder = folder;
   job->token = context->serial();
+  CancelOnInterrupt(job->cancel);
   auto printer = std::make_shared<ProgressPrinter>(context->json());
   const bool started = StartUploadJob(
       job, context,
@@ -179,6 +233,9 @@ void RunUpload(CommandContext* context) {
         CommandOutcome outcome;
         if (done.result) {
           outcome = Outcome(kExitOk, Text(text_ids::kOpServerSuccess));
+        } else if (done.cancelled) {
+          outcome = Outcome(kExitInterrupted, QString::fromLatin1(kCancelledText));
+          outcome.data.insert(QStringLiteral("cancelled"), true);
         } else if (!done.error_text.isEmpty()) {
           outcome = Outcome(kExitFailed, Text(done.error_text.toLatin1().constData()));
         } else {
@@ -201,6 +258,9 @@ QList<CliCommand> SavesLocalCommands() {
                     0,         false,    "list the world saves found in the Steam libraries",
                     &RunDetect};
   detect.needs_serial = false;
+  CliCommand check{"saves",  "check", "FOLDER", 1, false, "check a save folder before uploading it",
+                   &RunCheck};
+  check.needs_serial = false;
   CliCommand pack{"saves", "pack", "FOLDER [-o FILE]",
                   1,       false,  "pack a save folder into the upload archive",
                   &RunPack};
@@ -210,7 +270,7 @@ QList<CliCommand> SavesLocalCommands() {
                     0,         true,     "replace the server's save with a local save folder",
                     &RunUpload};
   upload.max_argument_count = 1;
-  return {detect, pack, upload};
+  return {detect, check, pack, upload};
 }
 
 }  // namespace quillet::cli

@@ -6,7 +6,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillet {
 namespace {
@@ -55,6 +60,40 @@ QString RuntimeDirectory() {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return runtime;
   return QDir::tempPath();
+}
+
+bool EnsurePrivateFolder(const QString& path, QString* error) {
+  auto fail = [&](const QString& why) {
+    if (error) *error = path + QStringLiteral(": ") + why;
+    return false;
+  };
+  if (path.isEmpty()) return fail(QStringLiteral("no folder"));
+  const QFileInfo info(path);
+  if (!info.dir().exists() && !QDir().mkpath(info.absolutePath()))
+    return fail(QStringLiteral("its parent folder cannot be made"));
+  const QByteArray native = QFile::encodeName(path);
+  if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+    return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  struct stat meta {};
+  if (::lstat(native.constData(), &meta) != 0)
+    return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  if (S_ISLNK(meta.st_mode)) return fail(QStringLiteral("is a link"));
+  if (!S_ISDIR(meta.st_mode)) return fail(QStringLiteral("is not a folder"));
+  if (meta.st_uid != ::geteuid()) return fail(QStringLiteral("belongs to another user"));
+  if ((meta.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+    return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  return true;
+}
+
+QString PrivateWorkFolder(QString* error) {
+  QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (base.isEmpty() || !QFileInfo(base).isDir()) {
+    base = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+      base = QDir::homePath() + QStringLiteral("/.cache");
+  }
+  const QString folder = QDir(base).filePath(QStringLiteral("quillet"));
+  return EnsurePrivateFolder(folder, error) ? folder : QString();
 }
 
 void EnsureIcuDataFile(const QString& module_directory) {

@@ -18,6 +18,15 @@ QString StateDirectory();
 // The folder for the single-instance lock and wake socket ($XDG_RUNTIME_DIR, else the temp folder).
 QString RuntimeDirectory();
 
+// Makes `path` a folder of ours that only the user can enter: created 0700 when missing (its
+// parents as needed), then checked to be a real folder (not a link), owned by this user, and
+// owner-only (a folder of ours with wider rights is narrowed). False with `error` otherwise.
+bool EnsurePrivateFolder(const QString& path, QString* error = nullptr);
+// A private folder "quillet" for passing files (the upload archive): inside $XDG_RUNTIME_DIR when
+// that is set and a folder, else inside the user's cache folder; never the shared temp folder.
+// Empty (with `error`) when the folder cannot be made private.
+QString PrivateWorkFolder(QString* error = nullptr);
+
 // Makes sure "icudtl.dat" stands beside the executable: copies it from the folder above when it is
 // only there. Failures go to standard error; start-up goes on in every case.
 void EnsureIcuDataFile(const QString& module_directory);

@@ -12,10 +12,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <vector>
 
+#include "platform/folder_listing.h"
+#include "platform/paths.h"
 #include "platform/regular_file.h"
 #include "saves/chunk_deflater.h"
 #include "saves/zip_layout.h"
@@ -33,38 +36,89 @@ bool IsInside(const QString& path, const QString& root) {
   return path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/');
 }
 
+// `path` as the file system would reach it: links followed (a dangling one too, as the archive
+// writer would write through it), the part that does not exist yet appended to the canonical
+// form of the nearest folder that does.
+QString ResolvedPath(const QString& path) {
+  QString current = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  QString tail;
+  for (int hops = 0; hops < 64; ++hops) {
+    const QFileInfo info(current);
+    if (info.isSymLink()) {
+      current = QDir::cleanPath(info.symLinkTarget());
+      continue;
+    }
+    if (info.exists()) {
+      const QString canonical = info.canonicalFilePath();
+      return tail.isEmpty() ? canonical : canonical + u'/' + tail;
+    }
+    const QString parent = info.absolutePath();
+    if (parent == current) break;
+    tail = tail.isEmpty() ? info.fileName() : info.fileName() + u'/' + tail;
+    current = parent;
+  }
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 // Lists every regular file under the folder: files of a folder first, then its sub-folders, each
 // by name. Links are followed only to files inside the folder; linked folders are not entered.
+// A folder that cannot be read fails the walk; one that vanished meanwhile is passed over.
 class FolderWalker {
  public:
   explicit FolderWalker(const QString& canonical_root) : root_(canonical_root) {}
 
-  void Walk(const QString& folder, const QString& prefix, std::vector<SourceFile>* files) {
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-        QDir::Name | QDir::DirsLast);
-    for (const QFileInfo& entry : entries) {
-      const QString name = prefix + entry.fileName();
-      if (entry.isSymLink()) {
-        const QString target = entry.canonicalFilePath();
-        if (target.isEmpty()) continue;  // dangling
-        if (!IsInside(target, root_)) {
-          qWarning().noquote() << "Not following a link out of the save folder:" << name;
-          continue;
+  bool Walk(const QString& folder, const QString& prefix, std::vector<SourceFile>* files) {
+    QList<FolderEntry> entries;
+    QString reason;
+    switch (ListFolder(folder, &entries, &reason)) {
+      case FolderListing::kListed:
+        break;
+      case FolderListing::kGone:
+        qWarning().noquote() << "A save folder vanished while it was packed:" << prefix;
+        return true;
+      case FolderListing::kFailed:
+        error_ = QStringLiteral("the folder %1 cannot be read: %2")
+                     .arg(prefix.isEmpty() ? QStringLiteral(".") : prefix.chopped(1), reason);
+        return false;
+    }
+    std::vector<QString> folders;
+    for (const FolderEntry& entry : entries) {
+      const QString name = prefix + entry.name;
+      const QString path = folder + u'/' + entry.name;
+      switch (entry.kind) {
+        case FolderEntryKind::kFile:
+          files->push_back({path, name, QFileInfo(path).size()});
+          break;
+        case FolderEntryKind::kFolder:
+          folders.push_back(entry.name);
+          break;
+        case FolderEntryKind::kLink: {
+          const QString target = QFileInfo(path).canonicalFilePath();
+          if (target.isEmpty()) break;  // dangling
+          if (!IsInside(target, root_)) {
+            qWarning().noquote() << "Not following a link out of the save folder:" << name;
+            break;
+          }
+          const QFileInfo target_info(target);
+          if (target_info.isFile()) files->push_back({target, name, target_info.size()});
+          break;  // linked folders are not entered
         }
-        if (QFileInfo(target).isFile()) files->push_back({target, name, entry.size()});
-        continue;  // linked folders are not entered
-      }
-      if (entry.isDir()) {
-        Walk(entry.filePath(), name + u'/', files);
-      } else if (entry.isFile()) {
-        files->push_back({entry.filePath(), name, entry.size()});
+        case FolderEntryKind::kOther:
+          qWarning().noquote() << "Skipping a save entry that is not a regular file:" << name;
+          break;
       }
     }
+    for (const QString& child : folders) {
+      if (!Walk(folder + u'/' + child, prefix + child + u'/', files)) return false;
+    }
+    return true;
   }
+
+  const QString& error() const { return error_; }
 
  private:
   QString root_;
+  QString error_;
 };
 
 // The archive file under its temporary name; errors are sticky.
@@ -72,9 +126,15 @@ class ArchiveWriter {
  public:
   explicit ArchiveWriter(const QString& path) : file_(path) {}
 
+  // The archive is a full copy of the world: owner-only from the start.
   bool Open() {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
       error_ = file_.errorString();
+      return false;
+    }
+    if (!file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+      error_ = QStringLiteral("the archive cannot be made owner-only: ") + file_.errorString();
+      file_.cancelWriting();
       return false;
     }
     return true;
@@ -135,8 +195,11 @@ class ArchiveWriter {
 
 class Packer {
  public:
-  Packer(const PackProgress& progress, qint64 total)
-      : progress_(progress), total_(total), deflater_(std::max(1, QThread::idealThreadCount())) {
+  Packer(const PackProgress& progress, qint64 total, const std::atomic<bool>* cancel)
+      : progress_(progress),
+        total_(total),
+        cancel_(cancel),
+        deflater_(std::max(1, QThread::idealThreadCount())) {
     const int slot_count = deflater_.threads() * 2 + 2;
     for (int i = 0; i < slot_count; ++i) {
       auto chunk = std::make_unique<DeflateChunk>();
@@ -146,14 +209,19 @@ class Packer {
     }
   }
 
-  // Adds one file. False only for a failure that must fail the whole archive; a file that
-  // cannot be opened sets `skipped` and returns true.
+  // Adds one file. False for a failure that must fail the whole archive; a file that vanished
+  // or is no longer a regular file sets `skipped` and returns true.
   bool AddFile(const SourceFile& source, ArchiveWriter* writer, bool* skipped) {
     *skipped = false;
+    if (Cancelled()) return false;
     RegularFile file;
     if (!file.Open(source.open_path)) {
-      qWarning().noquote() << "Skipping a save file that cannot be opened:" << source.name
-                           << file.error_string();
+      FolderEntryKind kind = FolderEntryKind::kOther;
+      if (QueryEntryKind(source.open_path, &kind) && kind == FolderEntryKind::kFile) {
+        return Fail(QStringLiteral("%1 cannot be read: %2").arg(source.name, file.error_string()));
+      }
+      qWarning().noquote() << "Skipping a save file that vanished or is no longer a regular file:"
+                           << source.name << file.error_string();
       *skipped = true;
       done_ += source.size;
       Report();
@@ -232,6 +300,11 @@ class Packer {
     return false;
   }
 
+  bool Cancelled() {
+    if (!cancel_ || !cancel_->load()) return false;
+    return Fail(QStringLiteral("packing was cancelled"));
+  }
+
   void Report() {
     if (progress_) progress_(std::min(done_, total_), total_);
   }
@@ -239,6 +312,7 @@ class Packer {
   // Reads the next piece of the file (at most one chunk). Fails on a read error and when the
   // file turns out shorter or longer than it was when opened: the save is being changed.
   bool ReadPiece(RegularFile* file, const QString& name, char* buffer, int* size, bool* last) {
+    if (Cancelled()) return false;
     const qint64 wanted = std::min<qint64>(kDeflateChunkSize, expected_ - read_);
     const qint64 got = file->Read(buffer, wanted);
     if (got < 0)
@@ -328,6 +402,7 @@ class Packer {
 
   PackProgress progress_;
   qint64 total_ = 0;
+  const std::atomic<bool>* cancel_ = nullptr;
   qint64 done_ = 0;
   qint64 done_before_entry_ = 0;
   qint64 expected_ = 0;
@@ -348,25 +423,40 @@ bool Failed(const QString& reason, QString* error) {
 
 }  // namespace
 
-QString SaveArchivePathIn(const QString& temp_folder) {
-  const QString name = QString::fromLatin1(kSaveArchiveName);
-  if (temp_folder.isEmpty() || temp_folder.contains(u'\'')) return name;
-  return QDir(temp_folder).filePath(name);
+QString SaveArchivePathIn(const QString& folder) {
+  if (folder.isEmpty()) return QString();
+  return QDir(folder).filePath(QString::fromLatin1(kSaveArchiveName));
 }
 
-QString SaveArchivePath() { return SaveArchivePathIn(QDir::tempPath()); }
+QString SaveArchivePath() {
+  QString error;
+  const QString folder = PrivateWorkFolder(&error);
+  if (folder.isEmpty())
+    qWarning().noquote() << "No private folder for the upload archive:" << error;
+  return SaveArchivePathIn(folder);
+}
+
+bool IsInsideSaveFolder(const QString& save_folder, const QString& archive_path) {
+  const QString root = QFileInfo(save_folder).canonicalFilePath();
+  if (root.isEmpty()) return false;
+  return IsInside(ResolvedPath(archive_path), root);
+}
 
 bool PackSaveFolder(const QString& save_folder, const QString& archive_path,
-                    const PackProgress& progress, QString* error, PackStats* stats) {
-  const QFileInfo archive_info(archive_path);
-  if (archive_info.exists() && !archive_info.isDir()) QFile::remove(archive_path);
-
+                    const PackProgress& progress, QString* error, PackStats* stats,
+                    const std::atomic<bool>* cancel) {
   const QString root = QFileInfo(save_folder).canonicalFilePath();
   if (root.isEmpty() || !QFileInfo(root).isDir()) {
     return Failed(QStringLiteral("the save folder does not exist: ") + save_folder, error);
   }
+  if (archive_path.isEmpty()) return Failed(QStringLiteral("no archive path"), error);
+  if (IsInsideSaveFolder(root, archive_path)) {
+    return Failed(QStringLiteral("the archive path lies inside the save folder: ") + archive_path,
+                  error);
+  }
   std::vector<SourceFile> files;
-  FolderWalker(root).Walk(root, QString(), &files);
+  FolderWalker walker(root);
+  if (!walker.Walk(root, QString(), &files)) return Failed(walker.error(), error);
   qint64 total = 0;
   for (const SourceFile& file : files) total += file.size;
 
@@ -374,7 +464,7 @@ bool PackSaveFolder(const QString& save_folder, const QString& archive_path,
   if (!writer.Open()) {
     return Failed(QStringLiteral("the archive cannot be created: ") + writer.error(), error);
   }
-  Packer packer(progress, total);
+  Packer packer(progress, total, cancel);
   int skipped = 0;
   for (const SourceFile& file : files) {
     bool was_skipped = false;

@@ -16,7 +16,8 @@ bool IsValidSaveFolder(const QString& folder) {
   if (dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
     return false;
   }
-  return QFileInfo::exists(dir.filePath(QStringLiteral("Players")));
+  // A file named "Players" does not make a world.
+  return QFileInfo(dir.filePath(QStringLiteral("Players"))).isDir();
 }
 
 QStringList DetectLocalSaves(const QString& home) {

@@ -18,7 +18,7 @@ inline constexpr char kSaveRootSuffix[] = "Pal/Saved/SaveGames/0/";
 // The save root of a server install folder.
 QString SaveRootOf(const QString& install_folder);
 
-// True when `folder` exists, is not empty and holds an entry named "Players".
+// True when `folder` exists, is not empty and holds a folder named "Players".
 bool IsValidSaveFolder(const QString& folder);
 
 // Every valid world folder under every server install, in the order found.

@@ -101,6 +101,7 @@ bool ReadSteamPath(QString* steam_path, const QString& home) {
       JoinPath(home, QStringLiteral(".local/share/Steam")),
       JoinPath(home, QStringLiteral(".var/app/com.valvesoftware.Steam/.local/share/Steam")),
       JoinPath(home, QStringLiteral("snap/steam/common/.local/share/Steam")),
+      JoinPath(home, QStringLiteral("Steam")),
   };
   for (const QString& root : roots) {
     if (QFileInfo(root).isDir()) {
@@ -162,8 +163,9 @@ bool ReadSteamAppManifest(const QString& manifest_path, SteamApp* app) {
   if (appid.isEmpty() || installdir.isEmpty()) return false;
 
   const QString folder = QFileInfo(manifest_path).path();
-  const QString install_dir =
-      JoinPath(JoinPath(folder, QStringLiteral("common")), NormalizeSteamPath(installdir));
+  // cleanPath drops a separator at the end of "installdir", which would hide its folder name.
+  const QString install_dir = QDir::cleanPath(
+      JoinPath(JoinPath(folder, QStringLiteral("common")), NormalizeSteamPath(installdir)));
   if (!IsNonEmptyDirectory(install_dir)) return false;
 
   const KeyValue* name = state->Child(QStringLiteral("name"));
@@ -203,11 +205,18 @@ SteamFolderSet FindSteamGameFolders(const QString& name, const QString& home) {
   }
   if (!folders.empty()) return folders;
 
+  // The folder name is matched ignoring case here too, as the manifests' names are: Linux file
+  // systems tell "PalServer" from "PALServer".
   for (const QString& library : libraries) {
-    const QString candidate = JoinPath(library, QStringLiteral("steamapps/common/") + name);
-    if (!IsNonEmptyDirectory(candidate)) continue;
-    if (folders.count(candidate) || ContainsSameObject(folders, candidate)) continue;
-    folders.insert(candidate);
+    const QDir common(JoinPath(library, QStringLiteral("steamapps/common")));
+    for (const QString& entry :
+         common.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+      if (entry.compare(name, Qt::CaseInsensitive) != 0) continue;
+      const QString candidate = common.filePath(entry);
+      if (!IsNonEmptyDirectory(candidate)) continue;
+      if (folders.count(candidate) || ContainsSameObject(folders, candidate)) continue;
+      folders.insert(candidate);
+    }
   }
   return folders;
 }

@@ -18,7 +18,7 @@ namespace quillet {
 struct SteamApp {
   int appid = 0;
   QString name;
-  QString install_dir;  // absolute, "/" separators
+  QString install_dir;  // absolute, "/" separators, none at the end
 };
 
 // Folder sets ordered by plain code-unit comparison.
@@ -32,8 +32,8 @@ QString NormalizeSteamPath(const QString& raw);
 
 // The Steam folder: the "SteamPath" value under Registry/HKCU/Software/Valve/Steam of Steam's own
 // registry.vdf (native, Flatpak and Snap installs), else the first existing usual Steam root
-// (~/.steam/steam, ~/.local/share/Steam, the Flatpak and the Snap roots). True when Steam's
-// registry key or a root was found; `steam_path` may still be empty.
+// (~/.steam/steam, ~/.local/share/Steam, the Flatpak and the Snap roots, ~/Steam). True when
+// Steam's registry key or a root was found; `steam_path` may still be empty.
 bool ReadSteamPath(QString* steam_path, const QString& home = DefaultHomeFolder());
 
 // The library candidates of a libraryfolders.vdf text by its line rules: lines with exactly two
@@ -53,8 +53,8 @@ bool ReadSteamAppManifest(const QString& manifest_path, SteamApp* app);
 QList<SteamApp> ListSteamApps(const QString& home = DefaultHomeFolder());
 
 // Install folders of the game whose folder name is `name` (ignoring case); only when no app
-// manifest matches, the libraries' steamapps/common/<name> folders. An empty name gives the
-// libraries themselves.
+// manifest matches, the libraries' steamapps/common/<name> folders (name also ignoring case). An
+// empty name gives the libraries themselves.
 SteamFolderSet FindSteamGameFolders(const QString& name, const QString& home = DefaultHomeFolder());
 
 // True when both paths name the same file-system object, and also when either cannot be queried

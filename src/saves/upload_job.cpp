@@ -1,7 +1,9 @@
-// Upload job: packing followed by the cover upload.
+// Upload job: packing followed by the cover upload, each stoppable through the job's cancel flag;
+// the archive is removed afterwards whatever the result.
 #include "saves/upload_job.h"
 
 #include <QDebug>
+#include <QFile>
 
 #include "base/ostler_thread.h"
 #include "saves/save_archive.h"
@@ -9,12 +11,35 @@
 #include "service/saved_game_cover.h"
 
 namespace quillet {
+namespace {
+
+// Removes the archive when the task ends, however it ends.
+class ArchiveRemover {
+ public:
+  explicit ArchiveRemover(const QString& path) : path_(path) {}
+  ~ArchiveRemover() {
+    if (!path_.isEmpty() && QFile::exists(path_) && !QFile::remove(path_))
+      qWarning().noquote() << "The upload archive could not be removed:" << path_;
+  }
+
+ private:
+  QString path_;
+};
+
+}  // namespace
 
 void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
   job->result = false;
   job->error_text.clear();
   job->status = 0;
+  job->cancelled = false;
+  if (!job->cancel) job->cancel = std::make_shared<std::atomic<bool>>(false);
+  const std::atomic<bool>& cancel = *job->cancel;
   if (job->archive_path.isEmpty()) job->archive_path = SaveArchivePath();
+  if (cancel.load()) {
+    job->cancelled = true;
+    return;
+  }
 
   PackProgress pack_progress;
   if (progress) {
@@ -22,21 +47,43 @@ void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
       progress(UploadPhase::kPacking, done, total);
     };
   }
-  if (!PackSaveFolder(job->save_folder, job->archive_path, pack_progress)) {
-    job->error_text = QString::fromLatin1(text_ids::kZipFileFailed);
+  ArchiveRemover remover(job->archive_path);
+  if (!PackSaveFolder(job->save_folder, job->archive_path, pack_progress, nullptr, nullptr,
+                      &cancel)) {
+    if (cancel.load()) {
+      job->cancelled = true;
+      qInfo() << "Save upload cancelled while packing; nothing was sent";
+    } else {
+      job->error_text = QString::fromLatin1(text_ids::kZipFileFailed);
+    }
+    return;
+  }
+  if (cancel.load()) {
+    job->cancelled = true;
     return;
   }
 
-  UploadProgress send_progress;
-  if (progress) {
-    send_progress = [&progress](std::int64_t sent, std::int64_t total) {
-      progress(UploadPhase::kSending, sent, total);
-      return true;
-    };
-  }
+  // Returning false from the transfer's progress aborts it at once; curl calls it at least once a
+  // second, also while the transfer stalls. Aborted before its last bytes (the multipart body's
+  // closing boundary), the upload never reaches the server complete. Once every byte is out the
+  // server has the save, so a cancel no longer applies: the job waits for the answer and reports
+  // what the server did.
+  bool body_sent = false;
+  const UploadProgress send_progress = [&progress, &cancel, &body_sent](std::int64_t sent,
+                                                                        std::int64_t total) {
+    if (total > 0 && sent >= total) body_sent = true;
+    if (cancel.load() && !body_sent) return false;
+    if (progress) progress(UploadPhase::kSending, sent, total);
+    return true;
+  };
   const CoverUploadResult reply =
       UploadSavedGameCover(job->archive_path, job->token, send_progress);
   job->status = reply.status;
+  if (cancel.load() && !reply.ok && !body_sent) {
+    job->cancelled = true;
+    qInfo() << "Save upload cancelled while sending";
+    return;
+  }
   job->result = reply.ok;
   if (!reply.ok) qWarning() << "Save upload refused or failed, status" << reply.status;
 }

@@ -1,5 +1,6 @@
 // The save upload job: packs a save folder into the upload archive and sends it to the supplier's
-// cover call, which replaces the server's save. UploadSaveArchive blocks and runs on the IO
+// cover call, which replaces the server's save. The archive lives in our own private folder and is
+// removed when the job ends, whatever the result. UploadSaveArchive blocks and runs on the IO
 // thread; StartUploadJob posts it there and brings the finished job back to the posting thread.
 // The job's result fields are written only by the task and read only by the reply, which the
 // task-and-reply posting orders after the task.
@@ -35,7 +36,9 @@ using UploadJobProgress = std::function<void(UploadPhase phase, qint64 done, qin
 
 // Packs the folder (on failure sets error_text to res_zip_file_failed and sends nothing), then
 // sends the archive with the cover recipe; result is true exactly when the status is 200 and the
-// body is an UploadResponse whose "success" is not 0.
+// body is an UploadResponse whose "success" is not 0. When `cancel` is set, packing or sending
+// stops within a second, `cancelled` is set, the result stays false and error_text empty. The
+// archive is removed in every case.
 void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress = {});
 
 // Posts UploadSaveArchive to the IO thread; `done` runs on the posting thread afterwards unless

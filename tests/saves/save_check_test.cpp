@@ -1,0 +1,133 @@
+// The check before an upload over small real world folders written here: present and missing
+// files, the game's save header of every .sav (the header bytes are built in the test from the
+// layout the game writes), the upload's size with its backup part, and the WorldOption.sav
+// warning.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include "saves/file_tree.h"
+#include "saves/save_check.h"
+
+namespace quillet {
+namespace {
+
+using testing::FileTree;
+
+// A .sav as the game writes it: uncompressed and compressed length (32-bit little-endian each),
+// "PlZ", the save type, then the compressed body.
+QByteArray GameSave(int body_size, char type = 0x32) {
+  QByteArray bytes(8, '\0');
+  qToLittleEndian<quint32>(static_cast<quint32>(body_size * 3), bytes.data());
+  qToLittleEndian<quint32>(static_cast<quint32>(body_size), bytes.data() + 4);
+  bytes += "PlZ";
+  bytes += type;
+  bytes += QByteArray(body_size, 'x');
+  return bytes;
+}
+
+class SaveCheckTest : public ::testing::Test {
+ protected:
+  QString World() const { return tree_.Path(QStringLiteral("world")); }
+  void WriteGoodWorld() {
+    tree_.Write(QStringLiteral("world/Level.sav"), GameSave(1000, 0x31));
+    tree_.Write(QStringLiteral("world/LevelMeta.sav"), GameSave(100));
+    tree_.Write(QStringLiteral("world/Players/0001.sav"), GameSave(50));
+  }
+  FileTree tree_;
+};
+
+TEST_F(SaveCheckTest, CompleteWorldHasNoWarningsAndCountsItsBytes) {
+  WriteGoodWorld();
+  const SaveCheckReport report = CheckSaveFolder(World());
+  EXPECT_TRUE(report.folder_readable);
+  EXPECT_TRUE(report.has_level);
+  EXPECT_TRUE(report.has_level_meta);
+  EXPECT_TRUE(report.has_players);
+  EXPECT_FALSE(report.has_world_option);
+  EXPECT_TRUE(report.bad_headers.isEmpty());
+  EXPECT_TRUE(report.warnings.isEmpty()) << report.warnings.join('\n').toStdString();
+  EXPECT_EQ(report.total_bytes, (12 + 1000) + (12 + 100) + (12 + 50));
+  EXPECT_EQ(report.backup_bytes, 0);
+  EXPECT_TRUE(report.can_upload());
+}
+
+TEST_F(SaveCheckTest, BadHeadersAreNamedAndBackupBytesCounted) {
+  WriteGoodWorld();
+  QByteArray wrong_type = GameSave(10);
+  wrong_type[11] = 0x33;
+  QByteArray wrong_magic = GameSave(10);
+  wrong_magic[9] = 'L';  // "PLZ"
+  tree_.Write(QStringLiteral("world/Players/0002.sav"), wrong_type);
+  tree_.Write(QStringLiteral("world/Players/0003.sav"), wrong_magic);
+  tree_.Write(QStringLiteral("world/Players/0004.sav"), "PlZ2");  // too short
+  tree_.Write(QStringLiteral("world/backup/world/2024.05.01-12.00.00/Level.sav"), GameSave(400));
+  tree_.Write(QStringLiteral("world/notes.txt"), "not a save");
+
+  const SaveCheckReport report = CheckSaveFolder(World());
+  EXPECT_EQ(report.bad_headers,
+            (QStringList{"Players/0002.sav", "Players/0003.sav", "Players/0004.sav"}));
+  EXPECT_EQ(report.warnings.size(), 3);
+  for (const QString& name : report.bad_headers) {
+    EXPECT_TRUE(report.warnings.join('\n').contains(name)) << name.toStdString();
+  }
+  EXPECT_EQ(report.backup_bytes, 412);
+  EXPECT_EQ(report.total_bytes, 1012 + 112 + 62 + 22 + 22 + 4 + 412 + 10);
+  EXPECT_TRUE(report.can_upload()) << "problems other than a missing Level.sav are warnings";
+}
+
+struct MissingCase {
+  const char* label;
+  const char* remove;  // relative to the world, removed from a complete world
+  const char* named;   // the warning names this
+  bool can_upload;
+};
+
+class SaveCheckMissingTest : public SaveCheckTest,
+                             public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(SaveCheckMissingTest, WarnsNamingTheFile) {
+  WriteGoodWorld();
+  const QString path = World() + u'/' + QString::fromLatin1(GetParam().remove);
+  ASSERT_TRUE(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
+  const SaveCheckReport report = CheckSaveFolder(World());
+  EXPECT_EQ(report.can_upload(), GetParam().can_upload);
+  ASSERT_EQ(report.warnings.size(), 1) << report.warnings.join('\n').toStdString();
+  EXPECT_TRUE(report.warnings[0].contains(QString::fromLatin1(GetParam().named)))
+      << report.warnings[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SaveCheckMissingTest,
+    ::testing::Values(MissingCase{"Level", "Level.sav", "Level.sav", false},
+                      MissingCase{"LevelMeta", "LevelMeta.sav", "LevelMeta.sav", true},
+                      MissingCase{"Players", "Players", "Players/", true}),
+    [](const ::testing::TestParamInfo<MissingCase>& param_info) { return param_info.param.label; });
+
+TEST_F(SaveCheckTest, WorldOptionWarnsThatItOverridesServerSettings) {
+  WriteGoodWorld();
+  tree_.Write(QStringLiteral("world/WorldOption.sav"), GameSave(20));
+  const SaveCheckReport report = CheckSaveFolder(World());
+  EXPECT_TRUE(report.has_world_option);
+  ASSERT_EQ(report.warnings.size(), 1);
+  EXPECT_TRUE(report.warnings[0].startsWith(QStringLiteral("WorldOption.sav")));
+  EXPECT_TRUE(report.warnings[0].contains(QStringLiteral("overrides the server's world settings")));
+  EXPECT_TRUE(report.can_upload());
+}
+
+TEST_F(SaveCheckTest, PlayersFileAndMissingFolderCannotBeUploaded) {
+  tree_.Write(QStringLiteral("world/Level.sav"), GameSave(10));
+  tree_.Write(QStringLiteral("world/Players"), "a file, not a folder");
+  EXPECT_FALSE(CheckSaveFolder(World()).has_players);
+
+  const SaveCheckReport missing = CheckSaveFolder(tree_.Path(QStringLiteral("nothing")));
+  EXPECT_FALSE(missing.folder_readable);
+  EXPECT_FALSE(missing.can_upload());
+  EXPECT_EQ(missing.warnings.size(), 1);
+}
+
+}  // namespace
+}  // namespace quillet
