@@ -1,7 +1,8 @@
-// quillet-cli's world settings commands: show the text a Custom save would send, push a preset or
-// a Custom save (the form untouched, with KEY=VALUE overrides) to the server, and import the
-// OptionSettings of an existing PalWorldSettings.ini into the local settings file. Main thread;
-// the push's call runs on the blocking pool and answers here.
+// quillet-cli's world settings commands: show the text a Custom save would send, show what such a
+// save would change against the local settings file, push a preset or a Custom save (the form
+// untouched, with KEY=VALUE overrides checked by the form's own rules) to the server, and import
+// the OptionSettings of an existing PalWorldSettings.ini into the local settings file. Nothing
+// empty is ever sent. Main thread; the push's call runs on the blocking pool and answers here.
 #include "base/command_line.h"
 #include "base/ostler_thread.h"
 #include "cli/command_table.h"
@@ -10,8 +11,10 @@
 #include "settings/catalogue.h"
 #include "settings/config_text.h"
 #include "settings/local_settings.h"
+#include "settings/settings_diff.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 
 #include <cstdio>
 
@@ -40,8 +43,28 @@ bool PresetMode(const QString& name, SettingsMode* mode) {
   return true;
 }
 
-// "--preset NAME" (or --preset=NAME), or "--custom" with any number of "--set KEY=VALUE" (or
-// --set=KEY=VALUE). The positional arguments are what follows "config push" without switches.
+// Every "--set KEY=VALUE" (or --set=KEY=VALUE) of the command line. Each separate "--set" must be
+// followed by KEY=VALUE, which the command line gives as positional; `positional` is what follows
+// the command's words without switches.
+bool ParseOverrides(const QStringList& positional, QStringList* assignments, QString* why) {
+  const QStringList raw = QCoreApplication::arguments();
+  int separate_sets = 0;
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    if (raw[i].compare(QLatin1String("--set"), Qt::CaseInsensitive) == 0) {
+      ++separate_sets;
+    } else if (raw[i].startsWith(QLatin1String("--set="), Qt::CaseInsensitive)) {
+      assignments->append(raw[i].mid(6));
+    }
+  }
+  if (separate_sets != positional.size()) {
+    *why = QStringLiteral("Each override is given as --set KEY=VALUE.");
+    return false;
+  }
+  *assignments += positional;
+  return true;
+}
+
+// "--preset NAME" (or --preset=NAME), or "--custom" with any number of "--set KEY=VALUE".
 bool ParsePush(const QStringList& positional, PushRequest* request, QString* why) {
   const CommandLine& command_line = CommandLine::ForCurrentProcess();
   const bool preset = command_line.HasSwitch(QStringLiteral("preset"));
@@ -65,22 +88,7 @@ bool ParsePush(const QStringList& positional, PushRequest* request, QString* why
     request->preset = true;
     return true;
   }
-  // Every "--set" must be followed by KEY=VALUE, which the command line gives as positional.
-  const QStringList raw = QCoreApplication::arguments();
-  int separate_sets = 0;
-  for (qsizetype i = 0; i < raw.size(); ++i) {
-    if (raw[i].compare(QLatin1String("--set"), Qt::CaseInsensitive) == 0) {
-      ++separate_sets;
-    } else if (raw[i].startsWith(QLatin1String("--set="), Qt::CaseInsensitive)) {
-      request->assignments.append(raw[i].mid(6));
-    }
-  }
-  if (separate_sets != positional.size()) {
-    *why = QStringLiteral("Each override is given as --set KEY=VALUE.");
-    return false;
-  }
-  request->assignments += positional;
-  return true;
+  return ParseOverrides(positional, &request->assignments, why);
 }
 
 QList<EditItemModel> Catalogue() {
@@ -102,12 +110,66 @@ void Send(CommandContext* context, const QString& settings_text, QJsonObject dat
   FinishUnlessStarted(context, started);
 }
 
+QJsonArray PairsJson(const WorldOptionList& list) {
+  QJsonArray pairs;
+  for (const WorldOption& option : list.options())
+    pairs.append(
+        QJsonObject{{QStringLiteral("key"), option.key}, {QStringLiteral("value"), option.value}});
+  return pairs;
+}
+
 void RunShow(CommandContext* context) {
-  const CustomSaveResult result = PrepareCustomSave(Catalogue(), LocalSettingsPath(), {}, false);
+  const QString local_path = LocalSettingsPath();
+  const CustomSaveResult result = PrepareCustomSave(Catalogue(), local_path, {}, false);
   CommandOutcome outcome;
   outcome.lines = result.settings_text.split(QStringLiteral("\r\n"));
   outcome.data.insert(QStringLiteral("config"), result.settings_text);
-  outcome.data.insert(QStringLiteral("local_file"), LocalSettingsPath());
+  outcome.data.insert(QStringLiteral("pairs"), PairsJson(result.list));
+  outcome.data.insert(QStringLiteral("local_file"), local_path);
+  context->Finish(outcome);
+}
+
+// One line of the diff: "Exp Rate (ExpRate): 1.000000 -> 2.5".
+QString ChangeLine(const SettingChange& change) {
+  const QString name = change.name == change.key
+                           ? change.key
+                           : QStringLiteral("%1 (%2)").arg(change.name, change.key);
+  const QString old_value = change.added ? QStringLiteral("(not set)") : change.old_value;
+  return QStringLiteral("%1: %2 -> %3").arg(name, old_value, change.new_value);
+}
+
+void RunDiff(CommandContext* context) {
+  const CommandLine& command_line = CommandLine::ForCurrentProcess();
+  if (command_line.HasSwitch(QStringLiteral("preset")))
+    return context->Finish(
+        Outcome(kExitUsage, QStringLiteral("config diff compares a Custom save; a preset is sent "
+                                           "as it is.")));
+  QStringList assignments;
+  QString why;
+  if (!ParseOverrides(context->arguments(), &assignments, &why))
+    return context->Finish(Outcome(kExitUsage, why));
+
+  const QList<EditItemModel> catalogue = Catalogue();
+  const QString local_path = LocalSettingsPath();
+  const CustomSaveResult result = PrepareCustomSave(catalogue, local_path, assignments, false);
+  if (!result.ok) return context->Finish(Outcome(kExitUsage, result.error + QStringLiteral(".")));
+  WorldOptionList before;
+  FillWorldOptionList(&before, local_path);
+  const QList<SettingChange> changes = DiffOptionLists(catalogue, before, result.list);
+
+  CommandOutcome outcome;
+  QJsonArray changes_json;
+  for (const SettingChange& change : changes) {
+    outcome.lines.append(ChangeLine(change));
+    changes_json.append(QJsonObject{{QStringLiteral("key"), change.key},
+                                    {QStringLiteral("name"), change.name},
+                                    {QStringLiteral("old_value"), change.old_value},
+                                    {QStringLiteral("new_value"), change.new_value},
+                                    {QStringLiteral("added"), change.added}});
+  }
+  if (changes.isEmpty()) outcome.lines.append(QStringLiteral("no changes"));
+  outcome.data.insert(QStringLiteral("changes"), changes_json);
+  outcome.data.insert(QStringLiteral("local_file"), local_path);
   context->Finish(outcome);
 }
 
@@ -119,11 +181,17 @@ void RunPush(CommandContext* context) {
 
   QJsonObject data;
   if (request.preset) {
-    const QByteArray preset = ReadPresetText(request.mode);
-    data.insert(QStringLiteral("mode"), PresetFileName(request.mode));
+    const QString preset = QString::fromUtf8(ReadPresetText(request.mode));
+    const QString name = PresetFileName(request.mode);
+    data.insert(QStringLiteral("mode"), name);
+    // An empty text would replace the server's settings with nothing.
+    if (!CheckSendableSettingsText(preset, &why))
+      return context->Finish(Outcome(
+          kExitFailed,
+          QStringLiteral("The preset %1 cannot be read (%2); nothing was sent.").arg(name, why)));
     if (!context->Confirm(Text(kSaveConfigTip)))
       return context->Finish(Outcome(kExitFailed, QStringLiteral("Cancelled; nothing was sent.")));
-    return Send(context, QString::fromUtf8(preset), data);
+    return Send(context, preset, data);
   }
 
   const QString local_path = LocalSettingsPath();
@@ -131,6 +199,10 @@ void RunPush(CommandContext* context) {
   if (!result.ok)
     return context->Finish(
         Outcome(kExitUsage, result.error + QStringLiteral("; nothing was written or sent.")));
+  // An empty catalogue and no local file would send an empty list.
+  if (!CheckSendableSettingsText(result.settings_text, &why))
+    return context->Finish(
+        Outcome(kExitFailed, why + QStringLiteral("; nothing was written or sent.")));
   if (!context->Confirm(Text(kSaveConfigTip)))
     return context->Finish(Outcome(kExitFailed, QStringLiteral("Cancelled; nothing was sent.")));
   // The local file holds the values before the request, whatever the service answers.
@@ -164,6 +236,9 @@ void RunImport(CommandContext* context) {
 QList<CliCommand> ConfigCommands() {
   QList<CliCommand> commands = {
       {"config", "show", "", 0, false, "print the settings a Custom save would send now", &RunShow},
+      {"config", "diff", "[--set KEY=VALUE ...]", 0, false,
+       "what a Custom save with these overrides would change against the local settings file",
+       &RunDiff},
       {"config", "push", "OPTIONS", 0, true,
        "--preset normal|casual|hard, or --custom [--set KEY=VALUE ...]: send the world "
        "settings; restarts the server",
@@ -173,8 +248,10 @@ QList<CliCommand> ConfigCommands() {
        &RunImport},
   };
   commands[0].needs_serial = false;
+  commands[1].needs_serial = false;
   commands[1].max_argument_count = 256;
-  commands[2].needs_serial = false;
+  commands[2].max_argument_count = 256;
+  commands[3].needs_serial = false;
   return commands;
 }
 

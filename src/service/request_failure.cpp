@@ -9,6 +9,8 @@ UserMessage RequestFailureMessage(const std::string& body) {
   ErrorCommon error;
   if (body.empty() || !error.Parse(QByteArray::fromStdString(body)))
     return UserMessage::FromId(text_ids::kErrServerConn);
+  // An answer that explains nothing must not become an empty message.
+  if (error.error_msg.trimmed().isEmpty()) return UserMessage::FromId(text_ids::kErrServerConn);
   return UserMessage::FromServer(error.error_msg);
 }
 

@@ -1,6 +1,7 @@
 // What a failed supplier call shows (the common failure report of the login, restart,
 // configuration and deletion flows): the server's "error_msg" when the body is an ErrorCommon
-// object, else the connection failure text. Pure; any thread.
+// object whose "error_msg" holds some text, else the connection failure text (also for an empty,
+// blank or missing "error_msg"). Pure; any thread.
 #pragma once
 
 #include "service/user_message.h"

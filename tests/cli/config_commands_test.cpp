@@ -1,12 +1,17 @@
 // quillet-cli's config commands as a real process against the supplier emulator: the preset
-// bytes and the Custom text the service receives, refused overrides, the local settings file in
-// the process's temporary folder, and the import of a game settings file.
+// bytes and the Custom text the service receives, refused overrides (injected quotes, numbers
+// that are not one number), the local settings file in the process's state folder (owner-only,
+// an earlier version's file in the temporary folder read but never written), the import of a game
+// settings file with a parenthesised value, "config show --json" and "config diff".
 #include "support/cli_run.h"
 #include "support/file_bytes.h"
 #include "support/supplier_emulator.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -27,7 +32,8 @@ class ConfigCommands : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
     ASSERT_TRUE(temp_.isValid());
-    local_file_ = temp_.filePath(QStringLiteral("VardoPalServerConfig.ini"));
+    local_file_ = home_.filePath(QStringLiteral("state/quillet/VardoPalServerConfig.ini"));
+    old_file_ = temp_.filePath(QStringLiteral("VardoPalServerConfig.ini"));
   }
 
   CliRun Cli(QStringList arguments) {
@@ -45,8 +51,21 @@ class ConfigCommands : public ::testing::Test {
   SupplierEmulator emulator_;
   QTemporaryDir temp_;
   QTemporaryDir home_;
-  QString local_file_;
+  QString local_file_;  // in the state folder CliEnvironment gives
+  QString old_file_;    // where earlier versions kept it
 };
+
+QJsonObject JsonOf(const CliRun& run) { return QJsonDocument::fromJson(run.out.toUtf8()).object(); }
+
+QFile::Permissions ModeOf(const QString& path) {
+  return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
 
 TEST_F(ConfigCommands, PresetsAreSentByteForByte) {
   const std::pair<const char*, const char*> cases[] = {
@@ -67,6 +86,8 @@ TEST_F(ConfigCommands, PresetsAreSentByteForByte) {
   ASSERT_EQ(journal.size(), 3);
   EXPECT_EQ(journal[0].endpoint, "ConfigUpdate");
   EXPECT_TRUE(journal[0].violations.isEmpty()) << journal[0].violations.join('\n').toStdString();
+  for (const auto& entry : journal)
+    EXPECT_TRUE(entry.violations.isEmpty()) << entry.violations.join('\n').toStdString();
   EXPECT_FALSE(QFile::exists(local_file_));  // a preset leaves the local file alone
 }
 
@@ -94,6 +115,11 @@ TEST_F(ConfigCommands, CustomPushWritesTheLocalFileThenSends) {
   const QByteArray local = ReadAll(local_file_);
   EXPECT_EQ(local, "[/Script/Pal.PalGameWorldSettings]\r\n" +
                        sent.mid(sent.indexOf("OptionSettings=")) + "\r\n");
+  // Owner-only in the user's state folder; nothing in the shared temporary folder.
+  EXPECT_EQ(ModeOf(local_file_), QFile::ReadOwner | QFile::WriteOwner);
+  EXPECT_EQ(ModeOf(QFileInfo(local_file_).path()),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_FALSE(QFile::exists(old_file_));
 
   // The next show starts from the local file: the quoted comma and equals sign came back whole.
   const CliRun again = Cli({"config", "show"});
@@ -106,6 +132,12 @@ TEST_F(ConfigCommands, RefusedOverridesWriteAndSendNothing) {
       {{"--set", "ExpRate=0"}, "outside its range 0.100000-9999.000000"},
       {{"--set", "DayTimeSpeedRate=5.0000001"}, "outside its range 0.100000-5.000000"},
       {{"--set", "bIsPvP=maybe"}, "bIsPvP is a switch"},
+      // A quote would end the name and inject a password; a port must be one number.
+      {{"--set", "ServerName=a\",AdminPassword=\"x"},
+       "The value of ServerName must not hold a double quote or a line break"},
+      {{"--set", "ServerDescription=two\nlines"}, "must not hold a double quote or a line break"},
+      {{"--set", "RCONPort=1,bIsPvP=True"},
+       "The value \"1,bIsPvP=True\" of RCONPort is not a number"},
       {{"ExpRate=2"}, "Each override is given as --set KEY=VALUE."},
   };
   for (const auto& [overrides, message] : cases) {
@@ -121,6 +153,111 @@ TEST_F(ConfigCommands, RefusedOverridesWriteAndSendNothing) {
   EXPECT_EQ(unconfirmed.exit_code, 2);
   EXPECT_TRUE(emulator_.Journal().isEmpty());
   EXPECT_FALSE(QFile::exists(local_file_));
+  EXPECT_FALSE(QFile::exists(old_file_));
+}
+
+TEST_F(ConfigCommands, AnOldFileInTheTempFolderIsReadOnceAndNeverWritten) {
+  const QByteArray old_bytes =
+      "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(PublicPort=9999,"
+      "ServerName=\"Kept, from before\")\r\n";
+  WriteFile(old_file_, old_bytes);
+  ASSERT_TRUE(QFile::setPermissions(old_file_, QFile::ReadOwner | QFile::WriteOwner));
+  const CliRun shown = Cli({"config", "show"});
+  EXPECT_TRUE(
+      shown.out.contains("OptionSettings=(PublicPort=9999,ServerName=\"Kept, from before\","))
+      << shown.out.left(200).toStdString();
+
+  const CliRun pushed = Cli({"--yes", "config", "push", "--custom", "--set", "ExpRate=2"});
+  ASSERT_EQ(pushed.exit_code, 0) << pushed.err.toStdString();
+  EXPECT_TRUE(
+      LastConfig().contains("OptionSettings=(PublicPort=9999,ServerName=\"Kept, from before\","));
+  EXPECT_TRUE(ReadAll(local_file_).contains("PublicPort=9999"));
+  EXPECT_EQ(ReadAll(old_file_), old_bytes);
+
+  // A link planted at the old place (to a file the user owns) is neither read nor written.
+  QDir(home_.filePath("state")).removeRecursively();
+  QFile::remove(old_file_);
+  const QString target = home_.filePath("elsewhere.ini");
+  WriteFile(target,
+            "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(AdminPassword=\"planted\")\r\n");
+  ASSERT_TRUE(QFile::link(target, old_file_));
+  const QByteArray target_bytes = ReadAll(target);
+  const CliRun again = Cli({"--yes", "config", "push", "--custom"});
+  ASSERT_EQ(again.exit_code, 0) << again.err.toStdString();
+  EXPECT_TRUE(LastConfig().contains(",AdminPassword=\"\","));
+  EXPECT_FALSE(LastConfig().contains("planted"));
+  EXPECT_EQ(ReadAll(target), target_bytes);
+  EXPECT_TRUE(QFileInfo(old_file_).isSymLink());
+  for (const auto& entry : emulator_.Journal())
+    EXPECT_TRUE(entry.violations.isEmpty()) << entry.violations.join('\n').toStdString();
+}
+
+TEST_F(ConfigCommands, ShowJsonAndDiff) {
+  // First use: every catalogue key is new against the (missing) local file.
+  const CliRun first_diff = Cli({"config", "diff", "--json"});
+  ASSERT_EQ(first_diff.exit_code, 0) << first_diff.err.toStdString();
+  EXPECT_EQ(JsonOf(first_diff).value("changes").toArray().size(), 88);
+
+  const CliRun shown = Cli({"config", "show", "--json"});
+  ASSERT_EQ(shown.exit_code, 0) << shown.err.toStdString();
+  const QJsonObject object = JsonOf(shown);
+  EXPECT_EQ(object.value("local_file").toString(), local_file_);
+  const QJsonArray pairs = object.value("pairs").toArray();
+  ASSERT_EQ(pairs.size(), 88);
+  EXPECT_EQ(pairs[0].toObject().value("key").toString(), "ServerName");
+  EXPECT_EQ(pairs[0].toObject().value("value").toString(), "\"Default Palworld Server\"");
+  QStringList joined;
+  for (const QJsonValue& pair : pairs)
+    joined.append(pair.toObject().value("key").toString() + '=' +
+                  pair.toObject().value("value").toString());
+  EXPECT_EQ(object.value("config").toString(),
+            "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(" + joined.join(',') + ')');
+
+  ASSERT_EQ(Cli({"--yes", "config", "push", "--custom"}).exit_code, 0);
+  const QByteArray saved = ReadAll(local_file_);
+  const CliRun none = Cli({"config", "diff"});
+  EXPECT_EQ(none.exit_code, 0);
+  EXPECT_EQ(none.out.trimmed(), "no changes");
+
+  const CliRun changed = Cli(
+      {"config", "diff", "--set", "ExpRate=2.5", "--set=ServerName=Mine", "--set", "bIsPvP=False"});
+  ASSERT_EQ(changed.exit_code, 0) << changed.err.toStdString();
+  EXPECT_EQ(changed.out,
+            "Server Name (ServerName): \"Default Palworld Server\" -> \"Mine\"\n"
+            "Exp Rate (ExpRate): 1.000000 -> 2.5\n");
+  const CliRun changed_json = Cli({"config", "diff", "--set", "ExpRate=2.5", "--json"});
+  const QJsonArray changes = JsonOf(changed_json).value("changes").toArray();
+  ASSERT_EQ(changes.size(), 1);
+  EXPECT_EQ(changes[0].toObject(), (QJsonObject{{"key", "ExpRate"},
+                                                {"name", "Exp Rate"},
+                                                {"old_value", "1.000000"},
+                                                {"new_value", "2.5"},
+                                                {"added", false}}));
+
+  const CliRun refused = Cli({"config", "diff", "--set", "RCONPort=1,bIsPvP=True"});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_TRUE(refused.err.contains("is not a number")) << refused.err.toStdString();
+  // A diff neither writes nor sends.
+  EXPECT_EQ(ReadAll(local_file_), saved);
+  EXPECT_EQ(emulator_.Journal().size(), 1);
+}
+
+TEST_F(ConfigCommands, TheGamesOwnFileKeepsItsParenthesisedValue) {
+  const QString game_file =
+      QStringLiteral(QUILLET_SKIN_DIR "/../tests/settings/data/DefaultPalWorldSettings-1.0.ini");
+  ASSERT_TRUE(QFile::exists(game_file));
+  const CliRun imported = Cli({"config", "import", game_file, "--json"});
+  ASSERT_EQ(imported.exit_code, 0) << imported.err.toStdString();
+  EXPECT_EQ(JsonOf(imported).value("pairs").toInt(), 119);
+
+  const CliRun pushed = Cli({"--yes", "config", "push", "--custom", "--set", "ExpRate=3"});
+  ASSERT_EQ(pushed.exit_code, 0) << pushed.err.toStdString();
+  const QByteArray sent = LastConfig();
+  EXPECT_TRUE(sent.contains(",CrossplayPlatforms=(Steam,Xbox,PS5,Mac),")) << sent.toStdString();
+  EXPECT_TRUE(sent.contains(",ExpRate=3,"));
+  EXPECT_TRUE(ReadAll(local_file_).contains(",CrossplayPlatforms=(Steam,Xbox,PS5,Mac),"));
+  for (const auto& entry : emulator_.Journal())
+    EXPECT_TRUE(entry.violations.isEmpty()) << entry.violations.join('\n').toStdString();
 }
 
 TEST_F(ConfigCommands, ImportTakesAGameFileAndSendsNothing) {

@@ -73,7 +73,7 @@ TEST(ServiceEndpointTable, OnlyTheDeletionPathStartsWithASlash) {
   }
 }
 
-TEST(RequestFailureMessage, ShowsTheServerTextOnlyForAnErrorCommonBody) {
+TEST(RequestFailureMessage, ShowsTheServerTextOnlyForAnErrorCommonBodyWithAText) {
   struct Case {
     std::string body;
     bool is_text_id;
@@ -84,7 +84,15 @@ TEST(RequestFailureMessage, ShowsTheServerTextOnlyForAnErrorCommonBody) {
        QStringLiteral("Serial expired")},
       {"{\"error_code\":\"E1\",\"error_msg\":\"\xE5\xBA\x8F\xE5\x88\x97\"}", false,
        QString::fromUtf8("\xE5\xBA\x8F\xE5\x88\x97")},
-      {R"({"other":1})", false, QString()},  // parses; no error_msg: an empty text
+      // An ErrorCommon without a usable text: the connection failure text, never an empty one.
+      {R"({"other":1})", true, QString::fromLatin1(text_ids::kErrServerConn)},
+      {R"({"error_code":"E1","error_msg":""})", true,
+       QString::fromLatin1(text_ids::kErrServerConn)},
+      {R"({"error_code":"E1","error_msg":"  "})", true,
+       QString::fromLatin1(text_ids::kErrServerConn)},
+      {R"({"error_code":"E1"})", true, QString::fromLatin1(text_ids::kErrServerConn)},
+      {R"({"error_msg":"<b>Serial</b> expired"})", false,
+       QStringLiteral("<b>Serial</b> expired")},  // exactly as sent
       {"", true, QString::fromLatin1(text_ids::kErrServerConn)},
       {"<html><body>502 Bad Gateway</body></html>", true,
        QString::fromLatin1(text_ids::kErrServerConn)},

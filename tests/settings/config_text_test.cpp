@@ -1,5 +1,5 @@
-// Custom save rows and overrides, the import of an existing settings file, the local settings
-// path and the fill order at start.
+// Custom save rows and overrides, what may be sent, the import of an existing settings file and
+// the fill order at start.
 #include "settings/config_text.h"
 #include "settings/catalogue.h"
 #include "settings/ini_file.h"
@@ -78,7 +78,13 @@ TEST_F(ConfigTextTest, Overrides) {
       {"ExpRate=fast", false,
        "The value \"fast\" of ExpRate is outside its range "
        "0.100000-9999.000000"},
-      {"RCONPort=not a number", true, "not a number"},
+      {"RCONPort=not a number", false, "The value \"not a number\" of RCONPort is not a number"},
+      {"RCONPort=1,bIsPvP=True", false, "The value \"1,bIsPvP=True\" of RCONPort is not a number"},
+      {"RCONPort=25575", true, "25575"},
+      {"ServerName=a\",AdminPassword=\"x", false,
+       "The value of ServerName must not hold a double quote or a line break"},
+      {"ServerName=Tom's (home)", true, "\"Tom's (home)\""},
+      {"AdminPassword=", true, "\"\""},
       {"bIsPvP=true", true, "True"},
       {"bIsPvP=on", false, "bIsPvP is a switch: give True or False"},
       {"DeathPenalty=ItemAndEquipment", true, "ItemAndEquipment"},
@@ -89,7 +95,10 @@ TEST_F(ConfigTextTest, Overrides) {
       {"expRate=2", false, "Unknown setting \"expRate\""},
       {"ExpRate", false, "\"ExpRate\" is not KEY=VALUE"},
       {"=2", false, "\"=2\" is not KEY=VALUE"},
-      {"ServerName=a\nb", false, "The value of ServerName must be one line"},
+      {"ServerName=a\nb", false,
+       "The value of ServerName must not hold a double quote or a line break"},
+      {"ServerDescription=a\r", false,
+       "The value of ServerDescription must not hold a double quote or a line break"},
   };
   for (const auto& c : cases) {
     WorldOption option;
@@ -105,6 +114,11 @@ TEST_F(ConfigTextTest, RefusedOverrideWritesNothing) {
       PrepareCustomSave(catalogue_, local_file_, {"ExpRate=3", "Bogus=1"}, true);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.error, "Unknown setting \"Bogus\"");
+  EXPECT_TRUE(result.settings_text.isEmpty());
+  EXPECT_FALSE(QFile::exists(local_file_));
+  // A quote that would end the server name and inject a password.
+  result = PrepareCustomSave(catalogue_, local_file_, {"ServerName=a\",AdminPassword=\"x"}, true);
+  EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.settings_text.isEmpty());
   EXPECT_FALSE(QFile::exists(local_file_));
 
@@ -131,6 +145,55 @@ TEST_F(ConfigTextTest, ShowDoesNotWrite) {
   EXPECT_FALSE(result.file_written);
   EXPECT_FALSE(QFile::exists(local_file_));
   EXPECT_TRUE(result.settings_text.endsWith(",bAllowClientMod=False)"));
+}
+
+TEST_F(ConfigTextTest, OnlyATextWithSettingsMayBeSent) {
+  const CustomSaveResult custom = PrepareCustomSave(catalogue_, local_file_, {}, false);
+  const struct {
+    QString text;
+    bool sendable;
+    const char* error;
+  } cases[] = {
+      {QString(), false, "The settings text is empty"},
+      {" \r\n\r\n", false, "The settings text is empty"},
+      {"[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=()", false,
+       "The settings text holds no settings"},
+      {"[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(nothing)\r\n\r\n", false,
+       "The settings text holds no settings"},
+      {"[/Script/Pal.PalGameWorldSettings]\r\n", false, "The settings text holds no settings"},
+      {"[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(ExpRate=2)", true, ""},
+      {QString::fromUtf8(ReadPresetText(SettingsMode::kHard)), true, ""},
+      {custom.settings_text, true, ""},
+  };
+  for (const auto& c : cases) {
+    QString error;
+    EXPECT_EQ(CheckSendableSettingsText(c.text, &error), c.sendable) << c.text.toStdString();
+    if (!c.sendable) {
+      EXPECT_EQ(error, c.error) << c.text.toStdString();
+    }
+  }
+}
+
+TEST_F(ConfigTextTest, AnUnreadablePresetGivesNothingToSend) {
+  // A skin without the presets, and no disk files of their names in the current folder.
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+  ClearSkinArchive();
+  ASSERT_TRUE(SetSkinArchive(testing::MakeZip({{"pal.json", "{\"configs\":[]}", false}})));
+  for (SettingsMode mode : {SettingsMode::kNormal, SettingsMode::kCasual, SettingsMode::kHard}) {
+    const QByteArray preset = ReadPresetText(mode);
+    EXPECT_TRUE(preset.isEmpty());
+    QString error;
+    EXPECT_FALSE(CheckSendableSettingsText(QString::fromUtf8(preset), &error));
+  }
+  // An empty catalogue and no local file: the Custom text holds no settings either.
+  QList<EditItemModel> empty;
+  LoadCatalogue(&empty);
+  ASSERT_TRUE(empty.isEmpty());
+  const CustomSaveResult custom = PrepareCustomSave(empty, local_file_, {}, false);
+  QString error;
+  EXPECT_FALSE(CheckSendableSettingsText(custom.settings_text, &error));
+  QDir::setCurrent(previous);
 }
 
 TEST_F(ConfigTextTest, ImportTakesTheOptionSettingsOfAGameFile) {
@@ -172,19 +235,6 @@ TEST_F(ConfigTextTest, ImportTakesTheOptionSettingsOfAGameFile) {
   }
   EXPECT_EQ(ImportSettingsFile(folder_.filePath("none.ini"), local_file_, &error), -1);
   EXPECT_EQ(ReadLocal(), before);
-}
-
-TEST(LocalSettingsTest, PathRules) {
-  EXPECT_EQ(LocalSettingsPathIn("/tmp/x", "VardoPalServerConfig.ini"),
-            "/tmp/x/VardoPalServerConfig.ini");
-  EXPECT_EQ(LocalSettingsPathIn("/home/o'neil/tmp", "VardoPalServerConfig.ini"),
-            "VardoPalServerConfig.ini");
-  EXPECT_EQ(LocalSettingsPathIn("", "VardoPalServerConfig.ini"), "VardoPalServerConfig.ini");
-  EXPECT_EQ(LocalSettingsFileName(), "VardoPalServerConfig.ini");
-  EXPECT_EQ(LocalSettingsPath(), QDir(QDir::tempPath()).filePath("VardoPalServerConfig.ini"));
-  SetLocalSettingsFileName("OstPalServerConfig2.ini");
-  EXPECT_TRUE(LocalSettingsPath().endsWith("/OstPalServerConfig2.ini"));
-  SetLocalSettingsFileName(kDefaultLocalSettingsFileName);
 }
 
 TEST(LocalSettingsTest, FillOrderLocalFileThenSkinFallback) {

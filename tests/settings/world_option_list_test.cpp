@@ -35,7 +35,16 @@ TEST(WorldOptionListTest, ParseCases) {
       {"(A=1,,=2,E=)", true, Pairs({{"A", "1"}, {"", "2"}, {"E", ""}})},
       {"(A=1,A=2)", true, Pairs({{"A", "1"}, {"A", "2"}})},
       {"[A=1]", true, Pairs({{"A", "1"}})},  // the outer characters are not examined
-      {"((A=1))", true, Pairs({{"(A", "1)"}})},
+      {"((A=1))", true, {}},                 // one piece in parentheses: no "=" outside them
+      // Parenthesised values stay whole, as the game writes them.
+      {"(CrossplayPlatforms=(Steam,Xbox,PS5,Mac),X=1)", true,
+       Pairs({{"CrossplayPlatforms", "(Steam,Xbox,PS5,Mac)"}, {"X", "1"}})},
+      {"(X=(A=1,B=(2,3)),Y=2)", true, Pairs({{"X", "(A=1,B=(2,3))"}, {"Y", "2"}})},
+      {"(S=\"a(b\",T=1)", true, Pairs({{"S", "\"a(b\""}, {"T", "1"}})},
+      {"(S=\"a)b\",T=(1,2))", true, Pairs({{"S", "\"a)b\""}, {"T", "(1,2)"}})},
+      // Parentheses that do not nest are no grouping: split at every comma.
+      {"(A=(x,B=2)", true, Pairs({{"A", "(x"}, {"B", "2"}})},
+      {"(A=x),B=2)", true, Pairs({{"A", "x)"}, {"B", "2"}})},
       {"(ServerName=\"Tom, Ann = friends\",ExpRate=2)", true,
        Pairs({{"ServerName", "\"Tom, Ann = friends\""}, {"ExpRate", "2"}})},
       {"(AdminPassword=\"a=b,c\",X=\"\",Y=1)", true,

@@ -1,0 +1,193 @@
+// The rules of one settings-form row on the shipped catalogue: what a text row accepts and why it
+// refuses, the value each kind of row writes, drop-down choices and dependencies, and that
+// quillet-cli's overrides accept exactly what the form's rows accept.
+#include "settings/form_rules.h"
+#include "settings/catalogue.h"
+#include "settings/config_text.h"
+#include "settings/shipped_catalogue_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+class FormRulesTest : public test::ShippedCatalogueFixture {
+ protected:
+  const EditItemModel& ItemOf(const char* key) {
+    const EditItemModel* item = FindCatalogueItem(catalogue_, QString::fromLatin1(key));
+    EXPECT_NE(item, nullptr) << key;
+    static const EditItemModel none;
+    return item ? *item : none;
+  }
+};
+
+struct TextCase {
+  const char* key;
+  const char* text;
+  RowTextProblem problem;
+};
+
+const TextCase kTextCases[] = {
+    // Strings: anything on one line without a double quote.
+    {"ServerName", "Tom, Ann = friends", RowTextProblem::kNone},
+    {"ServerName", "Tom's (home) server", RowTextProblem::kNone},
+    {"ServerName", "", RowTextProblem::kNone},
+    {"ServerName", "a\",AdminPassword=\"x", RowTextProblem::kForbiddenCharacter},
+    {"AdminPassword", "pa\"ss", RowTextProblem::kForbiddenCharacter},
+    {"ServerDescription", "line one\nline two", RowTextProblem::kForbiddenCharacter},
+    {"ServerPassword", "x\ry", RowTextProblem::kForbiddenCharacter},
+    {"RandomizerSeed", "\"", RowTextProblem::kForbiddenCharacter},
+    // Numeric items without a range: one number and nothing else.
+    {"RCONPort", "25575", RowTextProblem::kNone},
+    {"RESTAPIPort", "8212", RowTextProblem::kNone},
+    {"RCONPort", "1,bIsPvP=True", RowTextProblem::kNotANumber},
+    {"RCONPort", "not a number", RowTextProblem::kNotANumber},
+    {"RCONPort", "", RowTextProblem::kNotANumber},
+    {"RESTAPIPort", " 8212", RowTextProblem::kNotANumber},
+    {"RESTAPIPort", "8212)", RowTextProblem::kNotANumber},
+    // Ranged items: the range check as the form has always done it.
+    {"DayTimeSpeedRate", "5.0000001", RowTextProblem::kOutOfRange},
+    {"DayTimeSpeedRate", "5", RowTextProblem::kNone},
+    {"DayTimeSpeedRate", "", RowTextProblem::kOutOfRange},
+    {"DayTimeSpeedRate", "1 ", RowTextProblem::kOutOfRange},
+    {"ExpRate", "fast", RowTextProblem::kOutOfRange},
+    {"ExpRate", "2,bIsPvP=True", RowTextProblem::kOutOfRange},
+    {"CoopPlayerMaxNum", "8", RowTextProblem::kNone},
+    {"CoopPlayerMaxNum", "9", RowTextProblem::kOutOfRange},
+    // Rows of other kinds have no typed text to refuse.
+    {"bIsPvP", "anything", RowTextProblem::kNone},
+    {"Difficulty", "anything", RowTextProblem::kNone},
+};
+
+TEST_F(FormRulesTest, CheckRowText) {
+  for (const TextCase& c : kTextCases) {
+    const QString text = QString::fromUtf8(c.text);
+    EXPECT_EQ(CheckRowText(ItemOf(c.key), text), c.problem) << c.key << " / " << c.text;
+    EXPECT_EQ(IsRowTextValid(ItemOf(c.key), text), c.problem == RowTextProblem::kNone) << c.key;
+  }
+}
+
+TEST_F(FormRulesTest, TheCliOverridesAcceptExactlyWhatTheRowsAccept) {
+  for (const TextCase& c : kTextCases) {
+    const EditItemModel& item = ItemOf(c.key);
+    if (item.type != kEditText) continue;
+    const QString text = QString::fromUtf8(c.text);
+    WorldOption option;
+    QString error;
+    const bool accepted =
+        ResolveOverride(catalogue_, QString::fromLatin1(c.key) + '=' + text, &option, &error);
+    EXPECT_EQ(accepted, IsRowTextValid(item, text)) << c.key << " / " << c.text;
+    if (accepted) {
+      EXPECT_EQ(option.value, TextRowValue(item, text));
+    } else {
+      EXPECT_EQ(error, RowTextProblemText(item, text, CheckRowText(item, text)));
+    }
+  }
+}
+
+TEST_F(FormRulesTest, ProblemTexts) {
+  const struct {
+    const char* key;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"ServerName", "ok", ""},
+      {"ServerName", "a\"b",
+       "The value of ServerName must not hold a double quote or a line break"},
+      {"RCONPort", "1,2", "The value \"1,2\" of RCONPort is not a number"},
+      {"ExpRate", "0", "The value \"0\" of ExpRate is outside its range 0.100000-9999.000000"},
+  };
+  for (const auto& c : cases) {
+    const EditItemModel& item = ItemOf(c.key);
+    const QString text = QString::fromUtf8(c.text);
+    EXPECT_EQ(RowTextProblemText(item, text, CheckRowText(item, text)),
+              QString::fromUtf8(c.message));
+  }
+}
+
+TEST_F(FormRulesTest, ShownTextAndWrittenValueOfTextRows) {
+  const struct {
+    const char* key;
+    const char* stored;   // as the option list holds it
+    const char* shown;    // in the row's field
+    const char* written;  // when the field is saved untouched
+  } cases[] = {
+      {"ServerName", "\"Default Palworld Server\"", "Default Palworld Server",
+       "\"Default Palworld Server\""},
+      {"ServerName", "\"a\"b\"", "ab", "\"ab\""},
+      {"AdminPassword", "\"\"", "", "\"\""},
+      {"ExpRate", "1.000000", "1.000000", "1.000000"},
+      {"RCONPort", "\"25575\"", "\"25575\"", "\"25575\""},  // numbers keep what they hold
+  };
+  for (const auto& c : cases) {
+    const EditItemModel& item = ItemOf(c.key);
+    const QString shown = RowDisplayText(item, QString::fromUtf8(c.stored));
+    EXPECT_EQ(shown, QString::fromUtf8(c.shown)) << c.key;
+    EXPECT_EQ(TextRowValue(item, shown), QString::fromUtf8(c.written)) << c.key;
+    EditItemModel current = item;
+    current.default_value = QString::fromUtf8(c.stored);
+    EXPECT_EQ(UntouchedRowValue(current), QString::fromUtf8(c.written)) << c.key;
+  }
+}
+
+TEST_F(FormRulesTest, Switches) {
+  EXPECT_EQ(SwitchRowValue(true), "True");
+  EXPECT_EQ(SwitchRowValue(false), "False");
+  const struct {
+    const char* value;
+    bool on;
+  } cases[] = {{"True", true}, {"true", true}, {"TRUE", true}, {"False", false},
+               {"yes", false}, {"1", false},   {"", false},    {" True", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsSwitchOnValue(c.value), c.on) << c.value;
+}
+
+TEST_F(FormRulesTest, DropDownChoices) {
+  const struct {
+    const char* key;
+    const char* value;
+    int index;
+  } cases[] = {
+      {"RandomizerType", "None", 0},
+      {"RandomizerType", "1", 1},
+      {"RandomizerType", "2", 2},
+      {"RandomizerType", "none", -1},
+      {"RandomizerType", "Completely Random", -1},
+      {"DeathPenalty", "ItemAndEquipment", 2},
+      {"Difficulty", "Custom", -1},  // the label, not the value
+      {"ExpRate", "1.000000", -1},   // placeholder strings are no choices
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DropDownChoiceIndex(ItemOf(c.key), c.value), c.index) << c.key << " / " << c.value;
+
+  EditItemModel twice = ItemOf("RandomizerType");
+  EditDropItem again;
+  again.name = "Again";
+  again.value = "1";
+  twice.drop_values.append(again);
+  EXPECT_EQ(DropDownChoiceIndex(twice, "1"), 3);  // the last matching choice
+}
+
+TEST_F(FormRulesTest, Dependencies) {
+  const struct {
+    const char* dependent;
+    const char* controller_value;
+    bool enabled;
+  } cases[] = {
+      {"RandomizerSeed", "1", true},
+      {"RandomizerSeed", "2", true},
+      {"RandomizerSeed", "None", false},
+      {"RandomizerSeed", "1,2", false},
+      {"bIsRandomizerPalLevelRandom", "2", true},
+      {"bCharacterRecreateInHardcore", "True", true},
+      {"bCharacterRecreateInHardcore", "true", false},  // exact, case-sensitive
+      {"bCharacterRecreateInHardcore", "False", false},
+      {"bDisplayPvPItemNumOnWorldMap_Player", "True", true},
+      {"bDisplayPvPItemNumOnWorldMap_BaseCamp", "False", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DependencyEnables(ItemOf(c.dependent), c.controller_value), c.enabled)
+        << c.dependent << " / " << c.controller_value;
+}
+
+}  // namespace
+}  // namespace quillet
