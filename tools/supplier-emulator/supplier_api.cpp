@@ -312,6 +312,8 @@ void SupplierApi::Handle(const httplib::Request& request, httplib::Response& res
       } else if (body.size != 0) {
         body.form_value = body.bytes.substr(kPrefix.size());
       }
+      // The service would replace the server's settings with nothing.
+      if (body.form_value.empty()) violations.push_back("the ConfigUpdate config text is empty");
     } else if (name == "SavedGameRollback") {
       static const std::string kPrefix = "saved_game_pwd=";
       if (body.bytes.rfind(kPrefix, 0) != 0) {
