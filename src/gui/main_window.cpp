@@ -4,6 +4,7 @@
 #include "base/command_line.h"
 #include "base/ostler_thread.h"
 #include "gui/observable_controls.h"
+#include "gui/save_hub.h"
 #include "gui/skin_controls.h"
 #include "gui/text_ids.h"
 #include "platform/host_link/open_url.h"
@@ -117,8 +118,8 @@ void MainWindow::BindFeatureEvents() {
   });
   Subscribe(FindControl(QStringLiteral("close_warning")), QStringLiteral("click"),
             [this] { HideConfirmation(); });
-  Subscribe(FindControl(QStringLiteral("upload_save_btn")), QStringLiteral("click"),
-            [this] { save_setting_host_->hide(); });
+  save_hub_ = new SaveHub(this);
+  save_hub_->Bind();  // "upload_save_btn", "clear_remote_btn", "restore_remote_btn"
   Subscribe(token_edit_, QStringLiteral("textchanged"),
             [this] { confirm_button_->setEnabled(!token_edit_->text().isEmpty()); });
   // Enter in the serial field logs in, as the Login button would.
@@ -225,6 +226,19 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   }
   OstWindowBase::keyPressEvent(event);
 }
+
+void MainWindow::ShowUploadConfirmPage() { save_hub_->ShowUploadConfirmPage(); }
+void MainWindow::ShowUploadConfirmPage2() { save_hub_->ShowUploadConfirmPage2(); }
+void MainWindow::ShowChooseUploadStylePage() { save_hub_->ShowChooseUploadStylePage(); }
+void MainWindow::ShowUploadEmptyPage(bool none_found) {
+  save_hub_->ShowUploadEmptyPage(none_found);
+}
+void MainWindow::DoUpload(const QString& save_folder) { save_hub_->DoUpload(save_folder); }
+void MainWindow::ShowRollbackPage(const QList<SavedGameInfo>& saves) {
+  save_hub_->ShowRollbackPage(saves);
+}
+void MainWindow::ShowRollbackWarningPage() { save_hub_->ShowRollbackWarningPage(); }
+void MainWindow::CleanRemoteFiles() { save_hub_->CleanRemoteFiles(); }
 
 QString MainWindow::Serial() const { return token_edit_->text(); }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gui/ost_window_base.h"
+#include "service/reply_models.h"
 #include "service/restart_cooldown.h"
 #include "service/user_message.h"
 #include "settings/catalogue_models.h"
@@ -24,6 +25,7 @@ class QStackedWidget;
 namespace quillet {
 
 class GradientRow;
+class SaveHub;
 
 class MainWindow : public OstWindowBase {
   Q_OBJECT
@@ -62,6 +64,17 @@ class MainWindow : public OstWindowBase {
   void ShowServerLoad(int percent);
   void OnClickReboot();
   void RebootServer();
+
+  // The save hub's flows (SaveHub does the work).
+  void ShowUploadConfirmPage();
+  void ShowUploadConfirmPage2();
+  void ShowChooseUploadStylePage();
+  void ShowUploadEmptyPage(bool none_found);
+  void DoUpload(const QString& save_folder);
+  void ShowRollbackPage(const QList<SavedGameInfo>& saves);
+  void ShowRollbackWarningPage();
+  void CleanRemoteFiles();
+  SaveHub* save_hub() const { return save_hub_; }
 
   const WorldOptionList& world_options() const { return world_options_; }
   const QList<EditItemModel>& catalogue_items() const { return catalogue_items_; }
@@ -110,6 +123,7 @@ class MainWindow : public OstWindowBase {
   QAbstractButton* refresh_memory_button_ = nullptr;
   QWidget* save_setting_host_ = nullptr;
   GradientRow* server_status_row_ = nullptr;
+  SaveHub* save_hub_ = nullptr;
 };
 
 }  // namespace quillet

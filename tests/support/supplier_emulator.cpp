@@ -32,6 +32,7 @@ QJsonObject ToJson(const Fault& fault) {
                    {"drop", fault.drop},
                    {"truncate_at", fault.truncate_at},
                    {"stall_body_ms", fault.stall_body_ms},
+                   {"read_bytes_per_sec", fault.read_bytes_per_sec},
                    {"count", fault.count}};
   if (fault.status) json.insert("status", *fault.status);
   if (!fault.content_type.isEmpty()) json.insert("content_type", fault.content_type);

@@ -37,6 +37,7 @@ std::optional<Fault> Fault::FromJson(const QJsonObject& json, QString* error) {
       !number("delay_ms", 0, kMaxFaultDelayMs, &fault.delay_ms) ||
       !number("truncate_at", -1, kMaxFaultBodyBytes, &fault.truncate_at) ||
       !number("stall_body_ms", 0, kMaxFaultDelayMs, &fault.stall_body_ms) ||
+      !number("read_bytes_per_sec", 0, kMaxFaultBodyBytes, &fault.read_bytes_per_sec) ||
       !number("count", -1, 1000000, &fault.count)) {
     return std::nullopt;
   }
@@ -60,6 +61,7 @@ QJsonObject Fault::ToJson() const {
                    {"drop", drop},
                    {"truncate_at", truncate_at},
                    {"stall_body_ms", stall_body_ms},
+                   {"read_bytes_per_sec", read_bytes_per_sec},
                    {"count", count}};
   if (status) json.insert("status", *status);
   return json;
@@ -88,6 +90,14 @@ std::optional<Fault> FaultTable::Take(const QString& endpoint) {
   Fault fault = it.value();
   if (it->count > 0 && --it->count == 0) faults_.erase(it);
   return fault;
+}
+
+std::optional<Fault> FaultTable::Peek(const QString& endpoint) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = faults_.find(endpoint);
+  if (it == faults_.end()) it = faults_.find(QStringLiteral("*"));
+  if (it == faults_.end()) return std::nullopt;
+  return it.value();
 }
 
 QJsonObject FaultTable::ToJson() const {

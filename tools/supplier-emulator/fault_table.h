@@ -17,15 +17,16 @@ constexpr int kMaxFaultDelayMs = 60000;
 constexpr qint64 kMaxFaultBodyBytes = 512LL * 1024 * 1024;
 
 struct Fault {
-  std::optional<int> status;  // when set, this answer replaces the endpoint's own
-  QByteArray body;            // body of the replacing answer
-  QString content_type;       // empty: chosen from the body's first byte
-  int body_repeat = 1;        // the body is sent this many times in a row (huge bodies)
-  int delay_ms = 0;           // wait before answering
-  bool drop = false;          // close the connection without any answer
-  qint64 truncate_at = -1;    // send only this many body bytes (the full length is declared)
-  int stall_body_ms = 0;      // send half the body, wait this long, then the rest
-  int count = -1;             // requests it applies to; -1 until cleared
+  std::optional<int> status;      // when set, this answer replaces the endpoint's own
+  QByteArray body;                // body of the replacing answer
+  QString content_type;           // empty: chosen from the body's first byte
+  int body_repeat = 1;            // the body is sent this many times in a row (huge bodies)
+  int delay_ms = 0;               // wait before answering
+  bool drop = false;              // close the connection without any answer
+  qint64 truncate_at = -1;        // send only this many body bytes (the full length is declared)
+  int stall_body_ms = 0;          // send half the body, wait this long, then the rest
+  qint64 read_bytes_per_sec = 0;  // read the request body at most this fast (0: no limit)
+  int count = -1;                 // requests it applies to; -1 until cleared
 
   static std::optional<Fault> FromJson(const QJsonObject& json, QString* error);
   QJsonObject ToJson() const;
@@ -38,6 +39,8 @@ class FaultTable {
   void ClearAll();
   // The fault for the endpoint (or "*"), counting one use of it.
   std::optional<Fault> Take(const QString& endpoint);
+  // The fault for the endpoint (or "*") without counting a use (read before the body arrives).
+  std::optional<Fault> Peek(const QString& endpoint) const;
   QJsonObject ToJson() const;
 
  private:

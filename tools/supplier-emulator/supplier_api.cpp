@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -161,17 +162,36 @@ void SupplierApi::Install(httplib::Server& server) {
   server.Patch(pattern, streamed);
 }
 
+qint64 SupplierApi::BodyReadRate(const std::string& target) const {
+  const std::string path = target.substr(0, target.find('?'));
+  for (const auto& candidate : Endpoints()) {
+    if (path != config_.base_path + candidate.path) continue;
+    const auto fault = faults_.Peek(QString::fromLatin1(candidate.name));
+    return fault ? fault->read_bytes_per_sec : 0;
+  }
+  return 0;
+}
+
 SupplierApi::ReceivedBody SupplierApi::ReadBody(const httplib::Request& request,
-                                                const httplib::ContentReader* reader) {
+                                                const httplib::ContentReader* reader,
+                                                qint64 bytes_per_sec) {
   ReceivedBody body;
   Sha256 sha;
+  QElapsedTimer clock;
+  clock.start();
+  // Holds the reading back until the bytes received so far are due at the limited rate.
+  auto pace = [&] {
+    if (bytes_per_sec <= 0) return true;
+    const qint64 wait_ms = body.size * 1000 / bytes_per_sec - clock.elapsed();
+    return wait_ms <= 0 || stop_.SleepFor(static_cast<int>(wait_ms));
+  };
   auto take = [&](const char* data, size_t size) {
     sha.Update(data, size);
     body.size += static_cast<qint64>(size);
     if (body.bytes.size() < kMaxKeptBody) {
       body.bytes.append(data, std::min(size, kMaxKeptBody - body.bytes.size()));
     }
-    return true;
+    return pace();
   };
   if (reader == nullptr) {
     take(request.body.data(), request.body.size());
@@ -205,7 +225,7 @@ SupplierApi::ReceivedBody SupplierApi::ReadBody(const httplib::Request& request,
           } else if (part.content.size() < kMaxKeptBody) {
             part.content.append(data, std::min(size, kMaxKeptBody - part.content.size()));
           }
-          return true;
+          return pace();
         });
     for (auto& part : body.parts) {
       part.sha256 = part.sha->FinalHex();
@@ -230,8 +250,8 @@ void SupplierApi::Handle(const httplib::Request& request, httplib::Response& res
   RawExchange fallback;
   RawExchange* exchange = CurrentExchange() != nullptr ? CurrentExchange() : &fallback;
   exchange->handled = true;
-  ReceivedBody body = ReadBody(request, reader);
   const RawHead head = ParseHead(exchange->head);
+  ReceivedBody body = ReadBody(request, reader, BodyReadRate(head.target));
 
   QJsonObject entry = DescribeRequest(head, *exchange);
   entry.insert("body_size", body.size);

@@ -41,7 +41,11 @@ class SupplierApi {
 
   void Handle(const httplib::Request& request, httplib::Response& response,
               const httplib::ContentReader* reader);
-  ReceivedBody ReadBody(const httplib::Request& request, const httplib::ContentReader* reader);
+  // `bytes_per_sec` > 0 reads the body no faster than that (a slow link).
+  ReceivedBody ReadBody(const httplib::Request& request, const httplib::ContentReader* reader,
+                        qint64 bytes_per_sec);
+  // The read-rate limit an injected fault sets for the endpoint at `target`; 0 when none.
+  qint64 BodyReadRate(const std::string& target) const;
   Answer Serve(const std::string& endpoint_name, const ReceivedBody& body, QJsonObject& entry);
   void Send(httplib::Response& response, const Answer& answer);
 

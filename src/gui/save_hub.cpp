@@ -1,0 +1,304 @@
+// The save hub's page and the upload flow: warnings, the upload style, detection or the folder
+// dialog, the check of the folder, and the job on the IO thread with its progress and cancel.
+#include "gui/save_hub.h"
+
+#include "base/ostler_thread.h"
+#include "gui/main_window.h"
+#include "gui/observable_controls.h"
+#include "gui/text_ids.h"
+#include "saves/save_check.h"
+#include "saves/save_detection.h"
+#include "saves/save_text_ids.h"
+#include "saves/upload_job.h"
+#include "skin/language_table.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+
+#include <mutex>
+
+namespace quillet {
+namespace {
+
+constexpr char kNoAvatarWarning[] = "res_no_avatar_warning";
+constexpr char kNextStep[] = "res_next_step";
+constexpr char kUploadConfirmText[] = "res_upload_confirm_text";
+constexpr char kConfirm[] = "res_confirm";
+constexpr char kNoSaveTitle[] = "res_no_save_title";
+constexpr char kMultiSaveTitle[] = "res_multi_save_title";
+constexpr char kUploadPacking[] = "res_upload_packing";
+constexpr char kUploadSending[] = "res_upload_sending";
+constexpr char kUploadMegabytes[] = "res_upload_megabytes";
+constexpr char kUploadCancelled[] = "res_upload_cancelled";
+constexpr char kSaveCheckFound[] = "res_save_check_found";
+constexpr char kSaveCheckMore[] = "res_save_check_more";
+constexpr char kUploadAnyway[] = "res_upload_anyway";
+constexpr char kSaveCheckNoLevel[] = "res_save_check_no_level";
+// The confirmation card has room for this many check lines; the rest are counted.
+constexpr int kShownCheckLines = 3;
+constexpr int kCountDownSeconds = 3;
+
+QString Id(const char* id) { return QString::fromLatin1(id); }
+
+// Fills the "%ls" placeholders of a language text in order.
+QString FillText(QString text, const QStringList& values) {
+  for (const QString& value : values) {
+    const qsizetype at = text.indexOf(QLatin1String("%ls"));
+    if (at < 0) break;
+    text.replace(at, 3, value);
+  }
+  return text;
+}
+
+QString Megabytes(qint64 bytes) {
+  return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+QString SystemFolderPicker(QWidget* parent, const QString& initial_folder) {
+  return QFileDialog::getExistingDirectory(parent, QString(), initial_folder);
+}
+
+// The IO thread's latest progress, handed to the UI thread by at most one queued task at a time.
+struct ProgressRelay {
+  std::mutex mutex;
+  UploadPhase phase = UploadPhase::kPacking;
+  qint64 done = 0;
+  qint64 total = 0;
+  bool posted = false;
+};
+
+}  // namespace
+
+SaveHub::SaveHub(MainWindow* window) : QObject(window), window_(window) {
+  setObjectName(QStringLiteral("save_hub"));
+  folder_picker_ = [window](const QString& initial) { return SystemFolderPicker(window, initial); };
+  save_setting_host_ = window->FindControl(QStringLiteral("save_setting_host"));
+  choose_local_path_host_ = window->FindControl(QStringLiteral("choose_local_path_host"));
+  save_empty_host_ = window->FindControl(QStringLiteral("save_empty_host"));
+  rollback_host_ = window->FindControl(QStringLiteral("rollback_host"));
+  rollback_item_host_ = window->FindControl<QScrollArea>(QStringLiteral("rollback_item_host"));
+  choose_roolback_button_ =
+      window->FindControl<QAbstractButton>(QStringLiteral("choose_roolback_button"));
+  progress_bar_ = window->FindControl<QProgressBar>(QStringLiteral("upload_progress_bar"));
+  progress_text_ = window->FindControl<QLabel>(QStringLiteral("upload_progress_text"));
+  cancel_upload_button_ =
+      window->FindControl<QAbstractButton>(QStringLiteral("cancel_upload_button"));
+  window->installEventFilter(this);
+}
+
+SaveHub::~SaveHub() {
+  // The job keeps running on the IO thread; it stops at its next check and removes its archive.
+  if (job_) job_->cancel->store(true);
+}
+
+void SaveHub::Bind() {
+  auto hub_button = [this](const char* name, std::function<void()> flow) {
+    Subscribe(window_->FindControl(QString::fromLatin1(name)), QStringLiteral("click"),
+              [this, flow = std::move(flow)] {
+                save_setting_host_->hide();
+                flow();
+              });
+  };
+  hub_button("upload_save_btn", [this] { window_->ShowUploadConfirmPage(); });
+  hub_button("clear_remote_btn", [this] { ShowDeleteWarningPage(); });
+  hub_button("restore_remote_btn", [this] { FetchServerSaves(); });
+  Subscribe(cancel_upload_button_, QStringLiteral("click"), [this] { CancelUpload(); });
+}
+
+void SaveHub::SetFolderPicker(FolderPicker picker) { folder_picker_ = std::move(picker); }
+
+bool SaveHub::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Close && job_) {
+    qInfo() << "The window closes during an upload; cancelling it";
+    job_->cancel->store(true);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void SaveHub::ShowPage(QWidget* page) {
+  page->show();
+  page->raise();
+}
+
+QString SaveHub::Serial() const {
+  const auto* edit = window_->FindControl<QLineEdit>(QStringLiteral("token_edit"));
+  return edit ? edit->text() : QString();
+}
+
+void SaveHub::ShowUploadConfirmPage() {
+  if (!window_->CheckRestartCooldown()) return;
+  window_->ShowConfirmation(Id(kNoAvatarWarning), Id(kNextStep),
+                            [this] { window_->ShowUploadConfirmPage2(); });
+}
+
+void SaveHub::ShowUploadConfirmPage2() {
+  window_->ShowConfirmation(
+      Id(kUploadConfirmText), Id(kConfirm), [this] { window_->ShowChooseUploadStylePage(); },
+      kCountDownSeconds);
+}
+
+void SaveHub::ShowChooseUploadStylePage() {
+  ShowPage(choose_local_path_host_);
+  Subscribe(window_->FindControl(QStringLiteral("cancel_choose_local_path_button")),
+            QStringLiteral("click"), [this] { choose_local_path_host_->hide(); });
+  Subscribe(window_->FindControl(QStringLiteral("auto_detect_button")), QStringLiteral("click"),
+            [this] {
+              choose_local_path_host_->hide();
+              DetectAndUpload();
+            });
+  Subscribe(window_->FindControl(QStringLiteral("manual_choose_button")), QStringLiteral("click"),
+            [this] {
+              choose_local_path_host_->hide();
+              ChooseSaveFolder();
+            });
+}
+
+void SaveHub::DetectAndUpload() {
+  const QStringList found = DetectLocalSaves();
+  if (found.size() == 1)
+    window_->DoUpload(found.front());
+  else
+    window_->ShowUploadEmptyPage(found.isEmpty());
+}
+
+void SaveHub::ShowUploadEmptyPage(bool none_found) {
+  SetTextId(window_->FindControl(QStringLiteral("save_empty_title_label")),
+            Id(none_found ? kNoSaveTitle : kMultiSaveTitle));
+  for (const char* name : {"cancel_save_empty_button", "cancel_save_empty_button2"})
+    Subscribe(window_->FindControl(QString::fromLatin1(name)), QStringLiteral("click"),
+              [this] { save_empty_host_->hide(); });
+  Subscribe(window_->FindControl(QStringLiteral("choose_file_button")), QStringLiteral("click"),
+            [this] {
+              save_empty_host_->hide();
+              ChooseSaveFolder();
+            });
+  ShowPage(save_empty_host_);
+}
+
+void SaveHub::ChooseSaveFolder() {
+  const QString folder = folder_picker_ ? folder_picker_(InitialSaveFolder()) : QString();
+  if (!folder.isEmpty()) window_->DoUpload(folder);
+}
+
+void SaveHub::DoUpload(const QString& save_folder) {
+  if (job_) return;  // the busy layer covers the window while a job runs
+  if (!IsValidSaveFolder(save_folder)) {
+    window_->ShowFloatingText(Id(text_ids::kAddSaveFailed));
+    return;
+  }
+  const SaveCheckReport report = CheckSaveFolder(save_folder);
+  if (!report.can_upload()) {
+    window_->ShowFloatingText(
+        Id(report.folder_readable ? kSaveCheckNoLevel : text_ids::kAddSaveFailed));
+    return;
+  }
+  if (!report.warnings.isEmpty()) {
+    ShowCheckWarnings(save_folder, report);
+    return;
+  }
+  StartUpload(save_folder);
+}
+
+void SaveHub::ShowCheckWarnings(const QString& save_folder, const SaveCheckReport& report) {
+  window_->ShowConfirmation(Id(kSaveCheckFound), Id(kUploadAnyway),
+                            [this, save_folder] { StartUpload(save_folder); });
+  QStringList lines{LanguageText(Id(kSaveCheckFound))};
+  for (qsizetype i = 0; i < report.warnings.size() && i < kShownCheckLines; ++i)
+    lines << QStringLiteral("\u2022 ") + report.warnings[i];
+  if (report.warnings.size() > kShownCheckLines)
+    lines << FormatPercentText(LanguageText(Id(kSaveCheckMore)),
+                               static_cast<int>(report.warnings.size() - kShownCheckLines));
+  // File names come from the disk: shown as plain text, the whole list as the tool tip.
+  if (auto* text = window_->FindControl<QLabel>(QStringLiteral("warning_text"))) {
+    text->setTextFormat(Qt::PlainText);
+    SetLiteralText(text, lines.join(u'\n'));
+    text->setToolTip(report.warnings.join(u'\n'));
+  }
+}
+
+void SaveHub::StartUpload(const QString& save_folder) {
+  auto job = std::make_shared<UploadJob>();
+  job->save_folder = save_folder;
+  job->token = Serial();
+  job_ = job;
+  window_->ShowCommonLoading(true);
+  ShowUploadProgress(UploadPhase::kPacking, 0, 0);
+  SetProgressVisible(true);
+
+  // Made here, on the UI thread; the IO thread only copies it and posts it back.
+  auto relay = std::make_shared<ProgressRelay>();
+  auto deliver = BindWeak(this, [this, relay] {
+    std::unique_lock lock(relay->mutex);
+    relay->posted = false;
+    const UploadPhase phase = relay->phase;
+    const qint64 done = relay->done;
+    const qint64 total = relay->total;
+    lock.unlock();
+    if (job_) ShowUploadProgress(phase, done, total);
+  });
+  auto progress = [relay, deliver](UploadPhase phase, qint64 done, qint64 total) {
+    std::lock_guard lock(relay->mutex);
+    relay->phase = phase;
+    relay->done = done;
+    relay->total = total;
+    if (relay->posted) return;
+    relay->posted = OstlerThread::PostTask(OstlerThread::UI, QUILLET_FROM_HERE, deliver);
+  };
+  const bool started = StartUploadJob(
+      job, this, [this](const UploadJob& done) { OnUploadDone(done); }, progress);
+  if (!started) {
+    qWarning() << "The IO thread does not run; the upload cannot start";
+    job->result = false;
+    OnUploadDone(*job);
+  }
+}
+
+void SaveHub::CancelUpload() {
+  if (!job_) return;
+  job_->cancel->store(true);
+  cancel_upload_button_->setEnabled(false);
+}
+
+void SaveHub::ShowUploadProgress(UploadPhase phase, qint64 done, qint64 total) {
+  const int permille =
+      total > 0 ? static_cast<int>(std::clamp<qint64>(done * 1000 / total, 0, 1000)) : 0;
+  progress_bar_->setValue(permille);
+  const QString stage =
+      LanguageText(Id(phase == UploadPhase::kPacking ? kUploadPacking : kUploadSending));
+  SetLiteralText(progress_text_, QStringLiteral("%1  %2%\n%3")
+                                     .arg(stage)
+                                     .arg(permille / 10)
+                                     .arg(FillText(LanguageText(Id(kUploadMegabytes)),
+                                                   {Megabytes(done), Megabytes(total)})));
+}
+
+void SaveHub::SetProgressVisible(bool visible) {
+  progress_bar_->setVisible(visible);
+  progress_text_->setVisible(visible);
+  cancel_upload_button_->setVisible(visible);
+  cancel_upload_button_->setEnabled(visible);
+}
+
+void SaveHub::OnUploadDone(const UploadJob& job) {
+  job_.reset();
+  SetProgressVisible(false);
+  window_->ShowCommonLoading(false);
+  if (job.result) {
+    window_->ShowOperationResult(true);
+    window_->MarkRestartTime();
+  } else if (job.cancelled) {
+    window_->ShowFloatingText(Id(kUploadCancelled));
+  } else if (job.error_text.isEmpty()) {
+    window_->ShowOperationResult(false);
+  } else {
+    window_->ShowFloatingText(job.error_text);
+  }
+}
+
+}  // namespace quillet

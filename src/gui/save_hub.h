@@ -1,0 +1,100 @@
+// The save-game hub of the main window and its three flows: replacing the server's save with a
+// local one (two warnings, the upload style, automatic detection or the folder dialog, the check
+// of the chosen folder, packing and sending on the IO thread with progress and cancel), rolling the
+// server back to one of the saves the supplier keeps, and deleting the server's saves. What a save
+// folder is, what is packed and sent and what a reply means are the saves and service layers'
+// rules; this class shows them through the window's shared views (toast, busy layer and strip,
+// confirmation with count-down) and the hub's own pages of the skin layout. A running upload is
+// cancelled when the window closes. UI thread; upload progress arrives from the IO thread as
+// posted tasks.
+#pragma once
+
+#include "service/reply_models.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QButtonGroup;
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+
+namespace quillet {
+
+class MainWindow;
+struct SaveCheckReport;
+struct UploadJob;
+enum class UploadPhase;
+
+class SaveHub : public QObject {
+  Q_OBJECT
+ public:
+  // Asks the user for a folder, opening at `initial_folder` (may be empty); empty when cancelled.
+  using FolderPicker = std::function<QString(const QString& initial_folder)>;
+
+  // Finds the hub's controls in `window`'s layout; Bind() subscribes the hub's buttons.
+  explicit SaveHub(MainWindow* window);
+  ~SaveHub() override;
+
+  void Bind();
+  // The real picker is the system's folder dialog; tests put their own.
+  void SetFolderPicker(FolderPicker picker);
+
+  // Upload.
+  void ShowUploadConfirmPage();
+  void ShowUploadConfirmPage2();
+  void ShowChooseUploadStylePage();
+  void DetectAndUpload();
+  void ShowUploadEmptyPage(bool none_found);
+  void ChooseSaveFolder();
+  void DoUpload(const QString& save_folder);
+  void CancelUpload();
+  bool upload_running() const { return job_ != nullptr; }
+
+  // Rollback.
+  void FetchServerSaves();
+  void ShowRollbackPage(const QList<SavedGameInfo>& saves);
+  void ShowRollbackWarningPage();
+  void RollbackServerSave();
+
+  // Deletion.
+  void ShowDeleteWarningPage();
+  void CleanRemoteFiles();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ShowCheckWarnings(const QString& save_folder, const SaveCheckReport& report);
+  void StartUpload(const QString& save_folder);
+  void ShowUploadProgress(UploadPhase phase, qint64 done, qint64 total);
+  void SetProgressVisible(bool visible);
+  void OnUploadDone(const UploadJob& job);
+  void OnCleanRemoteFilesDone(bool ok, const std::string& body);
+  void SetDeletionBusy(bool busy);
+  QWidget* AddRollbackEntry(QWidget* list, const SavedGameInfo& save, bool newest);
+  void ShowPage(QWidget* page);
+  QString Serial() const;
+
+  MainWindow* window_;
+  FolderPicker folder_picker_;
+  std::shared_ptr<UploadJob> job_;
+  QButtonGroup* rollback_options_ = nullptr;
+
+  QWidget* save_setting_host_ = nullptr;
+  QWidget* choose_local_path_host_ = nullptr;
+  QWidget* save_empty_host_ = nullptr;
+  QWidget* rollback_host_ = nullptr;
+  QScrollArea* rollback_item_host_ = nullptr;
+  QAbstractButton* choose_roolback_button_ = nullptr;
+  QProgressBar* progress_bar_ = nullptr;
+  QLabel* progress_text_ = nullptr;
+  QAbstractButton* cancel_upload_button_ = nullptr;
+};
+
+}  // namespace quillet

@@ -1,0 +1,200 @@
+// The save hub's flows on the server's saves: the rollback page with the supplier's list and the
+// rollback call, and the deletion of every server save. UI thread.
+#include "base/ostler_thread.h"
+#include "gui/main_window.h"
+#include "gui/observable_controls.h"
+#include "gui/save_hub.h"
+#include "gui/text_ids.h"
+#include "saves/save_name_time.h"
+#include "service/request_failure.h"
+#include "service/service_endpoint.h"
+#include "service/text_ids.h"
+#include "skin/language_table.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quillet {
+namespace {
+
+constexpr char kConfirm[] = "res_confirm";
+constexpr char kCleanNow[] = "res_clean_now";
+constexpr char kSaveNewest[] = "res_save_newest";
+constexpr char kOptionGroup[] = "check_option";
+constexpr int kCountDownSeconds = 3;
+constexpr int kOptionHeight = 20;
+constexpr int kOptionWidth = 258;
+constexpr int kItemSpacing = 10;
+constexpr int kEmptyLabelHeight = 140;
+
+QString Id(const char* id) { return QString::fromLatin1(id); }
+
+}  // namespace
+
+void SaveHub::FetchServerSaves() {
+  if (!window_->CheckRestartCooldown()) return;
+  window_->ShowCommonLoading(true);
+  auto done = [this](bool ok, const QList<SavedGameInfo>& saves) {
+    window_->ShowCommonLoading(false);
+    if (ok)
+      window_->ShowRollbackPage(saves);
+    else
+      window_->ShowFloatingText(Id(text_ids::kGetServerSavesFailed));
+  };
+  auto request = BuildServiceRequest(ServiceEndpoint::SavedGameList, Serial());
+  const bool started = request->DoJsonRequestAsync<SavedGameResponse>(
+      std::make_shared<SavedGameResponse>(),
+      BindWeak(this, [done](bool ok, std::shared_ptr<SavedGameResponse> reply) {
+        done(ok, reply->saved_game_list);
+      }));
+  if (!started) done(false, {});
+}
+
+void SaveHub::ShowRollbackPage(const QList<SavedGameInfo>& saves) {
+  for (const char* name : {"cancel_rollback_button", "cancel_rollback_button2"})
+    Subscribe(window_->FindControl(QString::fromLatin1(name)), QStringLiteral("click"),
+              [this] { rollback_host_->hide(); });
+  ShowPage(rollback_host_);
+  choose_roolback_button_->setEnabled(false);
+
+  // The list is rebuilt on every showing: the old entries go with the old list widget.
+  auto* list = new QWidget;
+  list->setObjectName(QStringLiteral("rollback_item_list"));
+  auto* layout = new QVBoxLayout(list);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(kItemSpacing);
+  delete rollback_options_;
+  rollback_options_ = new QButtonGroup(this);
+  rollback_options_->setObjectName(QString::fromLatin1(kOptionGroup));
+  rollback_options_->setExclusive(true);
+
+  QList<QString> names;
+  for (const SavedGameInfo& save : saves) names << save.saved_game_name;
+  const int newest = NewestSaveIndex(names);
+  for (qsizetype i = 0; i < saves.size(); ++i)
+    layout->addWidget(AddRollbackEntry(list, saves[i], i == newest));
+  if (saves.isEmpty()) {
+    auto* empty = new QLabel(list);
+    empty->setObjectName(QStringLiteral("rollback_empty_label"));
+    SetTextId(empty, Id(text_ids::kNoSaveToSelect));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setFixedHeight(kEmptyLabelHeight);
+    empty->setStyleSheet(QStringLiteral("color: #A0A0A0;"));
+    layout->addWidget(empty);
+  }
+  layout->addStretch(1);
+  rollback_item_host_->setWidget(list);  // deletes the previous list
+
+  for (QAbstractButton* option : rollback_options_->buttons())
+    Subscribe(option, QStringLiteral("selectchanged"),
+              [this] { choose_roolback_button_->setEnabled(true); });
+  Subscribe(choose_roolback_button_, QStringLiteral("click"), [this] {
+    rollback_host_->hide();
+    window_->ShowRollbackWarningPage();
+  });
+}
+
+QWidget* SaveHub::AddRollbackEntry(QWidget* list, const SavedGameInfo& save, bool newest) {
+  auto* row = new QWidget(list);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* option = new QRadioButton(row);
+  option->setFixedSize(kOptionWidth, kOptionHeight);
+  option->setCursor(Qt::PointingHandCursor);
+  option->setProperty("group", QString::fromLatin1(kOptionGroup));
+  option->setProperty("userData", save.saved_game_pwd);
+  option->setProperty("skinStyle", QString::fromLatin1(kOptionGroup));
+  // A server's name is shown as it is (a radio button's text is never markup), elided to fit.
+  const QString elided = option->fontMetrics().elidedText(save.saved_game_name, Qt::ElideRight,
+                                                          kOptionWidth - 18 - 20);
+  SetLiteralText(option, elided);
+  option->setToolTip(save.saved_game_name);
+  rollback_options_->addButton(option);
+  layout->addWidget(option);
+
+  if (const auto made = SaveTimeFromName(save.saved_game_name)) {
+    auto* time = new QLabel(row);
+    time->setObjectName(QStringLiteral("save_time_label"));
+    time->setProperty("skinStyle", QStringLiteral("save_time"));
+    time->setProperty("newest", newest);
+    time->setTextFormat(Qt::PlainText);
+    QString text = made->toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (newest) text += QStringLiteral(" \u00b7 ") + LanguageText(Id(kSaveNewest));
+    SetLiteralText(time, text);
+    layout->addWidget(time);
+  }
+  layout->addStretch(1);
+  return row;
+}
+
+void SaveHub::ShowRollbackWarningPage() {
+  window_->ShowConfirmation(
+      Id(text_ids::kRollbackWarning), Id(kConfirm), [this] { RollbackServerSave(); },
+      kCountDownSeconds);
+}
+
+void SaveHub::RollbackServerSave() {
+  QAbstractButton* chosen = rollback_options_ ? rollback_options_->checkedButton() : nullptr;
+  const QString pwd = chosen ? chosen->property("userData").toString() : QString();
+  if (pwd.isEmpty()) {
+    qWarning() << "Rollback without a chosen save or with an empty save id; nothing is sent";
+    return;
+  }
+  window_->ShowCommonLoading(true);
+  auto done = [this](bool ok) {
+    // The server restarts to load the save, or may have started to: the cool-down either way.
+    window_->MarkRestartTime();
+    window_->ShowCommonLoading(false);
+    window_->ShowOperationResult(ok);
+  };
+  auto request = BuildServiceRequest(ServiceEndpoint::SavedGameRollback, Serial(), pwd);
+  const bool started = request->DoJsonRequestAsync<SavedGameResponse>(
+      std::make_shared<SavedGameResponse>(),
+      BindWeak(this, [done](bool ok, std::shared_ptr<SavedGameResponse>) { done(ok); }));
+  if (!started) done(false);
+}
+
+void SaveHub::ShowDeleteWarningPage() {
+  if (!window_->CheckRestartCooldown()) return;
+  window_->ShowConfirmation(
+      Id(text_ids::kDeleteSaveWarning), Id(kCleanNow), [this] { window_->CleanRemoteFiles(); },
+      kCountDownSeconds);
+}
+
+void SaveHub::SetDeletionBusy(bool busy) {
+  for (const char* name : {"content_tab", "confirm_button"})
+    if (QWidget* control = window_->FindControl(QString::fromLatin1(name)))
+      control->setEnabled(!busy);
+  if (QWidget* strip = window_->FindControl(QStringLiteral("loading_layout_v"))) {
+    strip->setVisible(busy);
+    if (busy) strip->raise();
+  }
+}
+
+void SaveHub::CleanRemoteFiles() {
+  SetDeletionBusy(true);
+  auto request = BuildServiceRequest(ServiceEndpoint::DeleteOnFile, Serial());
+  const bool started =
+      request->DoRequestAsync(BindWeak(this, [this](bool ok, const std::string* body) {
+        OnCleanRemoteFilesDone(ok, body ? *body : std::string());
+      }));
+  if (!started) OnCleanRemoteFilesDone(false, std::string());
+}
+
+void SaveHub::OnCleanRemoteFilesDone(bool ok, const std::string& body) {
+  SetDeletionBusy(false);
+  if (ok) {
+    window_->ShowFloatingText(Id(text_ids::kDeleteSaveSuccess));
+    window_->MarkRestartTime();
+  } else {
+    window_->ShowFloatingText(RequestFailureMessage(body));
+  }
+}
+
+}  // namespace quillet

@@ -1,0 +1,746 @@
+// The save hub in the real window, offscreen, against the local supplier emulator: the hub's
+// pages, every path of the upload flow over real Steam trees in the test's own home folder (none,
+// one, several worlds found; the folder dialog stubbed; invalid folders; the check before upload;
+// packing failure; refused and accepted uploads; cancel while packing and while sending; closing
+// the window during an upload), rollback and deletion, and the restart cool-down refusing each.
+#include "gui/save_hub.h"
+#include "base/app_config.h"
+#include "base/ostler_thread.h"
+#include "gui/main_window.h"
+#include "saves/file_tree.h"
+#include "saves/save_archive.h"
+#include "saves/save_detection.h"
+#include "skin/embedded_skin.h"
+#include "skin/language_table.h"
+#include "skin/skin_files.h"
+#include "support/bounded_wait.h"
+#include "support/supplier_emulator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTest>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+using test::Fault;
+using test::SavedGame;
+using test::SupplierEmulator;
+
+int g_argc = 1;
+char g_arg0[] = "save_hub_test";
+char* g_argv[] = {g_arg0, nullptr};
+
+void EnsureApplication() {
+  static QApplication* application = [] {
+    auto* app = new QApplication(g_argc, g_argv);
+    SetSkinArchive(EmbeddedSkinArchive());
+    CurrentLanguage().SetName("zh_cn");  // the start-up language, as the program's start sets it
+    new OstlerThreadImpl(OstlerThread::UI, QThread::currentThread());
+    return app;
+  }();
+  (void)application;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 15000) {
+  return test::WaitFor(condition, timeout_ms, /*poll_ms=*/2);
+}
+
+const QString kServerStarting =
+    "The server is currently restarting. Please try again in 5-10 minutes.";
+const QString kOpSuccess = "Successful, server restart is expected to take 5~10 minutes";
+const QString kOpFailed = "Operation failed, please check server status and try again later";
+const QString kAddSaveFailed =
+    "Adding failed, please check the archive directory and Players folder.";
+const QString kCancelled = "Upload cancelled. The server's archive was not changed.";
+
+// A file as the game writes it: the two lengths, the magic "PlZ" and the save type, then data.
+QByteArray SaveFileBytes(qint64 size, quint32 seed) {
+  QByteArray head(12, '\0');
+  qToLittleEndian<quint32>(static_cast<quint32>(size), head.data());
+  qToLittleEndian<quint32>(static_cast<quint32>(size), head.data() + 4);
+  head.replace(8, 4, QByteArrayLiteral("PlZ1"));
+  return head + testing::RandomBytes(size, seed);
+}
+
+class SaveHubTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApplication();
+    ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
+    ASSERT_TRUE(tree_.valid());
+    saved_home_ = qgetenv("HOME");
+    qputenv("HOME", tree_.MakeDir("home").toUtf8());
+    AppConfig config;
+    config.base_url_override = emulator_.base_url();
+    AppConfig::Set(config);
+    io_.Start();
+    MakeWindow();
+    LogIn();
+  }
+
+  void TearDown() override {
+    window_.reset();
+    qputenv("HOME", saved_home_);
+  }
+
+  void MakeWindow() {
+    MainWindow::Options options;
+    options.base.link_to_host = false;
+    options.wall_clock = [this] { return now_; };
+    options.count_down_tick_ms = 20;
+    options.toast_duration_ms = 400;
+    window_ = std::make_unique<MainWindow>(options);
+    ASSERT_TRUE(window_->Create());
+    window_->show();
+    window_->save_hub()->SetFolderPicker([this](const QString& initial) {
+      picker_initial_ << initial;
+      return picker_answer_;
+    });
+  }
+
+  void LogIn() {
+    auto* edit = Find<QLineEdit>("token_edit");
+    edit->setText(emulator_.serial());
+    Click("confirm_button");
+    ASSERT_TRUE(WaitUntil([&] {
+      return Find<QStackedWidget>("content_tab")->currentIndex() == 1 &&
+             !Find("loading_layout_v")->isVisible();
+    }));
+  }
+
+  template <typename Control = QWidget>
+  Control* Find(const char* name) const {
+    auto* control = window_->findChild<Control*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+
+  QString Text(const char* name) const {
+    QWidget* control = Find(name);
+    if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
+    return QString();
+  }
+
+  bool Visible(const char* name) const { return Find(name)->isVisible(); }
+
+  void Click(const char* name) {
+    auto* button = Find<QAbstractButton>(name);
+    ASSERT_TRUE(button->isVisible()) << name;
+    ASSERT_TRUE(button->isEnabled()) << name;
+    button->click();
+  }
+
+  // Waits out the confirm button's count-down, then confirms.
+  void ConfirmAfterCountDown() {
+    ASSERT_TRUE(WaitUntil([&] { return Find("ok_button")->isEnabled(); }));
+    Click("ok_button");
+  }
+
+  bool ToastShows(const QString& text) {
+    return WaitUntil([&] {
+      auto* toast = Find<QLabel>("floating_text");
+      return toast->isVisible() && toast->text() == text;
+    });
+  }
+
+  // The previous toast goes first, so that the next one seen is the next step's.
+  void WaitForNoToast() {
+    ASSERT_TRUE(WaitUntil([&] { return !Find("floating_text")->isVisible(); }));
+  }
+
+  // From the server page through both warnings to the upload-style page.
+  void OpenUploadStylePage() {
+    Click("save_setting_button");
+    ASSERT_TRUE(Visible("save_setting_host"));
+    Click("upload_save_btn");
+    EXPECT_FALSE(Visible("save_setting_host"));
+    ASSERT_TRUE(Visible("popwarning_layout"));
+    ASSERT_EQ(Text("warning_text"), LanguageText("res_no_avatar_warning"));
+    EXPECT_EQ(Text("ok_button"), "Next step");
+    Click("ok_button");
+    ASSERT_TRUE(Visible("popwarning_layout"));
+    ASSERT_EQ(Text("warning_text"), LanguageText("res_upload_confirm_text"));
+    EXPECT_FALSE(Find("ok_button")->isEnabled());
+    ConfirmAfterCountDown();
+    ASSERT_TRUE(Visible("choose_local_path_host"));
+  }
+
+  // Steam in HOME/Steam with the dedicated server installed; returns the server's install.
+  QString InstallServer() {
+    const QString steam = tree_.MakeDir("home/Steam");
+    tree_.Write(
+        "home/.steam/registry.vdf",
+        "\"Registry\" { \"HKCU\" { \"Software\" { \"Valve\" { \"Steam\" { \"SteamPath\" \"" +
+            steam.toUtf8() + "\" } } } } }");
+    tree_.Write("home/Steam/steamapps/appmanifest_2394010.acf",
+                "\"AppState\"\n{\n\t\"appid\"\t\t\"2394010\"\n\t\"name\"\t\t\"Palworld Dedicated "
+                "Server\"\n\t\"installdir\"\t\t\"PalServer\"\n}\n");
+    tree_.Write("home/Steam/steamapps/common/PalServer/PalServer.sh", "#!/bin/sh\n");
+    return steam + "/steamapps/common/PalServer";
+  }
+
+  // A world under the server install, complete unless told otherwise; returns its folder.
+  QString AddWorld(const QString& name, qint64 level_size = 4096, bool with_players = true) {
+    const QString relative = "home/Steam/steamapps/common/PalServer/Pal/Saved/SaveGames/0/" + name;
+    tree_.Write(relative + "/Level.sav", SaveFileBytes(level_size, 7));
+    tree_.Write(relative + "/LevelMeta.sav", SaveFileBytes(300, 8));
+    if (with_players)
+      tree_.Write(relative + "/Players/00000000000000000000000000000001.sav",
+                  SaveFileBytes(2000, 9));
+    return tree_.Path(relative);
+  }
+
+  QList<test::JournalEntry> Requests(const QString& endpoint) const {
+    QList<test::JournalEntry> found;
+    for (const auto& entry : emulator_.Journal())
+      if (entry.endpoint == endpoint) found << entry;
+    return found;
+  }
+
+  int AcceptedUploads() const { return emulator_.State().value("uploads").toArray().size(); }
+
+  SupplierEmulator emulator_;
+  testing::FileTree tree_;
+  QByteArray saved_home_;
+  OstlerThreadImpl io_{OstlerThread::IO};
+  qint64 now_ = 1'700'000'000;
+  std::unique_ptr<MainWindow> window_;
+  QStringList picker_initial_;
+  QString picker_answer_;
+};
+
+TEST_F(SaveHubTest, PagesHaveEveryControlWithItsText) {
+  struct Case {
+    const char* control;
+    QString text;
+  };
+  const Case cases[] = {
+      {"save_setting_title", LanguageText("res_alter_server_title")},
+      {"upload_save_btn", "Upload server archive"},
+      {"clear_remote_btn", "Delete server archive"},
+      {"restore_remote_btn", "Server rollback"},
+      {"choose_local_path_title", "Please select the archive upload method"},
+      {"auto_detect_button", "Automatic detection"},
+      {"manual_choose_button", "Manual upload"},
+      {"default_save_dir_label", "Default archive directory:"},
+      {"default_save_dir_path",
+       "~/.steam/steam/steamapps/common/PalServer/Pal/Saved/SaveGames/0/*****/"},
+      {"cancel_save_empty_button", "Cancel"},
+      {"choose_file_button", "Select folder"},
+      {"rollback_title", "Please select the archive to be rolled back"},
+      {"choose_roolback_button", "Select archive"},
+      {"cancel_rollback_button", "Cancel"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Text(c.control), c.text) << c.control;
+  for (const char* control :
+       {"save_setting_warning_icon", "close_save_setting_host_button",
+        "cancel_choose_local_path_button", "save_empty_title_label", "cancel_save_empty_button2",
+        "cancel_rollback_button2", "upload_progress_bar", "upload_progress_text",
+        "cancel_upload_button"})
+    EXPECT_NE(Find(control), nullptr) << control;
+  EXPECT_NE(Find<QScrollArea>("rollback_item_host"), nullptr);
+  EXPECT_FALSE(Find<QLabel>("save_setting_warning_icon")->pixmap().isNull());
+  // Every button of the hub's pages sits inside its card.
+  for (const char* page :
+       {"save_setting_host", "choose_local_path_host", "save_empty_host", "rollback_host"}) {
+    QWidget* card = Find(page)->findChild<QFrame*>(QString::fromLatin1(page) + "_card");
+    ASSERT_NE(card, nullptr) << page;
+    for (QAbstractButton* button : card->findChildren<QAbstractButton*>())
+      EXPECT_TRUE(card->rect().contains(button->geometry())) << button->objectName().toStdString();
+  }
+}
+
+TEST_F(SaveHubTest, HubClosesAndTheWarningsEndTheFlowWhenCancelled) {
+  Click("save_setting_button");
+  Click("close_save_setting_host_button");
+  EXPECT_FALSE(Visible("save_setting_host"));
+
+  // Cancel at the first warning, close at the second during its count-down.
+  Click("save_setting_button");
+  Click("upload_save_btn");
+  Click("cancel_button");
+  EXPECT_FALSE(Visible("popwarning_layout"));
+  Click("save_setting_button");
+  Click("upload_save_btn");
+  Click("ok_button");
+  EXPECT_TRUE(Text("ok_button").startsWith("confirm("));
+  EXPECT_FALSE(Find("ok_button")->isEnabled());
+  Click("close_warning");
+  EXPECT_FALSE(Visible("popwarning_layout"));
+  QTest::qWait(200);
+  EXPECT_FALSE(Visible("choose_local_path_host"));
+
+  OpenUploadStylePage();
+  Click("cancel_choose_local_path_button");
+  EXPECT_FALSE(Visible("choose_local_path_host"));
+  EXPECT_TRUE(Requests("SavedGameCover").isEmpty());
+}
+
+TEST_F(SaveHubTest, DetectionDecidesBetweenEmptyPageAndUpload) {
+  // No Steam at all: the page for none found.
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  EXPECT_FALSE(Visible("choose_local_path_host"));
+  ASSERT_TRUE(Visible("save_empty_host"));
+  EXPECT_EQ(Text("save_empty_title_label"), LanguageText("res_no_save_title"));
+  Click("cancel_save_empty_button");
+  EXPECT_FALSE(Visible("save_empty_host"));
+
+  // Two worlds: the page for several.
+  InstallServer();
+  AddWorld("0A1B2C3D4E5F60718293A4B5C6D7E8F9");
+  AddWorld("11112222333344445555666677778888");
+  AddWorld("NoPlayersWorld", 100, /*with_players=*/false);  // never counted
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  ASSERT_TRUE(Visible("save_empty_host"));
+  EXPECT_EQ(Text("save_empty_title_label"), LanguageText("res_multi_save_title"));
+  Click("cancel_save_empty_button2");
+  EXPECT_FALSE(Visible("save_empty_host"));
+  EXPECT_TRUE(Requests("SavedGameCover").isEmpty());
+
+  // One world: straight to the upload, which the supplier takes.
+  QDir(tree_.Path("home/Steam/steamapps/common/PalServer/Pal/Saved/SaveGames/0/"
+                  "11112222333344445555666677778888"))
+      .removeRecursively();
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  EXPECT_FALSE(Visible("save_empty_host"));
+  EXPECT_TRUE(Visible("common_loading"));
+  EXPECT_TRUE(Visible("upload_progress_bar"));
+  ASSERT_TRUE(ToastShows(kOpSuccess));
+  EXPECT_FALSE(Visible("common_loading"));
+  EXPECT_FALSE(Visible("upload_progress_bar"));
+  EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
+  const auto uploads = Requests("SavedGameCover");
+  ASSERT_EQ(uploads.size(), 1);
+  EXPECT_EQ(uploads[0].verdict, "ok");
+  EXPECT_TRUE(uploads[0].violations.isEmpty()) << uploads[0].violations.join("; ").toStdString();
+  EXPECT_EQ(uploads[0].Header("Token").value_or(""), emulator_.serial());
+  EXPECT_EQ(AcceptedUploads(), 1);
+  EXPECT_FALSE(QFileInfo::exists(SaveArchivePath())) << "the archive is removed after the upload";
+
+  // The cool-down now refuses the next upload at its first step.
+  WaitForNoToast();
+  Click("save_setting_button");
+  Click("upload_save_btn");
+  EXPECT_FALSE(Visible("popwarning_layout"));
+  EXPECT_TRUE(ToastShows(kServerStarting));
+}
+
+TEST_F(SaveHubTest, EmptyPageAndManualChoiceOpenTheDialogAtTheSaveRoot) {
+  const QString install = InstallServer();
+  const QString world = AddWorld("0A1B2C3D4E5F60718293A4B5C6D7E8F9");
+  AddWorld("11112222333344445555666677778888");
+
+  // The dialog cancelled: nothing happens.
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  Click("choose_file_button");
+  EXPECT_FALSE(Visible("save_empty_host"));
+  ASSERT_EQ(picker_initial_.size(), 1);
+  EXPECT_EQ(QDir::cleanPath(picker_initial_[0]),
+            QDir::cleanPath(install + "/Pal/Saved/SaveGames/0"));
+  EXPECT_EQ(picker_initial_[0], InitialSaveFolder());
+  QTest::qWait(100);
+  EXPECT_FALSE(Visible("common_loading"));
+
+  // Folders that are not a world: the validity rule refuses them, nothing is sent.
+  struct Case {
+    QString folder;
+    QString why;
+  };
+  const Case invalid[] = {
+      {install + "/Pal/Saved/SaveGames/0", "the save root"},
+      {tree_.MakeDir("home/empty"), "an empty folder"},
+      {tree_.Path("home/missing"), "a missing folder"},
+      {[&] {
+         tree_.Write("home/fake/Level.sav", SaveFileBytes(10, 1));
+         return tree_.Write("home/fake/Players", "a file, not a folder")
+             .chopped(QStringLiteral("/Players").size());
+       }(),
+       "Players as a file"},
+  };
+  for (const Case& c : invalid) {
+    WaitForNoToast();
+    picker_answer_ = c.folder;
+    OpenUploadStylePage();
+    Click("manual_choose_button");
+    EXPECT_TRUE(ToastShows(kAddSaveFailed)) << c.why.toStdString();
+    EXPECT_FALSE(Visible("common_loading"));
+  }
+  EXPECT_TRUE(Requests("SavedGameCover").isEmpty());
+
+  // A world chosen by hand is uploaded.
+  WaitForNoToast();
+  picker_answer_ = world;
+  OpenUploadStylePage();
+  Click("manual_choose_button");
+  ASSERT_TRUE(ToastShows(kOpSuccess));
+  EXPECT_EQ(AcceptedUploads(), 1);
+}
+
+TEST_F(SaveHubTest, CheckBeforeUploadWarnsOrRefuses) {
+  const QString world = tree_.Path("home/worlds/W");
+  tree_.Write("home/worlds/W/Level.sav", SaveFileBytes(500, 1));
+  tree_.Write("home/worlds/W/WorldOption.sav", SaveFileBytes(50, 2));
+  tree_.Write("home/worlds/W/Players/0001.sav", "not a save header");
+
+  // Warnings: listed on the last pop-up; cancelling sends nothing.
+  picker_answer_ = world;
+  OpenUploadStylePage();
+  Click("manual_choose_button");
+  ASSERT_TRUE(Visible("popwarning_layout"));
+  const QString listed = Text("warning_text");
+  EXPECT_TRUE(listed.startsWith(LanguageText("res_save_check_found"))) << listed.toStdString();
+  for (const char* named : {"LevelMeta.sav", "WorldOption.sav", "Players/0001.sav"})
+    EXPECT_TRUE(listed.contains(named) || Find("warning_text")->toolTip().contains(named)) << named;
+  EXPECT_EQ(Find<QLabel>("warning_text")->textFormat(), Qt::PlainText);
+  EXPECT_EQ(Text("ok_button"), "Upload anyway");
+  Click("cancel_button");
+  QTest::qWait(100);
+  EXPECT_TRUE(Requests("SavedGameCover").isEmpty());
+
+  // Going on uploads anyway.
+  OpenUploadStylePage();
+  Click("manual_choose_button");
+  Click("ok_button");
+  ASSERT_TRUE(ToastShows(kOpSuccess));
+  EXPECT_EQ(AcceptedUploads(), 1);
+
+  // Without Level.sav the upload is refused with the reason.
+  WaitForNoToast();
+  now_ += 181;
+  QFile::remove(world + "/Level.sav");
+  OpenUploadStylePage();
+  Click("manual_choose_button");
+  EXPECT_TRUE(ToastShows(LanguageText("res_save_check_no_level")));
+  EXPECT_FALSE(Visible("popwarning_layout"));
+  EXPECT_EQ(Requests("SavedGameCover").size(), 1);
+}
+
+TEST_F(SaveHubTest, RefusedUploadsAndPackingFailureShowTheirTextWithoutCooldown) {
+  InstallServer();
+  AddWorld("0A1B2C3D4E5F60718293A4B5C6D7E8F9");
+  struct Case {
+    Fault fault;
+    const char* why;
+  };
+  const Case refused[] = {
+      {Fault::ErrorCommon(500, "disk full"), "an error status"},
+      {Fault::Body(200, R"({"success":0})"), "success 0"},
+      {Fault::Body(200, "<html>ok</html>"), "a body that is not an UploadResponse"},
+      {Fault::Drop(), "no answer"},
+  };
+  for (const Case& c : refused) {
+    WaitForNoToast();
+    emulator_.SetFault("SavedGameCover", c.fault);
+    OpenUploadStylePage();
+    Click("auto_detect_button");
+    EXPECT_TRUE(ToastShows(kOpFailed)) << c.why;
+    EXPECT_FALSE(Visible("common_loading"));
+    EXPECT_EQ(window_->cooldown().last_restart_time(), 0) << c.why;
+  }
+  EXPECT_EQ(Requests("SavedGameCover").size(), std::size(refused));
+
+  // The archive's place is taken by a folder with content: packing fails, nothing is sent.
+  WaitForNoToast();
+  const QString archive = SaveArchivePath();
+  ASSERT_TRUE(QDir().mkpath(archive + "/occupied"));
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  EXPECT_TRUE(ToastShows("Compressed file failed!"));
+  EXPECT_FALSE(Visible("common_loading"));
+  EXPECT_EQ(Requests("SavedGameCover").size(), std::size(refused));
+  EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
+  EXPECT_TRUE(QDir(archive).removeRecursively());
+}
+
+TEST_F(SaveHubTest, CancelWhilePackingSendsNothing) {
+  InstallServer();
+  AddWorld("0A1B2C3D4E5F60718293A4B5C6D7E8F9", 24 * 1024 * 1024);
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  // The job has just been posted to the IO thread: the busy layer shows the packing stage.
+  ASSERT_TRUE(Visible("cancel_upload_button"));
+  EXPECT_TRUE(Text("upload_progress_text").startsWith("Packing the save"))
+      << Text("upload_progress_text").toStdString();
+  Click("cancel_upload_button");
+  EXPECT_FALSE(Find("cancel_upload_button")->isEnabled());
+  ASSERT_TRUE(ToastShows(kCancelled));
+  EXPECT_FALSE(Visible("common_loading"));
+  EXPECT_TRUE(Requests("SavedGameCover").isEmpty());
+  EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
+  EXPECT_FALSE(QFileInfo::exists(SaveArchivePath()));
+}
+
+TEST_F(SaveHubTest, CancelWhileSendingLeavesNoCompleteUpload) {
+  InstallServer();
+  AddWorld("0A1B2C3D4E5F60718293A4B5C6D7E8F9", 12 * 1024 * 1024);
+  Fault slow;
+  slow.read_bytes_per_sec = 512 * 1024;
+  emulator_.SetFault("SavedGameCover", slow);
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return Text("upload_progress_text").startsWith("Sending the save") &&
+               Find<QProgressBar>("upload_progress_bar")->value() > 0;
+      },
+      60000))
+      << Text("upload_progress_text").toStdString();
+  EXPECT_TRUE(Text("upload_progress_text").contains(" MB of "))
+      << Text("upload_progress_text").toStdString();
+  Click("cancel_upload_button");
+  ASSERT_TRUE(ToastShows(kCancelled));
+  EXPECT_FALSE(Visible("common_loading"));
+  EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
+  EXPECT_FALSE(QFileInfo::exists(SaveArchivePath()));
+  // The supplier saw the transfer break off: no complete upload, nothing replaced.
+  ASSERT_TRUE(WaitUntil([&] { return !Requests("SavedGameCover").isEmpty(); }));
+  for (const auto& entry : Requests("SavedGameCover")) EXPECT_NE(entry.verdict, "ok");
+  EXPECT_EQ(AcceptedUploads(), 0);
+}
+
+TEST_F(SaveHubTest, ClosingTheWindowDuringAnUploadCancelsIt) {
+  InstallServer();
+  AddWorld("0A1B2C3D4E5F60718293A4B5C6D7E8F9", 12 * 1024 * 1024);
+  Fault slow;
+  slow.read_bytes_per_sec = 512 * 1024;
+  emulator_.SetFault("SavedGameCover", slow);
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  ASSERT_TRUE(WaitUntil([&] { return Text("upload_progress_text").startsWith("Sending the save"); },
+                        60000));
+  window_->close();
+  window_.reset();
+  // The IO thread's job ends by itself: the transfer breaks off and the archive goes.
+  ASSERT_TRUE(WaitUntil([&] { return !QFileInfo::exists(SaveArchivePath()); }));
+  ASSERT_TRUE(WaitUntil([&] { return !Requests("SavedGameCover").isEmpty(); }));
+  for (const auto& entry : Requests("SavedGameCover")) EXPECT_NE(entry.verdict, "ok");
+  EXPECT_EQ(AcceptedUploads(), 0);
+}
+
+TEST_F(SaveHubTest, RollbackListFailureShowsItsText) {
+  const Fault faults[] = {Fault::ErrorCommon(500, "busy"), Fault::Body(200, "<html></html>"),
+                          Fault::Drop()};
+  for (const Fault& fault : faults) {
+    WaitForNoToast();
+    emulator_.SetFault("SavedGameList", fault);
+    Click("save_setting_button");
+    Click("restore_remote_btn");
+    EXPECT_FALSE(Visible("save_setting_host"));
+    EXPECT_TRUE(Visible("common_loading"));
+    EXPECT_TRUE(ToastShows("Failed to get server archive!"));
+    EXPECT_FALSE(Visible("common_loading"));
+    EXPECT_FALSE(Visible("rollback_host"));
+  }
+  EXPECT_TRUE(Requests("SavedGameRollback").isEmpty());
+}
+
+TEST_F(SaveHubTest, EmptyRollbackListShowsTheLabelAndNoChoice) {
+  emulator_.SetSaves({});
+  Click("save_setting_button");
+  Click("restore_remote_btn");
+  ASSERT_TRUE(WaitUntil([&] { return Visible("rollback_host"); }));
+  auto* list = Find<QScrollArea>("rollback_item_host")->widget();
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->findChildren<QRadioButton*>().isEmpty());
+  auto* empty = list->findChild<QLabel*>("rollback_empty_label");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->text(), "No save options available");
+  EXPECT_FALSE(Find("choose_roolback_button")->isEnabled());
+  window_->save_hub()->RollbackServerSave();  // nothing chosen: nothing is sent
+  Click("cancel_rollback_button");
+  EXPECT_FALSE(Visible("rollback_host"));
+  QTest::qWait(100);
+  EXPECT_TRUE(Requests("SavedGameRollback").isEmpty());
+}
+
+TEST_F(SaveHubTest, RollbackSendsTheChosenSavesEncodedId) {
+  const QList<SavedGame> saves = {{"<b>first</b>", "k3/Vx+9a=="},
+                                  {"second save", "m7 p&q=r~*'()"},
+                                  {"third", "plain-pwd_3.x"},
+                                  {"empty id", ""}};
+  emulator_.SetSaves(saves);
+  auto open_page = [&] {
+    Click("save_setting_button");
+    Click("restore_remote_btn");
+    ASSERT_TRUE(WaitUntil([&] { return Visible("rollback_host"); }));
+  };
+  auto options = [&] {
+    return Find<QScrollArea>("rollback_item_host")->widget()->findChildren<QRadioButton*>();
+  };
+  // Opened twice, each save shows once, in the server's order, its name as plain text.
+  open_page();
+  Click("cancel_rollback_button2");
+  open_page();
+  ASSERT_EQ(options().size(), saves.size());
+  for (int i = 0; i < saves.size(); ++i) {
+    EXPECT_EQ(options()[i]->text(), saves[i].name);
+    EXPECT_EQ(options()[i]->property("userData").toString(), saves[i].pwd);
+    EXPECT_EQ(options()[i]->property("group").toString(), "check_option");
+  }
+  EXPECT_FALSE(Find("choose_roolback_button")->isEnabled());
+  options()[1]->click();
+  EXPECT_TRUE(Find("choose_roolback_button")->isEnabled());
+  options()[2]->click();
+  EXPECT_FALSE(options()[1]->isChecked()) << "one choice at a time";
+
+  // The warning cancelled during its count-down: nothing is sent.
+  Click("choose_roolback_button");
+  EXPECT_FALSE(Visible("rollback_host"));
+  ASSERT_TRUE(Visible("popwarning_layout"));
+  EXPECT_EQ(Text("warning_text"), LanguageText("res_rollback_warning"));
+  EXPECT_FALSE(Find("ok_button")->isEnabled());
+  EXPECT_TRUE(Text("ok_button").startsWith("confirm("));
+  Click("cancel_button");
+  QTest::qWait(100);
+  EXPECT_TRUE(Requests("SavedGameRollback").isEmpty());
+
+  // A save whose id is empty is never sent.
+  open_page();
+  options()[3]->click();
+  Click("choose_roolback_button");
+  ConfirmAfterCountDown();
+  QTest::qWait(200);
+  EXPECT_TRUE(Requests("SavedGameRollback").isEmpty());
+  EXPECT_FALSE(Visible("common_loading"));
+
+  // Confirmed: the call carries the encoded id, and the cool-down starts.
+  open_page();
+  options()[1]->click();
+  Click("choose_roolback_button");
+  ConfirmAfterCountDown();
+  EXPECT_TRUE(Visible("common_loading"));
+  ASSERT_TRUE(ToastShows(kOpSuccess));
+  const auto calls = Requests("SavedGameRollback");
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_EQ(calls[0].body, "saved_game_pwd=m7%20p%26q%3Dr~*'()");
+  EXPECT_TRUE(calls[0].violations.isEmpty()) << calls[0].violations.join("; ").toStdString();
+  EXPECT_EQ(emulator_.State().value("last_rollback_pwd").toString(), "m7 p&q=r~*'()");
+  EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
+}
+
+TEST_F(SaveHubTest, RollbackEntriesShowWhenEachSaveWasMadeAndMarkTheNewest) {
+  emulator_.SetSaves({{"backup 2024-05-01 12:30:00", "a"},
+                      {"autosave_2024_06_02_08_15_00", "b"},
+                      {"manual save", "c"},
+                      {"20240301090000", "d"}});
+  Click("save_setting_button");
+  Click("restore_remote_btn");
+  ASSERT_TRUE(WaitUntil([&] { return Visible("rollback_host"); }));
+  const auto options =
+      Find<QScrollArea>("rollback_item_host")->widget()->findChildren<QRadioButton*>();
+  ASSERT_EQ(options.size(), 4);
+  struct Case {
+    int index;
+    QString shown;  // empty: no time label
+    bool newest;
+  };
+  const Case cases[] = {{0, "2024-05-01 12:30", false},
+                        {1, "2024-06-02 08:15 \u00b7 newest", true},
+                        {2, "", false},
+                        {3, "2024-03-01 09:00", false}};
+  for (const Case& c : cases) {
+    auto* time = options[c.index]->parentWidget()->findChild<QLabel*>("save_time_label");
+    if (c.shown.isEmpty()) {
+      EXPECT_EQ(time, nullptr) << c.index;
+      continue;
+    }
+    ASSERT_NE(time, nullptr) << c.index;
+    EXPECT_EQ(time->text(), c.shown) << c.index;
+    EXPECT_EQ(time->property("newest").toBool(), c.newest) << c.index;
+  }
+}
+
+TEST_F(SaveHubTest, FailedRollbackStartsTheCooldownToo) {
+  emulator_.SetFault("SavedGameRollback", Fault::ErrorCommon(404, "gone"));
+  Click("save_setting_button");
+  Click("restore_remote_btn");
+  ASSERT_TRUE(WaitUntil([&] { return Visible("rollback_host"); }));
+  Find<QScrollArea>("rollback_item_host")->widget()->findChildren<QRadioButton*>()[0]->click();
+  Click("choose_roolback_button");
+  ConfirmAfterCountDown();
+  ASSERT_TRUE(ToastShows(kOpFailed));
+  EXPECT_EQ(Requests("SavedGameRollback")[0].body, "saved_game_pwd=k3%2FVx%2B9a%3D%3D");
+  EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
+}
+
+TEST_F(SaveHubTest, DeletionAsksCountsDownAndReportsItsResult) {
+  // Cancelled during the count-down: nothing is sent.
+  Click("save_setting_button");
+  Click("clear_remote_btn");
+  EXPECT_FALSE(Visible("save_setting_host"));
+  ASSERT_TRUE(Visible("popwarning_layout"));
+  EXPECT_EQ(Text("warning_text"), LanguageText("res_delete_save_warning_text"));
+  EXPECT_EQ(Text("ok_button"), "Clean up now(3)");
+  EXPECT_FALSE(Find("ok_button")->isEnabled());
+  Click("cancel_button");
+  QTest::qWait(100);
+  EXPECT_TRUE(Requests("DeleteOnFile").isEmpty());
+
+  // Failed: the server's message, controls back, no cool-down.
+  emulator_.SetFault("DeleteOnFile", Fault::ErrorCommon(500, "<i>Server busy</i>"));
+  Click("save_setting_button");
+  Click("clear_remote_btn");
+  ConfirmAfterCountDown();
+  EXPECT_TRUE(Visible("loading_layout_v"));
+  EXPECT_FALSE(Find("content_tab")->isEnabled());
+  ASSERT_TRUE(ToastShows("<i>Server busy</i>"));
+  EXPECT_TRUE(Find("content_tab")->isEnabled());
+  EXPECT_TRUE(Find("confirm_button")->isEnabled());
+  EXPECT_FALSE(Visible("loading_layout_v"));
+  EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
+
+  // Done: the success text and the cool-down.
+  WaitForNoToast();
+  emulator_.ClearFaults();
+  Click("save_setting_button");
+  Click("clear_remote_btn");
+  ConfirmAfterCountDown();
+  ASSERT_TRUE(ToastShows("Archive deleted successfully"));
+  EXPECT_EQ(emulator_.State().value("deletes").toInt(), 1);
+  EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
+  const auto calls = Requests("DeleteOnFile");
+  ASSERT_EQ(calls.size(), 2);
+  EXPECT_EQ(calls[1].method, "DELETE");
+  EXPECT_TRUE(calls[1].violations.isEmpty()) << calls[1].violations.join("; ").toStdString();
+}
+
+TEST_F(SaveHubTest, CooldownRefusesEveryFlowAtItsFirstStep) {
+  window_->MarkRestartTime();
+  now_ += 180;
+  for (const char* button : {"upload_save_btn", "clear_remote_btn", "restore_remote_btn"}) {
+    WaitForNoToast();
+    Click("save_setting_button");
+    Click(button);
+    EXPECT_FALSE(Visible("save_setting_host")) << button;
+    EXPECT_FALSE(Visible("popwarning_layout")) << button;
+    EXPECT_FALSE(Visible("common_loading")) << button;
+    EXPECT_TRUE(ToastShows(kServerStarting)) << button;
+  }
+  QTest::qWait(100);
+  EXPECT_TRUE(Requests("SavedGameList").isEmpty());
+  EXPECT_TRUE(Requests("DeleteOnFile").isEmpty());
+  now_ += 1;
+  Click("save_setting_button");
+  Click("clear_remote_btn");
+  EXPECT_TRUE(Visible("popwarning_layout"));
+}
+
+}  // namespace
+}  // namespace quillet
