@@ -1,0 +1,157 @@
+#include "gui/config_save.h"
+
+#include "base/ostler_thread.h"
+#include "gui/main_window.h"
+#include "gui/settings_form.h"
+#include "gui/settings_row.h"
+#include "service/request_failure.h"
+#include "service/service_endpoint.h"
+#include "settings/config_text.h"
+#include "settings/form_rules.h"
+#include "settings/local_settings.h"
+#include "skin/language_table.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+namespace quillet {
+namespace {
+
+constexpr char kSaveConfigTip[] = "res_save_config_tip";
+constexpr char kConfigNow[] = "res_config_now";
+constexpr char kUpdateConfigOk[] = "res_update_config_ok";
+constexpr char kPresetUnreadable[] = "res_preset_unreadable";
+constexpr char kConfigEmpty[] = "res_config_empty";
+constexpr char kConfigInvalid[] = "res_config_invalid";
+// Where the change list sits: above the confirmation card, below the drag area.
+const QRect kChangePanelGeometry(98, 72, 400, 140);
+
+QString Text(const char* id) { return LanguageText(QString::fromLatin1(id)); }
+
+}  // namespace
+
+ConfigSave::ConfigSave(MainWindow* window, SettingsForm* form, WorldOptionList* world_options)
+    : QObject(window), window_(window), form_(form), world_options_(world_options) {
+  QWidget* pop = window_->FindControl(QStringLiteral("popwarning_layout"));
+  if (!pop) return;
+  change_panel_ = new QScrollArea(pop);
+  change_panel_->setObjectName(QStringLiteral("config_change_list"));
+  change_panel_->setProperty("skinStyle", QStringLiteral("change_list"));
+  change_panel_->setGeometry(kChangePanelGeometry);
+  change_panel_->setWidgetResizable(true);
+  change_panel_->setFocusPolicy(Qt::NoFocus);
+  change_text_ = new QLabel;
+  change_text_->setObjectName(QStringLiteral("config_change_text"));
+  change_text_->setTextFormat(Qt::PlainText);  // values are the owner's text, never markup
+  change_text_->setWordWrap(true);
+  change_text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  change_text_->setContentsMargins(14, 10, 14, 10);
+  change_panel_->setWidget(change_text_);
+  change_panel_->hide();
+  // The list belongs to the save's confirmation only: it goes when the pop-up goes.
+  pop->installEventFilter(this);
+}
+
+bool ConfigSave::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Hide && change_panel_ && watched == change_panel_->parent())
+    change_panel_->hide();
+  return QObject::eventFilter(watched, event);
+}
+
+QString ConfigSave::change_list_text() const {
+  return change_text_ ? change_text_->text() : QString();
+}
+
+int ConfigSave::CurrentPage() const {
+  auto* tab = window_->FindControl<QStackedWidget>(QStringLiteral("config_tab"));
+  return tab ? tab->currentIndex() : 0;
+}
+
+void ConfigSave::OnClickSave() {
+  if (!window_->CheckRestartCooldown()) return;
+  const bool custom = CurrentPage() >= SettingsForm::kCustomPage;
+  window_->ShowConfirmation(QString::fromLatin1(kSaveConfigTip), QString::fromLatin1(kConfigNow),
+                            [this] { UpdateConfig(); });
+  if (custom && form_->built())
+    ShowChangeList(
+        DiffOptionLists(form_->catalogue_items(), *world_options_, form_->ListForSave()));
+}
+
+void ConfigSave::ShowChangeList(const QList<SettingChange>& changes) {
+  if (!change_panel_) return;
+  QStringList lines{Text("res_config_changes_title")};
+  if (changes.isEmpty()) lines << Text("res_config_no_changes");
+  const QString not_set = Text("res_config_not_set");
+  for (const SettingChange& change : changes)
+    lines << QStringLiteral("%1: %2 \u2192 %3")
+                 .arg(change.name, change.added ? not_set : change.old_value, change.new_value);
+  change_text_->setText(lines.join(QLatin1Char('\n')));
+  change_panel_->show();
+  change_panel_->raise();
+}
+
+void ConfigSave::UpdateConfig() {
+  const int page = CurrentPage();
+  QString settings_text;
+  if (page >= SettingsForm::kCustomPage) {
+    // The save button is off while a row is refused; a refused value is never sent all the same.
+    if (form_->FirstInvalidRow()) {
+      window_->ShowFloatingText(QString::fromLatin1(kConfigInvalid));
+      return;
+    }
+    const WorldOptionList after = form_->ListForSave();
+    if (after.isEmpty()) {
+      window_->ShowFloatingText(QString::fromLatin1(kConfigEmpty));
+      return;
+    }
+    form_->WriteRowsInto(world_options_);
+    if (!world_options_->SaveToFile(LocalSettingsPath()))
+      qWarning() << "The local settings file could not be written:" << LocalSettingsPath();
+    form_->MarkSaved();
+    settings_text = world_options_->ToSettingsText();
+  } else {
+    const QByteArray preset = ReadPresetText(static_cast<SettingsMode>(page));
+    if (preset.isEmpty()) {
+      window_->ShowFloatingText(QString::fromLatin1(kPresetUnreadable));
+      return;
+    }
+    settings_text = QString::fromUtf8(preset);
+  }
+  Send(settings_text);
+}
+
+void ConfigSave::SetBusy(bool busy) {
+  if (QWidget* tab = window_->FindControl(QStringLiteral("content_tab"))) tab->setEnabled(!busy);
+  if (QWidget* login = window_->FindControl(QStringLiteral("confirm_button")))
+    login->setEnabled(!busy);
+  if (QWidget* strip = window_->FindControl(QStringLiteral("loading_layout_v"))) {
+    strip->setVisible(busy);
+    if (busy) strip->raise();
+  }
+}
+
+void ConfigSave::Send(const QString& settings_text) {
+  auto* serial_field = window_->FindControl<QLineEdit>(QStringLiteral("token_edit"));
+  const QString serial = serial_field ? serial_field->text() : QString();
+  SetBusy(true);
+  auto done = [this](bool ok, const std::string& body) {
+    SetBusy(false);
+    if (ok) {
+      window_->ShowFloatingText(QString::fromLatin1(kUpdateConfigOk));
+      window_->MarkRestartTime();
+    } else {
+      window_->ShowFloatingText(RequestFailureMessage(body));
+    }
+  };
+  auto request = BuildServiceRequest(ServiceEndpoint::ConfigUpdate, serial, settings_text);
+  const bool started = request->DoRequestAsync(BindWeak(
+      this, [done](bool ok, const std::string* body) { done(ok, body ? *body : std::string()); }));
+  if (!started) done(false, std::string());
+}
+
+}  // namespace quillet

@@ -1,0 +1,51 @@
+// The configuration save behind "save_button": the restart cool-down, the confirmation (for a
+// Custom save with the list of what will change above the question), then the chosen preset's
+// bytes or, for Custom, the settings text after every row was written into the window's option
+// list and the local settings file; the busy strip during the call and the result as a toast.
+// An unreadable preset, an empty option list or a refused value is never sent. UI thread.
+#pragma once
+
+#include "settings/settings_diff.h"
+
+#include <QObject>
+#include <QString>
+
+class QLabel;
+class QScrollArea;
+
+namespace quillet {
+
+class MainWindow;
+class SettingsForm;
+class WorldOptionList;
+
+class ConfigSave : public QObject {
+  Q_OBJECT
+ public:
+  ConfigSave(MainWindow* window, SettingsForm* form, WorldOptionList* world_options);
+
+  // The click of "save_button".
+  void OnClickSave();
+  // The confirmed save of the mode that "config_tab" shows.
+  void UpdateConfig();
+
+  // The change list shown with the last Custom confirmation, for tests and the screenshot script.
+  QString change_list_text() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  int CurrentPage() const;
+  void ShowChangeList(const QList<SettingChange>& changes);
+  void Send(const QString& settings_text);
+  void SetBusy(bool busy);
+
+  MainWindow* window_;
+  SettingsForm* form_;
+  WorldOptionList* world_options_;
+  QScrollArea* change_panel_ = nullptr;
+  QLabel* change_text_ = nullptr;
+};
+
+}  // namespace quillet

@@ -1,0 +1,278 @@
+#include "gui/settings_form.h"
+
+#include "gui/main_window.h"
+#include "gui/observable_controls.h"
+#include "gui/settings_row.h"
+#include "gui/text_ids.h"
+#include "settings/form_rules.h"
+#include "settings/setting_help.h"
+#include "settings/settings_file_exchange.h"
+#include "skin/language_table.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSet>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace quillet {
+namespace {
+
+constexpr int kRowSpacing = 8;
+constexpr char kFileFilter[] = "PalWorldSettings (*.ini);;All files (*)";
+constexpr char kExportFileName[] = "PalWorldSettings.ini";
+
+// Keeps Esc in the search field for clearing it.
+class EscapeClears : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && !edit->text().isEmpty()) {
+        edit->clear();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+QString Text(const char* id) { return LanguageText(QString::fromLatin1(id)); }
+
+}  // namespace
+
+SettingsForm::SettingsForm(MainWindow* window, QList<EditItemModel>* catalogue_items,
+                           WorldOptionList* world_options, Options options)
+    : QObject(window),
+      window_(window),
+      catalogue_items_(catalogue_items),
+      world_options_(world_options),
+      options_(std::move(options)) {
+  for (const EditItemModel& item : *catalogue_items_)
+    catalogue_defaults_.append(item.default_value);
+  host_ = window_->FindControl<QScrollArea>(QStringLiteral("edit_item_host"));
+  config_tab_ = window_->FindControl<QStackedWidget>(QStringLiteral("config_tab"));
+  save_button_ = window_->FindControl<QAbstractButton>(QStringLiteral("save_button"));
+  search_edit_ = window_->FindControl<QLineEdit>(QStringLiteral("settings_search_edit"));
+  BindPageControls();
+}
+
+SettingsForm::~SettingsForm() = default;
+
+void SettingsForm::BindPageControls() {
+  if (search_edit_) {
+    Subscribe(search_edit_, QStringLiteral("textchanged"),
+              [this] { SetFilter(search_edit_->text()); });
+    search_edit_->installEventFilter(new EscapeClears(search_edit_));
+    search_edit_->setClearButtonEnabled(true);
+  }
+  Subscribe(window_->FindControl(QStringLiteral("settings_import_button")), QStringLiteral("click"),
+            [this] { ImportSettings(); });
+  Subscribe(window_->FindControl(QStringLiteral("settings_export_button")), QStringLiteral("click"),
+            [this] { ExportSettings(); });
+}
+
+void SettingsForm::InitEditItemsUI() {
+  if (!host_) return;
+  building_ = true;
+  rows_.clear();
+  rows_by_key_.clear();
+  dependents_by_key_.clear();
+  delete host_->takeWidget();
+
+  // The rows go into a content widget that is not shown yet, so that they are laid out and
+  // styled once, when the scroll area takes it.
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("edit_item_content"));
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(kRowSpacing);
+  layout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+  for (qsizetype i = 0; i < catalogue_items_->size(); ++i) {
+    EditItemModel& item = (*catalogue_items_)[i];
+    const QString held = world_options_->FindValue(item.key);
+    if (!held.isEmpty()) item.default_value = held;
+    auto* row = new SettingsRow(&item, catalogue_defaults_.value(i), content);
+    row->SetChangeCallback([this](bool) { UpdateFormValidity(); });
+    layout->addWidget(row, 0, Qt::AlignHCenter);
+    rows_.append(row);
+    rows_by_key_.insert(item.key, row);
+    if (!item.depends_on_key.isEmpty()) dependents_by_key_[item.depends_on_key].append(row);
+  }
+  no_match_label_ = new QLabel(content);
+  no_match_label_->setObjectName(QStringLiteral("settings_no_match"));
+  no_match_label_->setProperty("skinStyle", QStringLiteral("hint"));
+  no_match_label_->setAlignment(Qt::AlignCenter);
+  SetTextId(no_match_label_, QStringLiteral("res_settings_no_match"));
+  no_match_label_->hide();
+  layout->addWidget(no_match_label_);
+
+  for (auto it = dependents_by_key_.cbegin(); it != dependents_by_key_.cend(); ++it) {
+    SettingsRow* controller = rows_by_key_.value(it.key());
+    if (!controller) continue;
+    const QString key = it.key();
+    if (QWidget* control = controller->switch_control())
+      Subscribe(control, QStringLiteral("selectchanged"), [this, key] { ApplyDependency(key); });
+    else if (QWidget* combo = controller->drop_down())
+      Subscribe(combo, QStringLiteral("itemselect"), [this, key] { ApplyDependency(key); });
+    else
+      continue;
+    ApplyDependency(key);
+  }
+  for (SettingsRow* row : rows_) {
+    const std::optional<WorldOption> pair = row->GetKeyValue();
+    row->SetBaseline(pair ? std::optional<QString>(pair->value) : std::nullopt);
+  }
+  Retranslate(window_->language());
+  host_->setWidget(content);
+  content_ = content;
+  built_ = true;
+  building_ = false;
+  if (search_edit_) SetFilter(search_edit_->text());
+  UpdateFormValidity();
+}
+
+void SettingsForm::ApplyDependency(const QString& key) {
+  const SettingsRow* controller = rows_by_key_.value(key);
+  if (!controller) return;
+  const QString value = controller->ControllingValue();
+  for (SettingsRow* row : dependents_by_key_.value(key))
+    row->SetRowEnabled(DependencyEnables(row->item(), value));
+}
+
+void SettingsForm::OnModeSelected(int page) {
+  if (page < kCustomPage) {
+    if (save_button_) save_button_->setEnabled(true);
+    return;
+  }
+  if (!built_) InitEditItemsUI();
+  ApplySaveButton();
+}
+
+SettingsRow* SettingsForm::FirstInvalidRow() const {
+  for (SettingsRow* row : rows_)
+    if (!row->IsValid()) return row;
+  return nullptr;
+}
+
+void SettingsForm::UpdateFormValidity() {
+  if (building_) return;
+  all_rows_valid_ = FirstInvalidRow() == nullptr;
+  ApplySaveButton();
+}
+
+void SettingsForm::ApplySaveButton() {
+  if (!save_button_ || !all_rows_valid_) return;
+  if (config_tab_ && config_tab_->currentIndex() < kCustomPage) return;
+  save_button_->setEnabled(*all_rows_valid_);
+}
+
+void SettingsForm::WriteRowsInto(WorldOptionList* list) const {
+  for (const WorldOption& extra : imported_extras_.options()) list->SetValue(extra);
+  for (const SettingsRow* row : rows_)
+    if (const std::optional<WorldOption> pair = row->GetKeyValue()) list->SetValue(*pair);
+}
+
+WorldOptionList SettingsForm::ListForSave() const {
+  WorldOptionList list = *world_options_;
+  WriteRowsInto(&list);
+  return list;
+}
+
+void SettingsForm::MarkSaved() {
+  imported_extras_.Clear();
+  for (SettingsRow* row : rows_) {
+    const std::optional<WorldOption> pair = row->GetKeyValue();
+    row->SetBaseline(pair ? std::optional<QString>(pair->value) : std::nullopt);
+  }
+}
+
+void SettingsForm::SetFilter(const QString& filter) {
+  if (!content_) return;
+  const QString needle = filter.trimmed();
+  bool any = false;
+  content_->setUpdatesEnabled(false);
+  for (SettingsRow* row : rows_) {
+    const bool match = row->Matches(needle);
+    any = any || match;
+    row->setVisible(match);
+  }
+  no_match_label_->setVisible(!any && !rows_.isEmpty());
+  content_->setUpdatesEnabled(true);
+}
+
+void SettingsForm::ImportSettings() {
+  const QString path =
+      options_.choose_import_file
+          ? options_.choose_import_file(window_)
+          : QFileDialog::getOpenFileName(window_, Text("res_import_settings_title"),
+                                         QDir::homePath(), QString::fromLatin1(kFileFilter));
+  if (path.isEmpty()) return;
+  QString message;
+  ImportFrom(path, &message);
+  window_->ShowFloatingText(UserMessage::FromServer(message));
+}
+
+void SettingsForm::ExportSettings() {
+  const QString path = options_.choose_export_file
+                           ? options_.choose_export_file(window_)
+                           : QFileDialog::getSaveFileName(
+                                 window_, Text("res_export_settings_title"),
+                                 QDir::home().filePath(QString::fromLatin1(kExportFileName)),
+                                 QString::fromLatin1(kFileFilter));
+  if (path.isEmpty()) return;
+  QString message;
+  ExportTo(path, &message);
+  window_->ShowFloatingText(UserMessage::FromServer(message));
+}
+
+bool SettingsForm::ImportFrom(const QString& path, QString* message) {
+  const SettingsFileRead read = ReadSettingsFile(path);
+  if (!read.ok) {
+    *message = Text("res_import_settings_failed").replace(QLatin1String("%ls"), read.error);
+    return false;
+  }
+  if (!built_) InitEditItemsUI();
+  imported_extras_.Clear();
+  QSet<QString> seen;
+  for (const WorldOption& pair : read.list.options()) {
+    if (seen.contains(pair.key)) continue;  // the first pair of a key counts, as in the list
+    seen.insert(pair.key);
+    if (SettingsRow* row = rows_by_key_.value(pair.key))
+      row->ShowValue(pair.value);
+    else
+      imported_extras_.SetValue(pair);
+  }
+  UpdateFormValidity();
+  *message = FormatPercentText(Text("res_import_settings_ok"), static_cast<int>(seen.size()));
+  return true;
+}
+
+bool SettingsForm::ExportTo(const QString& path, QString* message) {
+  QString error;
+  if (!WriteSettingsFile(ListForSave(), path, &error)) {
+    *message = Text("res_export_settings_failed").replace(QLatin1String("%ls"), error);
+    return false;
+  }
+  *message = Text("res_export_settings_ok");
+  return true;
+}
+
+void SettingsForm::Retranslate(const QString& language) {
+  if (rows_.isEmpty()) return;
+  const QHash<QString, QString> help = LoadSettingHelp(language);
+  for (SettingsRow* row : rows_) row->SetTexts(help.value(row->key()));
+}
+
+}  // namespace quillet

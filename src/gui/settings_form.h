@@ -1,0 +1,114 @@
+// The settings form on the Custom page: one row per catalogue item inside "edit_item_host", built
+// on the first switch to Custom with the value from the window's option list over the catalogue
+// default; the range check on every edit, the dependencies between rows, the save button following
+// the form's validity and the mode selector's rules; the search field, each setting's help text,
+// "back to default" and the "changed" mark, and the import and export of a PalWorldSettings.ini.
+// The rules (what a row shows, accepts and writes) are the settings layer's. UI thread.
+#pragma once
+
+#include "settings/catalogue_models.h"
+#include "settings/world_option_list.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class QWidget;
+
+namespace quillet {
+
+class MainWindow;
+class SettingsRow;
+
+class SettingsForm : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kCustomPage = 3;
+
+  struct Options {
+    // Asks for the PalWorldSettings.ini to import, or for the path to export to; an empty path
+    // cancels. The system's file dialogs when empty.
+    std::function<QString(QWidget* parent)> choose_import_file;
+    std::function<QString(QWidget* parent)> choose_export_file;
+  };
+
+  // `catalogue_items` and `world_options` are the window's and outlive the form.
+  SettingsForm(MainWindow* window, QList<EditItemModel>* catalogue_items,
+               WorldOptionList* world_options, Options options);
+  ~SettingsForm() override;
+
+  // Builds (or builds again) one row per catalogue item.
+  void InitEditItemsUI();
+  // Enables or disables the rows that depend on `key` by its row's current value.
+  void ApplyDependency(const QString& key);
+  // The mode selector chose `page`: the save button's state, and the form on the first Custom.
+  void OnModeSelected(int page);
+
+  bool built() const { return built_; }
+  // Whether every row is valid, as last computed; none before the first check.
+  std::optional<bool> all_rows_valid() const { return all_rows_valid_; }
+  // The first row whose value is refused, or null.
+  SettingsRow* FirstInvalidRow() const;
+
+  // Writes the pairs an import kept for keys the catalogue lacks, then every row in row order,
+  // into `list` (disabled rows included).
+  void WriteRowsInto(WorldOptionList* list) const;
+  // The window's option list as a Custom save would leave it.
+  WorldOptionList ListForSave() const;
+  // The local file now holds the form's values: "changed" marks start over from them.
+  void MarkSaved();
+
+  // Shows only the rows whose label or key holds `filter`.
+  void SetFilter(const QString& filter);
+  // Import and export through the file dialogs (or the injected choosers), with a toast.
+  void ImportSettings();
+  void ExportSettings();
+  // The same without the dialogs; the texts to show as the result.
+  bool ImportFrom(const QString& path, QString* message);
+  bool ExportTo(const QString& path, QString* message);
+  // The language's texts again: range hints and each setting's help text.
+  void Retranslate(const QString& language);
+
+  const QList<EditItemModel>& catalogue_items() const { return *catalogue_items_; }
+  SettingsRow* Row(const QString& key) const { return rows_by_key_.value(key); }
+  const QList<SettingsRow*>& rows() const { return rows_; }
+
+ private:
+  void BindPageControls();
+  void UpdateFormValidity();
+  void ApplySaveButton();
+
+  MainWindow* window_;
+  QList<EditItemModel>* catalogue_items_;
+  WorldOptionList* world_options_;
+  Options options_;
+  // The shipped defaults, taken before the rows write current values into the items.
+  QList<QString> catalogue_defaults_;
+  QScrollArea* host_ = nullptr;
+  QStackedWidget* config_tab_ = nullptr;
+  QAbstractButton* save_button_ = nullptr;
+  QLineEdit* search_edit_ = nullptr;
+  QPointer<QWidget> content_;
+  QLabel* no_match_label_ = nullptr;
+  QList<SettingsRow*> rows_;
+  QMap<QString, SettingsRow*> rows_by_key_;
+  QMap<QString, QList<SettingsRow*>> dependents_by_key_;
+  std::optional<bool> all_rows_valid_;
+  // Pairs of an imported file whose keys the catalogue lacks; written before the rows.
+  WorldOptionList imported_extras_;
+  bool built_ = false;
+  bool building_ = false;
+};
+
+}  // namespace quillet

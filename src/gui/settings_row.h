@@ -1,0 +1,118 @@
+// One row of the settings form: the label of a catalogue item and its control (a text field, a
+// switch or a drop-down, by the item's type), with the range hint, the invalid look of a refused
+// text, the greyed look of a row its controlling setting disables, the "changed" mark and the
+// "back to default" button. What a value shows and writes, and whether a typed text is accepted,
+// are the settings layer's form rules; the row only shows them. UI thread.
+#pragma once
+
+#include "settings/catalogue_models.h"
+#include "settings/world_option_list.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace quillet {
+
+class SettingsRow : public QFrame {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 492;
+  static constexpr int kHeight = 44;
+  // The row's look, as ARGB.
+  static constexpr QRgb kValidBorder = 0x24FFFFFF;  // white at 14 %
+  static constexpr QRgb kInvalidColour = 0xFFFF5B5B;
+  static constexpr QRgb kEnabledBackground = 0x0FFFFFFF;   // white at 6 %
+  static constexpr QRgb kDisabledBackground = 0x08FFFFFF;  // white at 3 %
+  static constexpr QRgb kEnabledLabel = 0xFFFFFFFF;
+  static constexpr QRgb kDisabledLabel = 0xFF6B6459;
+
+  // `item` is the form's copy of the catalogue item, whose "default_value" holds the row's
+  // current value; it outlives the row. `catalogue_default` is the shipped default.
+  SettingsRow(const EditItemModel* item, const QString& catalogue_default, QWidget* parent);
+
+  const EditItemModel& item() const { return *item_; }
+  const QString& key() const { return item_->key; }
+
+  // The pair this row writes into the option list; none for a drop-down without a selection (or
+  // an item of an unknown kind), which leaves the list's value as it was.
+  std::optional<WorldOption> GetKeyValue() const;
+  // The value a controlling row gives its dependents: the written value, or empty.
+  QString ControllingValue() const;
+
+  // Shows an option-list value (from the local file, an imported file or the default). A value a
+  // switch or drop-down cannot show marks the row invalid until the owner chooses; a text is
+  // checked as if typed.
+  void ShowValue(const QString& option_value);
+  // Back to the catalogue's default.
+  void ResetToDefault();
+
+  // Checks the text field as typed (rows without a text field stay valid).
+  void ValidateRange();
+  void SetValid(bool valid);
+  bool IsValid() const { return border_colour_ != QColor::fromRgba(kInvalidColour); }
+  void SetRowEnabled(bool enabled);
+  bool IsRowEnabled() const { return row_enabled_; }
+
+  // Called with the row's validity after every check.
+  void SetChangeCallback(std::function<void(bool)> callback) { change_callback_ = callback; }
+  // Called after every change of the row's value by the owner or by ShowValue.
+  void SetValueCallback(std::function<void()> callback) { value_callback_ = callback; }
+
+  // The "changed" mark: the written value differs from `baseline` (what the local file held).
+  void SetBaseline(const std::optional<QString>& baseline);
+  bool IsChanged() const;
+
+  // Whether the label or the key holds `filter` (any case); an empty filter matches every row.
+  bool Matches(const QString& filter) const;
+  // The language's texts again (range hint, tool tips).
+  void SetTexts(const QString& help_text);
+
+  QColor border_colour() const { return border_colour_; }
+  QColor background_colour() const { return background_colour_; }
+  QLabel* name_label() const { return name_label_; }
+  QLineEdit* value_field() const { return value_field_; }
+  QCheckBox* switch_control() const { return switch_; }
+  QComboBox* drop_down() const { return drop_down_; }
+  QLabel* range_hint() const { return range_hint_; }
+  QToolButton* reset_button() const { return reset_button_; }
+  QLabel* changed_mark() const { return changed_mark_; }
+  // The row's value control, whatever its kind.
+  QWidget* value_control() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void BuildControls();
+  void ValueChanged();
+  void UpdateChangedMark();
+
+  const EditItemModel* item_;
+  QString catalogue_default_;
+  std::optional<QString> baseline_;
+  QLabel* changed_mark_ = nullptr;
+  QLabel* name_label_ = nullptr;
+  QLineEdit* value_field_ = nullptr;
+  QLabel* range_hint_ = nullptr;
+  QCheckBox* switch_ = nullptr;
+  QComboBox* drop_down_ = nullptr;
+  QToolButton* reset_button_ = nullptr;
+  QColor border_colour_;
+  QColor background_colour_;
+  bool row_enabled_ = true;
+  bool showing_value_ = false;
+  std::function<void(bool)> change_callback_;
+  std::function<void()> value_callback_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,581 @@
+// The settings form and the configuration save in the real main window, offscreen, against the
+// local supplier emulator: rows by type with the value from the local settings file over the
+// default, the range check and refused texts, the dependencies, the mode selector's save button,
+// the Custom save (exact text on the wire, the local file owner-only in the state folder), the
+// presets byte for byte, the cool-down, failure texts, search, the change list, "back to default",
+// and import and export through injected file choosers. Runs with its own HOME and XDG folders.
+#include "gui/settings_form.h"
+#include "base/app_config.h"
+#include "base/ostler_thread.h"
+#include "gui/config_save.h"
+#include "gui/main_window.h"
+#include "gui/settings_row.h"
+#include "skin/embedded_skin.h"
+#include "skin/language_table.h"
+#include "skin/skin_files.h"
+#include "support/bounded_wait.h"
+#include "support/file_bytes.h"
+#include "support/supplier_emulator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace quillet {
+namespace {
+
+using test::Fault;
+using test::SupplierEmulator;
+
+constexpr char kSection[] = "[/Script/Pal.PalGameWorldSettings]";
+const QString kConnectionFailed = "Failed to connect to server. Please try again later.";
+const QString kUpdateOk =
+    "Configuration update successful. Please try to reconnect in 5-10 minutes.";
+const QString kRestarting = "The server is currently restarting. Please try again in 5-10 minutes.";
+const QColor kRed = QColor::fromRgba(0xFFFF5B5B);
+
+QApplication& Application() {
+  static int argc = 1;
+  static char name[] = "settings_form_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    auto* created = new QApplication(argc, argv);
+    SetSkinArchive(EmbeddedSkinArchive());
+    CurrentLanguage().SetName("zh_cn");  // the start-up language, as the program's start sets it
+    new OstlerThreadImpl(OstlerThread::UI, QThread::currentThread());
+    return created;
+  }();
+  return *app;
+}
+
+// The shipped catalogue read straight from the source tree, as an independent truth.
+QJsonArray SourceCatalogue() {
+  return QJsonDocument::fromJson(test::ReadAll(QUILLET_SOURCE_DIR "/skin/pal.json"))
+      .object()
+      .value("configs")
+      .toArray();
+}
+
+// What a Custom save of an untouched form sends after a local file holding `local_pairs`: those
+// pairs first, then every other catalogue key with its default, in catalogue order.
+QString UntouchedCustomText(const QStringList& local_pairs) {
+  QStringList pairs = local_pairs;
+  QStringList local_keys;
+  for (const QString& pair : local_pairs) local_keys << pair.section('=', 0, 0);
+  for (const QJsonValue& item : SourceCatalogue()) {
+    const QString key = item["key"].toString();
+    if (!local_keys.contains(key)) pairs << key + "=" + item["default_value"].toString();
+  }
+  return QString(kSection) + "\r\nOptionSettings=(" + pairs.join(',') + ")";
+}
+
+QString StateFolder() { return qEnvironmentVariable("XDG_STATE_HOME") + "/quillet"; }
+QString LocalFile() { return StateFolder() + "/VardoPalServerConfig.ini"; }
+
+class SettingsFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Application();
+    // Never the user's own folders: CTest gives this program its own.
+    for (const char* name :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "TMPDIR"})
+      ASSERT_TRUE(qEnvironmentVariable(name).startsWith(SETTINGS_TEST_HOME)) << name;
+    ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
+    AppConfig config;
+    config.base_url_override = emulator_.base_url();
+    AppConfig::Set(config);
+    QFile::remove(LocalFile());
+    ASSERT_TRUE(files_.isValid());
+  }
+
+  void TearDown() override {
+    window_.reset();
+    QFile::remove(LocalFile());
+  }
+
+  void WriteLocalFile(const QStringList& pairs) {
+    ASSERT_TRUE(QDir().mkpath(StateFolder()));
+    QFile file(LocalFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QString("%1\r\nOptionSettings=(%2)\r\n").arg(kSection, pairs.join(',')).toUtf8());
+  }
+
+  void OpenWindow() {
+    MainWindow::Options options;
+    options.base.link_to_host = false;
+    options.wall_clock = [this] { return now_; };
+    options.toast_duration_ms = 60000;  // a toast stays until the next one
+    options.settings_form.choose_import_file = [this](QWidget*) { return import_path_; };
+    options.settings_form.choose_export_file = [this](QWidget*) { return export_path_; };
+    window_ = std::make_unique<MainWindow>(options);
+    ASSERT_TRUE(window_->Create());
+    window_->show();
+  }
+
+  void LogIn() {
+    auto* serial = Find<QLineEdit>("token_edit");
+    serial->setText(emulator_.serial());
+    Find<QAbstractButton>("confirm_button")->click();
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return Find<QStackedWidget>("content_tab")->currentIndex() == 1; }, 10000, 2));
+  }
+
+  // Opens the window, logs in and shows the Custom form.
+  void OpenCustomForm() {
+    OpenWindow();
+    LogIn();
+    Find<QAbstractButton>("mode_custom_option")->click();
+    ASSERT_EQ(form()->rows().size(), SourceCatalogue().size());
+  }
+
+  template <typename Control = QWidget>
+  Control* Find(const char* name) const {
+    auto* control = window_->findChild<Control*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+
+  SettingsForm* form() const { return window_->settings_form(); }
+  SettingsRow* Row(const char* key) const {
+    SettingsRow* row = form()->Row(QString::fromLatin1(key));
+    EXPECT_NE(row, nullptr) << key;
+    return row;
+  }
+  bool SaveEnabled() const { return Find("save_button")->isEnabled(); }
+
+  void Type(const char* key, const QString& text) {
+    QLineEdit* field = Row(key)->value_field();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+  }
+
+  QString Toast() const { return Find<QLabel>("floating_text")->text(); }
+  bool ToastShows(const QString& text) {
+    return test::WaitFor([&] { return Find("floating_text")->isVisible() && Toast() == text; },
+                         10000, 2);
+  }
+
+  int ConfigUpdates() const { return emulator_.State().value("config_updates").toInt(); }
+  QByteArray LastConfig() const {
+    return QByteArray::fromBase64(
+        emulator_.State().value("last_config_base64").toString().toLatin1());
+  }
+
+  // Save, confirm, and wait for the answer's toast.
+  void SaveAndConfirm(const QString& expected_toast) {
+    Find<QAbstractButton>("save_button")->click();
+    ASSERT_TRUE(Find("popwarning_layout")->isVisible());
+    ASSERT_EQ(Find<QLabel>("warning_text")->text(), LanguageText("res_save_config_tip"));
+    ASSERT_EQ(Find<QAbstractButton>("ok_button")->text(), "Configure now");
+    Find<QLabel>("floating_text")->hide();  // the answer's toast, not an earlier one
+    Find<QAbstractButton>("ok_button")->click();
+    EXPECT_FALSE(Find("popwarning_layout")->isVisible());
+    EXPECT_TRUE(ToastShows(expected_toast)) << Toast().toStdString();
+  }
+
+  SupplierEmulator emulator_;
+  QTemporaryDir files_;
+  QString import_path_;
+  QString export_path_;
+  qint64 now_ = 1'700'000'000;
+  std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(SettingsFormTest, EveryRowShowsTheLocalValueOverTheDefaultByType) {
+  WriteLocalFile({"ServerName=\"Friends Only\"", "ExpRate=2.5", "bIsPvP=true", "DeathPenalty=Item",
+                  "RandomizerType=2", "bEnableInvaderEnemy=False"});
+  OpenCustomForm();
+  const QJsonArray catalogue = SourceCatalogue();
+  int counts[3] = {0, 0, 0};
+  for (int i = 0; i < catalogue.size(); ++i) {
+    const QJsonObject item = catalogue[i].toObject();
+    SettingsRow* row = form()->rows()[i];
+    const int type = item["type"].toInt();
+    ASSERT_GE(type, 0);
+    ASSERT_LE(type, 2);
+    ++counts[type];
+    EXPECT_EQ(row->key(), item["key"].toString());
+    EXPECT_EQ(row->name_label()->text(), item["name"].toString());
+    EXPECT_EQ(row->size(), QSize(492, 44));
+    EXPECT_TRUE(row->IsValid()) << row->key().toStdString();
+    EXPECT_EQ(row->value_field() != nullptr, type == 0);
+    EXPECT_EQ(row->switch_control() != nullptr, type == 1);
+    EXPECT_EQ(row->drop_down() != nullptr, type == 2);
+    const QString range = item["allowed_range"].toString();
+    EXPECT_EQ(row->range_hint() != nullptr, type == 0 && !range.isEmpty());
+    if (row->range_hint()) {
+      EXPECT_EQ(row->range_hint()->toolTip(), "Range: " + range);
+    }
+    EXPECT_FALSE(row->toolTip().isEmpty());  // the setting's help text
+  }
+  EXPECT_EQ(counts[0], 52);
+  EXPECT_EQ(counts[1], 33);
+  EXPECT_EQ(counts[2], 3);
+
+  struct Case {
+    const char* key;
+    QString shown;  // field text, "on"/"off", or the drop-down's choice text
+  };
+  const Case cases[] = {
+      {"ServerName", "Friends Only"},  // quotes stripped
+      {"ServerDescription", ""},
+      {"ExpRate", "2.5"},
+      {"DayTimeSpeedRate", "1.000000"},  // the default
+      {"RCONPort", "25575"},
+      {"bIsPvP", "on"},                // "true" in any case
+      {"bEnableInvaderEnemy", "off"},  // the file over the default "True"
+      {"bHardcore", "off"},
+      {"bEnableFastTravel", "on"},
+      {"DeathPenalty", "Item"},
+      {"Difficulty", "Custom"},  // default "None" is the choice "Custom"
+      {"RandomizerType", "Completely Random"},
+  };
+  for (const Case& c : cases) {
+    SettingsRow* row = Row(c.key);
+    QString shown;
+    if (row->value_field()) shown = row->value_field()->text();
+    if (row->switch_control()) shown = row->switch_control()->isChecked() ? "on" : "off";
+    if (row->drop_down()) shown = row->drop_down()->currentText();
+    EXPECT_EQ(shown, c.shown) << c.key;
+  }
+  EXPECT_EQ(Row("DayTimeSpeedRate")->range_hint()->toolTip(), "Range: 0.100000-5.000000");
+  EXPECT_TRUE(SaveEnabled());
+
+  // Chosen again, the form is not built again.
+  SettingsRow* first = form()->rows().first();
+  Find<QAbstractButton>("mode_normal_option")->click();
+  Find<QAbstractButton>("mode_custom_option")->click();
+  EXPECT_EQ(form()->rows().first(), first);
+}
+
+TEST_F(SettingsFormTest, RefusedTextsTurnTheRowRedAndDisableSaveUntilFixed) {
+  OpenCustomForm();
+  struct Case {
+    const char* key;
+    QString bad;
+    QString good;
+  };
+  const Case cases[] = {
+      {"DayTimeSpeedRate", "5.0000001", "5"},
+      {"DayTimeSpeedRate", "", "0.1"},
+      {"DayTimeSpeedRate", "1 ", "1"},
+      {"BaseCampMaxNum", "99", "100"},
+      {"RCONPort", "1,bIsPvP=True", "25575"},                         // numbers only
+      {"ServerName", "a\",AdminPassword=\"x", "a, AdminPassword x"},  // no quote in a string
+  };
+  for (const Case& c : cases) {
+    SettingsRow* row = Row(c.key);
+    Type(c.key, c.bad);
+    EXPECT_FALSE(row->IsValid()) << c.key << " " << c.bad.toStdString();
+    EXPECT_EQ(row->border_colour(), kRed);
+    EXPECT_EQ(row->value_field()->palette().color(QPalette::Text), kRed);
+    EXPECT_FALSE(SaveEnabled()) << c.key;
+    // A preset does not care; back on Custom the form's state returns.
+    Find<QAbstractButton>("mode_hard_option")->click();
+    EXPECT_TRUE(SaveEnabled());
+    Find<QAbstractButton>("mode_custom_option")->click();
+    EXPECT_FALSE(SaveEnabled());
+
+    Type(c.key, c.good);
+    EXPECT_TRUE(row->IsValid()) << c.key << " " << c.good.toStdString();
+    EXPECT_EQ(row->border_colour(), QColor::fromRgba(SettingsRow::kValidBorder));
+    EXPECT_EQ(row->value_field()->palette().color(QPalette::Text), QColor(Qt::white));
+    EXPECT_TRUE(SaveEnabled()) << c.key;
+  }
+  // A refused string value is never sent, even when the click reaches the save.
+  Type("ServerName", "a\",AdminPassword=\"x");
+  window_->UpdateConfig();
+  EXPECT_TRUE(ToastShows(LanguageText("res_config_invalid")));
+  EXPECT_EQ(ConfigUpdates(), 0);
+  EXPECT_FALSE(QFile::exists(LocalFile()));
+}
+
+TEST_F(SettingsFormTest, ControllingRowsEnableAndDisableTheirDependentsBothWays) {
+  OpenCustomForm();
+  auto expect_enabled = [&](const char* key, bool enabled) {
+    SettingsRow* row = Row(key);
+    EXPECT_EQ(row->IsRowEnabled(), enabled) << key;
+    EXPECT_EQ(row->value_control()->isEnabled(), enabled) << key;
+    EXPECT_EQ(row->name_label()->palette().color(QPalette::WindowText),
+              QColor::fromRgba(enabled ? 0xFFFFFFFF : 0xFF6B6459))
+        << key;
+    EXPECT_EQ(row->background_colour(),
+              QColor::fromRgba(enabled ? SettingsRow::kEnabledBackground
+                                       : SettingsRow::kDisabledBackground))
+        << key;
+  };
+  const char* pvp_rows[] = {"bDisplayPvPItemNumOnWorldMap_Player",
+                            "bDisplayPvPItemNumOnWorldMap_BaseCamp"};
+  QCheckBox* pvp = Row("bIsPvP")->switch_control();
+  ASSERT_FALSE(pvp->isChecked());
+  for (const char* key : pvp_rows) expect_enabled(key, false);
+  QTest::mouseClick(pvp, Qt::LeftButton, {}, pvp->rect().center());
+  ASSERT_TRUE(pvp->isChecked());
+  for (const char* key : pvp_rows) expect_enabled(key, true);
+  QTest::mouseClick(pvp, Qt::LeftButton, {}, pvp->rect().center());
+  for (const char* key : pvp_rows) expect_enabled(key, false);
+  expect_enabled("bCharacterRecreateInHardcore", false);
+  Row("bHardcore")->switch_control()->setChecked(true);
+  expect_enabled("bCharacterRecreateInHardcore", true);
+
+  QComboBox* randomizer = Row("RandomizerType")->drop_down();
+  const std::pair<int, bool> choices[] = {{0, false}, {1, true}, {0, false}, {2, true}};
+  for (const auto& [index, enabled] : choices) {
+    randomizer->setCurrentIndex(index);
+    expect_enabled("RandomizerSeed", enabled);
+    expect_enabled("bIsRandomizerPalLevelRandom", enabled);
+  }
+  // A red row that its controller then disables still keeps Save off; a disabled row is sent.
+  Type("RandomizerSeed", "bad\"seed");
+  randomizer->setCurrentIndex(0);
+  EXPECT_FALSE(SaveEnabled());
+  Row("RandomizerSeed")->value_field()->setText("4242");  // greyed out: no typing
+  EXPECT_TRUE(SaveEnabled());
+  EXPECT_FALSE(Row("RandomizerSeed")->value_control()->isEnabled());
+  EXPECT_EQ(form()->ListForSave().FindValue("RandomizerSeed"), "\"4242\"");
+}
+
+TEST_F(SettingsFormTest, CustomSaveSendsTheExactTextAndWritesTheLocalFileOwnerOnly) {
+  const QStringList local = {"PublicPort=8211", "CrossplayPlatforms=(Steam,Xbox,PS5,Mac)",
+                             "ExpRate=1.000000", "ServerName=\"Old name\""};
+  WriteLocalFile(local);
+  OpenCustomForm();
+  Type("ExpRate", "2.5");
+  Type("ServerName", "New, name");
+  EXPECT_TRUE(Row("ExpRate")->changed_mark()->isVisible());
+  EXPECT_FALSE(Row("PalCaptureRate")->changed_mark()->isVisible());
+
+  Find<QAbstractButton>("save_button")->click();
+  // The change list above the question: the two edits, then the catalogue keys the file lacked.
+  const QStringList lines = window_->config_save()->change_list_text().split('\n');
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_EQ(lines[0], "What will change:");
+  EXPECT_EQ(lines[1], "Exp Rate: 1.000000 \u2192 2.5");
+  EXPECT_EQ(lines[2], "Server Name: \"Old name\" \u2192 \"New, name\"");
+  EXPECT_EQ(lines.size(), 1 + 2 + SourceCatalogue().size() - 2);
+  EXPECT_TRUE(Find("config_change_list")->isVisible());
+  Find<QAbstractButton>("cancel_button")->click();
+  EXPECT_FALSE(Find("config_change_list")->isVisible());
+  QTest::qWait(50);
+  EXPECT_EQ(ConfigUpdates(), 0);  // cancelled: nothing sent, nothing written
+  EXPECT_EQ(test::ReadAll(LocalFile()).count("Old name"), 1);
+
+  emulator_.SetFault("ConfigUpdate", Fault::Delay(300));
+  Find<QAbstractButton>("save_button")->click();
+  Find<QAbstractButton>("ok_button")->click();
+  // The busy strip while the call runs.
+  EXPECT_FALSE(Find("content_tab")->isEnabled());
+  EXPECT_FALSE(Find("confirm_button")->isEnabled());
+  EXPECT_TRUE(Find("loading_layout_v")->isVisible());
+  ASSERT_TRUE(ToastShows(kUpdateOk));
+  EXPECT_TRUE(Find("content_tab")->isEnabled());
+  EXPECT_FALSE(Find("loading_layout_v")->isVisible());
+  EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
+
+  QStringList sent_pairs = local;
+  sent_pairs[2] = "ExpRate=2.5";
+  sent_pairs[3] = "ServerName=\"New, name\"";
+  const QString expected = UntouchedCustomText(sent_pairs);
+  EXPECT_EQ(QString::fromUtf8(LastConfig()), expected);
+  const auto journal = emulator_.Journal();
+  ASSERT_FALSE(journal.isEmpty());
+  EXPECT_EQ(journal.last().endpoint, "ConfigUpdate");
+  EXPECT_TRUE(journal.last().violations.isEmpty())
+      << journal.last().violations.join("; ").toStdString();
+
+  // The local file: in the state folder, owner-only, holding the sent option list.
+  struct stat file_stat {};
+  ASSERT_EQ(stat(QFile::encodeName(LocalFile()).constData(), &file_stat), 0);
+  EXPECT_EQ(file_stat.st_mode & 0777, 0600u);
+  const QString written = QString::fromUtf8(test::ReadAll(LocalFile()));
+  EXPECT_TRUE(written.contains(expected.section("\r\n", 1))) << written.toStdString();
+  EXPECT_FALSE(Row("ExpRate")->changed_mark()->isVisible());  // saved: nothing changed now
+
+  // A second save within the cool-down is refused without a question.
+  now_ += 180;
+  Find<QAbstractButton>("save_button")->click();
+  EXPECT_FALSE(Find("popwarning_layout")->isVisible());
+  EXPECT_TRUE(ToastShows(kRestarting));
+  EXPECT_EQ(ConfigUpdates(), 1);
+  // After it, an untouched form has nothing to change.
+  now_ += 1;
+  Find<QAbstractButton>("save_button")->click();
+  EXPECT_EQ(window_->config_save()->change_list_text(), "What will change:\nNo changes");
+  Find<QAbstractButton>("close_warning")->click();
+}
+
+TEST_F(SettingsFormTest, EachPresetIsSentByteForByteAndLeavesTheFormAndFileAlone) {
+  OpenCustomForm();
+  Type("ExpRate", "3");
+  const char* options[] = {"mode_normal_option", "mode_casual_option", "mode_hard_option"};
+  for (int i = 0; i < 3; ++i) {
+    Find<QAbstractButton>(options[i])->click();
+    SaveAndConfirm(kUpdateOk);
+    const QByteArray shipped =
+        test::ReadAll(QStringLiteral(QUILLET_SOURCE_DIR "/skin/PalWorldSettings%1.ini").arg(i + 1));
+    ASSERT_FALSE(shipped.isEmpty());
+    EXPECT_EQ(LastConfig(), shipped) << options[i];
+    EXPECT_TRUE(Find("config_change_list")->isHidden());  // no change list for a preset
+    now_ += 181;
+  }
+  EXPECT_EQ(ConfigUpdates(), 3);
+  EXPECT_FALSE(QFile::exists(LocalFile()));
+  EXPECT_EQ(Row("ExpRate")->value_field()->text(), "3");
+}
+
+TEST_F(SettingsFormTest, FailuresShowTheirTextAndKeepTheCooldownOpen) {
+  OpenWindow();
+  LogIn();
+  struct Case {
+    Fault fault;
+    QString shown;
+  };
+  const Case cases[] = {
+      {Fault::ErrorCommon(500, "<b>Busy</b> &amp; later"), "<b>Busy</b> &amp; later"},
+      {Fault::ErrorCommon(500, ""), kConnectionFailed},
+      {Fault::Html(502), kConnectionFailed},
+      {Fault::Empty(500), kConnectionFailed},
+      {Fault::Drop(), kConnectionFailed},
+  };
+  for (const Case& c : cases) {
+    Find<QLabel>("floating_text")->hide();
+    emulator_.SetFault("ConfigUpdate", c.fault);
+    SaveAndConfirm(c.shown);
+    EXPECT_EQ(Find<QLabel>("floating_text")->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(Find("content_tab")->isEnabled());
+    EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
+  }
+}
+
+TEST_F(SettingsFormTest, SearchFiltersRowsWithoutTouchingValuesAndEscClears) {
+  OpenCustomForm();
+  Type("ExpRate", "0");  // invalid, and stays so while hidden
+  auto* search = Find<QLineEdit>("settings_search_edit");
+  const struct {
+    QString typed;
+    QString needle;
+  } cases[] = {{"pvp", "pvp"}, {"RATE", "rate"}, {"Seed", "seed"}, {"zzz", "zzz"}};
+  for (const auto& c : cases) {
+    search->clear();
+    QTest::keyClicks(search, c.typed);
+    QStringList expected;
+    for (const QJsonValue& item : SourceCatalogue())
+      if (item["name"].toString().contains(c.needle, Qt::CaseInsensitive) ||
+          item["key"].toString().contains(c.needle, Qt::CaseInsensitive))
+        expected << item["key"].toString();
+    QStringList shown;
+    for (SettingsRow* row : form()->rows())
+      if (!row->isHidden()) shown << row->key();
+    EXPECT_EQ(shown, expected) << c.typed.toStdString();
+    EXPECT_EQ(Find("settings_no_match")->isHidden(), !expected.isEmpty());
+    EXPECT_FALSE(SaveEnabled());
+    EXPECT_EQ(Row("ExpRate")->value_field()->text(), "0");
+  }
+  QTest::keyClick(search, Qt::Key_Escape);
+  EXPECT_TRUE(search->text().isEmpty());
+  for (SettingsRow* row : form()->rows()) EXPECT_FALSE(row->isHidden());
+  EXPECT_TRUE(Find("settings_no_match")->isHidden());
+}
+
+TEST_F(SettingsFormTest, BackToDefaultAndTheChangedMark) {
+  WriteLocalFile({"ExpRate=4", "bIsPvP=True", "DeathPenalty=None", "ServerName=\"Mine\""});
+  OpenCustomForm();
+  struct Case {
+    const char* key;
+    QString default_written;
+  };
+  const Case cases[] = {{"ExpRate", "1.000000"},
+                        {"bIsPvP", "False"},
+                        {"DeathPenalty", "All"},
+                        {"ServerName", "\"Default Palworld Server\""}};
+  for (const Case& c : cases) {
+    SettingsRow* row = Row(c.key);
+    EXPECT_FALSE(row->changed_mark()->isVisible()) << c.key;  // as the local file held it
+    row->reset_button()->click();
+    EXPECT_EQ(row->GetKeyValue()->value, c.default_written) << c.key;
+    EXPECT_TRUE(row->changed_mark()->isVisible()) << c.key;
+  }
+  // bIsPvP back to off disables its dependents again.
+  EXPECT_FALSE(Row("bDisplayPvPItemNumOnWorldMap_Player")->IsRowEnabled());
+  Type("ExpRate", "4");
+  EXPECT_FALSE(Row("ExpRate")->changed_mark()->isVisible());
+}
+
+TEST_F(SettingsFormTest, ImportShowsTheFileSendsNothingAndExportRoundTrips) {
+  WriteLocalFile({"PublicPort=8211", "ExpRate=1.000000"});
+  OpenCustomForm();
+  const QString imported = files_.filePath("PalWorldSettings.ini");
+  {
+    QFile file(imported);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(kSection) +
+               "\r\nOptionSettings=(ServerName=\"Imported, server\",ExpRate=abc,"
+               "DeathPenalty=Bogus,bIsPvP=True,PublicIP=\"1.2.3.4\","
+               "CrossplayPlatforms=(Steam,Xbox,PS5,Mac))\r\n");
+  }
+  import_path_ = imported;
+  Find<QAbstractButton>("settings_import_button")->click();
+  EXPECT_TRUE(
+      ToastShows("Read 6 settings from the file. Check them, then press Save to send them."));
+  EXPECT_EQ(Row("ServerName")->value_field()->text(), "Imported, server");
+  EXPECT_FALSE(Row("ExpRate")->IsValid());
+  EXPECT_FALSE(Row("DeathPenalty")->IsValid());  // no such choice: shown as refused
+  EXPECT_EQ(Row("DeathPenalty")->drop_down()->currentIndex(), -1);
+  EXPECT_TRUE(Row("bIsPvP")->switch_control()->isChecked());
+  EXPECT_TRUE(Row("bDisplayPvPItemNumOnWorldMap_Player")->IsRowEnabled());
+  EXPECT_FALSE(SaveEnabled());
+  EXPECT_EQ(ConfigUpdates(), 0);
+
+  Type("ExpRate", "2");
+  Row("DeathPenalty")->drop_down()->setCurrentIndex(1);
+  EXPECT_TRUE(SaveEnabled());
+
+  // Export, import the exported file, export again: the same file.
+  export_path_ = files_.filePath("first.ini");
+  Find<QAbstractButton>("settings_export_button")->click();
+  EXPECT_TRUE(ToastShows("The settings were exported."));
+  const QByteArray first = test::ReadAll(export_path_);
+  ASSERT_TRUE(first.startsWith(QByteArray(kSection) + "\r\nOptionSettings=("));
+  import_path_ = export_path_;
+  Find<QAbstractButton>("settings_import_button")->click();
+  export_path_ = files_.filePath("second.ini");
+  Find<QAbstractButton>("settings_export_button")->click();
+  EXPECT_EQ(test::ReadAll(export_path_), first);
+
+  // The Custom save sends what was exported; unknown keys of the import are kept.
+  SaveAndConfirm(kUpdateOk);
+  const QString sent = QString::fromUtf8(LastConfig());
+  const QString exported_line = QString::fromUtf8(first).section("\r\n", 1, 1).trimmed();
+  EXPECT_EQ(sent.section("\r\n", 1), exported_line);
+  EXPECT_TRUE(sent.contains(",PublicIP=\"1.2.3.4\","));
+  EXPECT_TRUE(sent.contains(",CrossplayPlatforms=(Steam,Xbox,PS5,Mac),"));
+  EXPECT_TRUE(sent.contains("OptionSettings=(PublicPort=8211,ExpRate=2,"));
+
+  // A file that is not a settings file changes nothing.
+  import_path_ = files_.filePath("missing.ini");
+  Find<QAbstractButton>("settings_import_button")->click();
+  EXPECT_TRUE(test::WaitFor([&] { return Toast().startsWith("The file could not be imported: "); },
+                            5000, 2));
+  EXPECT_EQ(Row("ExpRate")->value_field()->text(), "2");
+}
+
+}  // namespace
+}  // namespace quillet
