@@ -7,9 +7,11 @@
 namespace quillet {
 namespace {
 
+// A trailing backslash counts too: the game reads a backslash before the closing quote as an
+// escaped quote, so the value would run on into the pairs that follow it.
 bool HoldsForbiddenCharacter(const QString& text) {
   return text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\r')) ||
-         text.contains(QLatin1Char('\n'));
+         text.contains(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\\'));
 }
 
 }  // namespace
@@ -44,7 +46,9 @@ QString RowTextProblemText(const EditItemModel& item, const QString& text, RowTe
     case RowTextProblem::kNotANumber:
       return QStringLiteral("The value \"%1\" of %2 is not a number").arg(text, item.key);
     case RowTextProblem::kForbiddenCharacter:
-      return QStringLiteral("The value of %1 must not hold a double quote or a line break")
+      return QStringLiteral(
+                 "The value of %1 must not hold a double quote or a line break, nor end in a "
+                 "backslash")
           .arg(item.key);
   }
   return QString();

@@ -17,7 +17,8 @@ enum class RowTextProblem {
   kNone,
   kOutOfRange,          // a number outside "allowed_range" (or not a number where one is set)
   kNotANumber,          // a numeric item (not "is_string") holding anything but one number
-  kForbiddenCharacter,  // a string item holding a double quote or a line break
+  kForbiddenCharacter,  // a string item holding a double quote or a line break, or ending in a
+                        // backslash
 };
 
 // The text a type-0 row shows for `value`: string items lose every double quote.

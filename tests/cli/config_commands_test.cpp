@@ -134,8 +134,10 @@ TEST_F(ConfigCommands, RefusedOverridesWriteAndSendNothing) {
       {{"--set", "bIsPvP=maybe"}, "bIsPvP is a switch"},
       // A quote would end the name and inject a password; a port must be one number.
       {{"--set", "ServerName=a\",AdminPassword=\"x"},
-       "The value of ServerName must not hold a double quote or a line break"},
-      {{"--set", "ServerDescription=two\nlines"}, "must not hold a double quote or a line break"},
+       "The value of ServerName must not hold a double quote or a line break, nor end in a "
+       "backslash"},
+      {{"--set", "ServerDescription=two\nlines"},
+       "must not hold a double quote or a line break, nor end in a backslash"},
       {{"--set", "RCONPort=1,bIsPvP=True"},
        "The value \"1,bIsPvP=True\" of RCONPort is not a number"},
       {{"ExpRate=2"}, "Each override is given as --set KEY=VALUE."},

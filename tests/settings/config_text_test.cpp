@@ -82,7 +82,8 @@ TEST_F(ConfigTextTest, Overrides) {
       {"RCONPort=1,bIsPvP=True", false, "The value \"1,bIsPvP=True\" of RCONPort is not a number"},
       {"RCONPort=25575", true, "25575"},
       {"ServerName=a\",AdminPassword=\"x", false,
-       "The value of ServerName must not hold a double quote or a line break"},
+       "The value of ServerName must not hold a double quote or a line break, nor end in a "
+       "backslash"},
       {"ServerName=Tom's (home)", true, "\"Tom's (home)\""},
       {"AdminPassword=", true, "\"\""},
       {"bIsPvP=true", true, "True"},
@@ -96,9 +97,11 @@ TEST_F(ConfigTextTest, Overrides) {
       {"ExpRate", false, "\"ExpRate\" is not KEY=VALUE"},
       {"=2", false, "\"=2\" is not KEY=VALUE"},
       {"ServerName=a\nb", false,
-       "The value of ServerName must not hold a double quote or a line break"},
+       "The value of ServerName must not hold a double quote or a line break, nor end in a "
+       "backslash"},
       {"ServerDescription=a\r", false,
-       "The value of ServerDescription must not hold a double quote or a line break"},
+       "The value of ServerDescription must not hold a double quote or a line break, nor end in a "
+       "backslash"},
   };
   for (const auto& c : cases) {
     WorldOption option;

@@ -37,6 +37,8 @@ const TextCase kTextCases[] = {
     {"ServerDescription", "line one\nline two", RowTextProblem::kForbiddenCharacter},
     {"ServerPassword", "x\ry", RowTextProblem::kForbiddenCharacter},
     {"RandomizerSeed", "\"", RowTextProblem::kForbiddenCharacter},
+    {"ServerName", "abc\\", RowTextProblem::kForbiddenCharacter},
+    {"ServerName", "C:\\Games\\World", RowTextProblem::kNone},
     // Numeric items without a range: one number and nothing else.
     {"RCONPort", "25575", RowTextProblem::kNone},
     {"RESTAPIPort", "8212", RowTextProblem::kNone},
@@ -93,7 +95,8 @@ TEST_F(FormRulesTest, ProblemTexts) {
   } cases[] = {
       {"ServerName", "ok", ""},
       {"ServerName", "a\"b",
-       "The value of ServerName must not hold a double quote or a line break"},
+       "The value of ServerName must not hold a double quote or a line break, nor end in a "
+       "backslash"},
       {"RCONPort", "1,2", "The value \"1,2\" of RCONPort is not a number"},
       {"ExpRate", "0", "The value \"0\" of ExpRate is outside its range 0.100000-9999.000000"},
   };
