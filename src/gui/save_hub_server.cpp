@@ -69,6 +69,8 @@ void SaveHub::ShowRollbackPage(const QList<SavedGameInfo>& saves) {
   auto* layout = new QVBoxLayout(list);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(kItemSpacing);
+  // In the window first, so that the entries take the skin's style as they are made.
+  rollback_item_host_->setWidget(list);  // deletes the previous list
   delete rollback_options_;
   rollback_options_ = new QButtonGroup(this);
   rollback_options_->setObjectName(QString::fromLatin1(kOptionGroup));
@@ -89,7 +91,6 @@ void SaveHub::ShowRollbackPage(const QList<SavedGameInfo>& saves) {
     layout->addWidget(empty);
   }
   layout->addStretch(1);
-  rollback_item_host_->setWidget(list);  // deletes the previous list
 
   for (QAbstractButton* option : rollback_options_->buttons())
     Subscribe(option, QStringLiteral("selectchanged"),
@@ -110,7 +111,9 @@ QWidget* SaveHub::AddRollbackEntry(QWidget* list, const SavedGameInfo& save, boo
   option->setProperty("group", QString::fromLatin1(kOptionGroup));
   option->setProperty("userData", save.saved_game_pwd);
   option->setProperty("skinStyle", QString::fromLatin1(kOptionGroup));
-  // A server's name is shown as it is (a radio button's text is never markup), elided to fit.
+  // A server's name is shown as it is (a radio button's text is never markup), elided to fit in
+  // the style sheet's font beside the mark.
+  option->ensurePolished();
   const QString elided = option->fontMetrics().elidedText(save.saved_game_name, Qt::ElideRight,
                                                           kOptionWidth - 18 - 20);
   SetLiteralText(option, elided);

@@ -85,7 +85,7 @@ class SaveHubTest : public ::testing::Test {
     AppConfig config;
     config.base_url_override = emulator_.base_url();
     AppConfig::Set(config);
-    io_.Start();
+    io_->Start();
     MakeWindow();
     LogIn();
   }
@@ -215,7 +215,7 @@ class SaveHubTest : public ::testing::Test {
   SupplierEmulator emulator_;
   testing::FileTree tree_;
   QByteArray saved_home_;
-  OstlerThreadImpl io_{OstlerThread::IO};
+  std::unique_ptr<OstlerThreadImpl> io_ = std::make_unique<OstlerThreadImpl>(OstlerThread::IO);
   qint64 now_ = 1'700'000'000;
   std::unique_ptr<MainWindow> window_;
   QStringList picker_initial_;
@@ -525,10 +525,13 @@ TEST_F(SaveHubTest, ClosingTheWindowDuringAnUploadCancelsIt) {
   Click("auto_detect_button");
   ASSERT_TRUE(WaitUntil([&] { return Text("upload_progress_text").startsWith("Sending the save"); },
                         60000));
+  // As the program ends: the window closes and goes, then the IO thread is stopped and joined.
   window_->close();
   window_.reset();
-  // The IO thread's job ends by itself: the transfer breaks off and the archive goes.
-  ASSERT_TRUE(WaitUntil([&] { return !QFileInfo::exists(SaveArchivePath()); }));
+  io_.reset();
+  // The job ended at the cancel: the archive is gone, and the supplier saw the transfer break off
+  // (at this pace an upload that went on would have been taken whole).
+  EXPECT_FALSE(QFileInfo::exists(SaveArchivePath()));
   ASSERT_TRUE(WaitUntil([&] { return !Requests("SavedGameCover").isEmpty(); }));
   for (const auto& entry : Requests("SavedGameCover")) EXPECT_NE(entry.verdict, "ok");
   EXPECT_EQ(AcceptedUploads(), 0);
@@ -591,6 +594,7 @@ TEST_F(SaveHubTest, RollbackSendsTheChosenSavesEncodedId) {
   ASSERT_EQ(options().size(), saves.size());
   for (int i = 0; i < saves.size(); ++i) {
     EXPECT_EQ(options()[i]->text(), saves[i].name);
+    EXPECT_EQ(options()[i]->toolTip(), saves[i].name);
     EXPECT_EQ(options()[i]->property("userData").toString(), saves[i].pwd);
     EXPECT_EQ(options()[i]->property("group").toString(), "check_option");
   }
