@@ -272,6 +272,7 @@ class Packer {
   }
 
   bool Finish(ArchiveWriter* writer) {
+    if (Cancelled()) return false;
     if (entries_.size() > static_cast<size_t>(kZipMaxEntries)) {
       return Fail(QStringLiteral("too many files for the archive"));
     }
@@ -300,9 +301,11 @@ class Packer {
     return false;
   }
 
+  // True (and the error set) once the cancel flag is set.
   bool Cancelled() {
     if (!cancel_ || !cancel_->load()) return false;
-    return Fail(QStringLiteral("packing was cancelled"));
+    Fail(QStringLiteral("packing was cancelled"));
+    return true;
   }
 
   void Report() {

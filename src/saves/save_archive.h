@@ -39,7 +39,7 @@ using PackProgress = std::function<void(qint64 done, qint64 total)>;
 
 struct PackStats {
   int entries = 0;
-  int skipped = 0;  // files that vanished and entries that are not regular files
+  int skipped = 0;  // files that vanished or stopped being regular files while packing
   qint64 input_bytes = 0;
   qint64 archive_bytes = 0;
 };

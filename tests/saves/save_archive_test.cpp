@@ -1,6 +1,8 @@
 // The upload archive: every header field read back byte by byte, the archive accepted by
-// independent readers (Python's zipfile, unzip -t, zipinfo -v), and the failure rules (read and
-// write failures part-way, unopenable files, links out of the folder).
+// independent readers (Python's zipfile, unzip -t, zipinfo -v), the failure rules (read and
+// write failures part-way, vanished and non-regular entries, links out of the folder, an archive
+// path inside the save folder, cancel), what happens to a file already at the archive path, and
+// the owner-only folder and file of the upload archive.
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,8 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "saves/file_tree.h"
 #include "saves/save_archive.h"
@@ -332,24 +336,165 @@ TEST_F(SaveArchiveTest, PackingTwiceReplacesTheArchiveAndLeavesNoTemporaryFile) 
   EXPECT_EQ(FolderEntries(tree_.Path(QStringLiteral("out"))), QStringList{"PalSavedInfo.zip"});
 }
 
-TEST(SaveArchivePathTest, TemporaryFolderWithApostropheFallsBackToBareName) {
-  EXPECT_EQ(SaveArchivePathIn(QStringLiteral("/tmp/o'brien")), QStringLiteral("PalSavedInfo.zip"));
-  EXPECT_EQ(SaveArchivePathIn(QString()), QStringLiteral("PalSavedInfo.zip"));
-  EXPECT_EQ(SaveArchivePathIn(QStringLiteral("/tmp/user")),
-            QStringLiteral("/tmp/user/PalSavedInfo.zip"));
-  EXPECT_EQ(SaveArchivePath(), QDir(QDir::tempPath()).filePath(QStringLiteral("PalSavedInfo.zip")));
+// Points the runtime and cache folders at a test folder for one test.
+class PrivateFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_runtime_ = qgetenv("XDG_RUNTIME_DIR");
+    saved_cache_ = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_RUNTIME_DIR", tree_.MakeDir(QStringLiteral("runtime")).toUtf8());
+    qputenv("XDG_CACHE_HOME", tree_.Path(QStringLiteral("cache")).toUtf8());
+  }
+  void TearDown() override {
+    qputenv("XDG_RUNTIME_DIR", saved_runtime_);
+    qputenv("XDG_CACHE_HOME", saved_cache_);
+  }
+  static mode_t ModeOf(const QString& path) {
+    struct stat meta {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &meta), 0) << path.toStdString();
+    return meta.st_mode & 07777;
+  }
+
+  FileTree tree_;
+  QByteArray saved_runtime_;
+  QByteArray saved_cache_;
+};
+
+TEST_F(PrivateFolderTest, ArchiveGoesToAnOwnerOnlyFolderInTheRuntimeFolderElseTheCache) {
+  const QString runtime_folder = tree_.Path(QStringLiteral("runtime/quillet"));
+  EXPECT_EQ(SaveArchivePath(), runtime_folder + QStringLiteral("/PalSavedInfo.zip"));
+  EXPECT_EQ(ModeOf(runtime_folder), 0700u);
+
+  // A folder of ours with wider rights is narrowed.
+  ASSERT_EQ(::chmod(QFile::encodeName(runtime_folder).constData(), 0755), 0);
+  EXPECT_EQ(SaveArchivePath(), runtime_folder + QStringLiteral("/PalSavedInfo.zip"));
+  EXPECT_EQ(ModeOf(runtime_folder), 0700u);
+
+  qputenv("XDG_RUNTIME_DIR", QByteArray());
+  const QString cache_folder = tree_.Path(QStringLiteral("cache/quillet"));
+  EXPECT_EQ(SaveArchivePath(), cache_folder + QStringLiteral("/PalSavedInfo.zip"));
+  EXPECT_EQ(ModeOf(cache_folder), 0700u);
 }
 
-TEST_F(SaveArchiveTest, BareArchiveNameLandsInCurrentFolder) {
+TEST_F(PrivateFolderTest, LinkFileOrOtherUsersFolderIsNeverUsed) {
+  const QString folder = tree_.Path(QStringLiteral("runtime/quillet"));
+  const QString elsewhere = tree_.MakeDir(QStringLiteral("elsewhere"));
+  ASSERT_TRUE(QFile::link(elsewhere, folder));
+  EXPECT_TRUE(SaveArchivePath().isEmpty()) << "a link planted in the folder's place";
+  ASSERT_TRUE(QFile::remove(folder));
+
+  tree_.Write(QStringLiteral("runtime/quillet"), "planted file");
+  EXPECT_TRUE(SaveArchivePath().isEmpty());
+  ASSERT_TRUE(QFile::remove(folder));
+
+  ASSERT_TRUE(QDir().mkdir(folder));
+  ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+  EXPECT_TRUE(SaveArchivePath().isEmpty()) << "a folder of another user";
+  EXPECT_TRUE(FolderEntries(elsewhere).isEmpty());
+
+  // Packing with no private folder fails before anything is written.
   tree_.Write(QStringLiteral("world/Level.sav"), "x");
-  tree_.Write(QStringLiteral("world/Players/a.sav"), "a");
-  const QString previous = QDir::currentPath();
-  const QString here = tree_.MakeDir(QStringLiteral("it's here"));
-  ASSERT_TRUE(QDir::setCurrent(here));
-  const bool packed = PackSaveFolder(World(), SaveArchivePathIn(here));
-  QDir::setCurrent(previous);
+  EXPECT_FALSE(PackSaveFolder(tree_.Path(QStringLiteral("world")), SaveArchivePath()));
+}
+
+TEST_F(SaveArchiveTest, ArchiveIsWrittenOwnerOnly) {
+  tree_.Write(QStringLiteral("world/Level.sav"), "level");
+  const mode_t previous = ::umask(0);  // no help from the umask
+  const bool packed = PackSaveFolder(World(), Archive());
+  ::umask(previous);
   ASSERT_TRUE(packed);
-  EXPECT_TRUE(QFileInfo::exists(here + QStringLiteral("/PalSavedInfo.zip")));
+  struct stat meta {};
+  ASSERT_EQ(::stat(QFile::encodeName(Archive()).constData(), &meta), 0);
+  EXPECT_EQ(meta.st_mode & 07777, 0600u);
+}
+
+struct InsideCase {
+  const char* label;
+  const char* archive;  // relative to the tree
+  const char* link;     // when set, `archive` is made a link to this (relative to the tree)
+};
+
+class ArchiveInsideFolderTest : public SaveArchiveTest,
+                                public ::testing::WithParamInterface<InsideCase> {};
+
+TEST_P(ArchiveInsideFolderTest, IsRefusedBeforeAnythingIsTouched) {
+  tree_.Write(QStringLiteral("world/Level.sav"), "the world itself");
+  tree_.Write(QStringLiteral("world/Players/0001.sav"), "player");
+  ASSERT_TRUE(QFile::link(World(), tree_.Path(QStringLiteral("world-link"))));
+  const QString archive = tree_.Path(QString::fromLatin1(GetParam().archive));
+  if (GetParam().link) {
+    ASSERT_TRUE(QFile::link(tree_.Path(QString::fromLatin1(GetParam().link)), archive));
+  }
+  const QStringList before = FolderEntries(World());
+  EXPECT_TRUE(IsInsideSaveFolder(World(), archive));
+  QString error;
+  EXPECT_FALSE(PackSaveFolder(World(), archive, {}, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("inside the save folder"))) << error.toStdString();
+  EXPECT_EQ(ReadAll(World() + QStringLiteral("/Level.sav")), QByteArray("the world itself"));
+  EXPECT_EQ(FolderEntries(World()), before);
+  EXPECT_EQ(FolderEntries(World() + QStringLiteral("/Players")), QStringList{"0001.sav"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ArchiveInsideFolderTest,
+    ::testing::Values(InsideCase{"ExistingSaveFile", "world/Level.sav", nullptr},
+                      InsideCase{"NewFileInSubFolder", "world/Players/new.zip", nullptr},
+                      InsideCase{"TheFolderItself", "world", nullptr},
+                      InsideCase{"ThroughALinkedFolder", "world-link/Level.sav", nullptr},
+                      InsideCase{"NotYetExistingThroughLink", "world-link/x/../a.zip", nullptr},
+                      InsideCase{"LinkToASaveFile", "out/link.zip", "world/Level.sav"},
+                      InsideCase{"DanglingLinkIntoTheFolder", "out/dangling.zip", "world/new.zip"}),
+    [](const ::testing::TestParamInfo<InsideCase>& param_info) { return param_info.param.label; });
+
+TEST_F(SaveArchiveTest, OutsidePathsAreNotInside) {
+  tree_.Write(QStringLiteral("world/Level.sav"), "x");
+  tree_.Write(QStringLiteral("world2/Level.sav"), "x");
+  for (const char* path : {"out/a.zip", "world2/a.zip", "worldly.zip", "a.zip"}) {
+    EXPECT_FALSE(IsInsideSaveFolder(World(), tree_.Path(QString::fromLatin1(path)))) << path;
+  }
+}
+
+TEST_F(SaveArchiveTest, ExistingFileIsReplacedOnlyByAFinishedArchive) {
+  tree_.Write(QStringLiteral("world/Level.sav"), RandomBytes(3 * 1024 * 1024, 3));
+  tree_.Write(QStringLiteral("world/Players/a.sav"), "a");
+  tree_.Write(QStringLiteral("out/PalSavedInfo.zip"), "an older archive");
+  std::atomic<bool> cancel{false};
+  bool saw_old_file_while_packing = false;
+  const PackProgress check = [&](qint64 done, qint64) {
+    if (done == 0) return;
+    saw_old_file_while_packing = ReadAll(Archive()) == QByteArray("an older archive");
+    cancel = true;
+  };
+  EXPECT_FALSE(PackSaveFolder(World(), Archive(), check, nullptr, nullptr, &cancel));
+  EXPECT_TRUE(saw_old_file_while_packing) << "never deleted first";
+  EXPECT_EQ(ReadAll(Archive()), QByteArray("an older archive")) << "a stopped pack leaves it";
+  EXPECT_EQ(FolderEntries(tree_.Path(QStringLiteral("out"))), QStringList{"PalSavedInfo.zip"});
+
+  ASSERT_TRUE(PackSaveFolder(World(), Archive()));
+  RawArchive raw;
+  ASSERT_TRUE(ParseRaw(ReadAll(Archive()), &raw));
+  EXPECT_EQ(EntryNames(raw), (QStringList{"Level.sav", "Players/a.sav"}));
+}
+
+TEST_F(SaveArchiveTest, CancelStopsPackingWithinAChunk) {
+  tree_.Write(QStringLiteral("world/Level.sav"), RandomBytes(24 * 1024 * 1024, 9));
+  tree_.Write(QStringLiteral("world/Players/a.sav"), "a");
+  std::atomic<bool> cancel{false};
+  qint64 done_at_cancel = -1;
+  qint64 last_done = 0;
+  const PackProgress stop = [&](qint64 done, qint64) {
+    last_done = done;
+    if (done > 0 && done_at_cancel < 0) {
+      done_at_cancel = done;
+      cancel = true;
+    }
+  };
+  QString error;
+  EXPECT_FALSE(PackSaveFolder(World(), Archive(), stop, &error, nullptr, &cancel));
+  EXPECT_TRUE(error.contains(QStringLiteral("cancelled"))) << error.toStdString();
+  // Chunks already handed to the workers finish; nothing new is read.
+  EXPECT_LE(last_done - done_at_cancel, 8 * 1024 * 1024);
+  EXPECT_TRUE(FolderEntries(tree_.Path(QStringLiteral("out"))).isEmpty());
 }
 
 TEST_F(SaveArchiveTest, FileShortenedWhilePackedFailsAndLeavesNothing) {
@@ -367,8 +512,9 @@ TEST_F(SaveArchiveTest, FileShortenedWhilePackedFailsAndLeavesNothing) {
   EXPECT_FALSE(PackSaveFolder(World(), Archive(), shorten, &error));
   EXPECT_TRUE(truncated);
   EXPECT_TRUE(error.contains(QStringLiteral("Level.sav"))) << error.toStdString();
-  EXPECT_TRUE(FolderEntries(tree_.Path(QStringLiteral("out"))).isEmpty())
-      << FolderEntries(tree_.Path(QStringLiteral("out"))).join(',').toStdString();
+  // The older archive is left as it was, and no temporary file stays beside it.
+  EXPECT_EQ(FolderEntries(tree_.Path(QStringLiteral("out"))), QStringList{"PalSavedInfo.zip"});
+  EXPECT_EQ(ReadAll(Archive()), QByteArray("an older archive"));
 }
 
 TEST_F(SaveArchiveTest, FileGrowingWhilePackedFails) {
@@ -388,8 +534,9 @@ TEST_F(SaveArchiveTest, FileGrowingWhilePackedFails) {
   EXPECT_FALSE(QFileInfo::exists(Archive()));
 }
 
-TEST_F(SaveArchiveTest, FilesThatCannotBeOpenedAreSkipped) {
+TEST_F(SaveArchiveTest, VanishedFilesAndNonRegularEntriesAreSkipped) {
   tree_.Write(QStringLiteral("world/a.sav"), "first");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(World() + QStringLiteral("/a2.fifo")).constData(), 0600), 0);
   const QString removed = tree_.Write(QStringLiteral("world/b.sav"), "removed");
   const QString fifo = tree_.Write(QStringLiteral("world/c.sav"), "becomes a fifo");
   tree_.Write(QStringLiteral("world/d.sav"), "last");

@@ -248,6 +248,48 @@ TEST_F(SteamTreeTest, CommonFolderFallbackOnlyWhenNoManifestMatches) {
             QStringList{installed});
 }
 
+TEST_F(SteamTreeTest, CommonFolderFallbackIgnoresCase) {
+  InstallSteam();
+  tree_.Write(QStringLiteral("Steam/steamapps/common/PalServer/PalServer.sh"), "#!/bin/sh");
+  const QString fallback = Steam() + QStringLiteral("/steamapps/common/PalServer");
+  // The manual choice asks for "PALServer"; the folder on disk is "PalServer".
+  EXPECT_EQ(ToList(FindSteamGameFolders(QStringLiteral("PALServer"), Home())),
+            QStringList{fallback});
+  AddWorld(fallback, QStringLiteral("W"));
+  EXPECT_EQ(InitialSaveFolder(Home()), SaveRootOf(fallback));
+  EXPECT_EQ(DetectLocalSaves(Home()).size(), 1);
+}
+
+TEST_F(SteamTreeTest, InstalldirEndingInASeparatorStillMatches) {
+  InstallSteam();
+  for (const char* installdir : {"PalServer/", "PalServer\\\\"}) {
+    tree_.Write(QStringLiteral("Steam/steamapps/appmanifest_2394010.acf"),
+                QByteArray("\"AppState\" { \"appid\" \"2394010\" \"name\" \"PalServer\" "
+                           "\"installdir\" \"") +
+                    installdir + "\" }");
+    tree_.Write(QStringLiteral("Steam/steamapps/common/PalServer/PalServer.sh"), "#!/bin/sh");
+    const QList<SteamApp> apps = ListSteamApps(Home());
+    ASSERT_EQ(apps.size(), 1) << installdir;
+    EXPECT_EQ(apps[0].install_dir, Steam() + QStringLiteral("/steamapps/common/PalServer"));
+    EXPECT_EQ(ToList(FindSteamGameFolders(QStringLiteral("PalServer"), Home())),
+              QStringList{apps[0].install_dir})
+        << installdir;
+  }
+}
+
+TEST_F(SteamTreeTest, SteamInTheHomeFolderIsARoot) {
+  QString path;
+  EXPECT_FALSE(ReadSteamPath(&path, Home()));
+  const QString home_steam = tree_.MakeDir(QStringLiteral("home/Steam/steamapps"));
+  EXPECT_TRUE(ReadSteamPath(&path, Home()));
+  EXPECT_EQ(path, Home() + QStringLiteral("/Steam"));
+  EXPECT_FALSE(home_steam.isEmpty());
+  // The usual roots come first.
+  tree_.MakeDir(QStringLiteral("home/.local/share/Steam"));
+  EXPECT_TRUE(ReadSteamPath(&path, Home()));
+  EXPECT_EQ(path, Home() + QStringLiteral("/.local/share/Steam"));
+}
+
 TEST_F(SteamTreeTest, DetectionFindsZeroOneAndTwoWorlds) {
   EXPECT_TRUE(DetectLocalSaves(Home()).isEmpty()) << "no Steam";
   InstallSteam();
@@ -311,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidityCase{"Empty", nullptr, true, false},
                       ValidityCase{"NoPlayers", "Level.sav", true, false},
                       ValidityCase{"PlayersFolder", "Players/0001.sav", true, true},
-                      ValidityCase{"PlayersFile", "Players", true, true},
+                      ValidityCase{"PlayersFile", "Players", true, false},
                       ValidityCase{"PlayersCaseDiffers", "players/0001.sav", true, false}),
     [](const ::testing::TestParamInfo<ValidityCase>& param_info) {
       return param_info.param.label;

@@ -1,14 +1,24 @@
 // The save upload job against the supplier emulator: packing on the IO thread, the cover upload
-// as the supplier receives it (journal), the result rule for accepted and refused uploads, and a
-// packing failure that sends nothing. The test thread plays the UI thread.
+// as the supplier receives it (journal), the result rule for accepted and refused uploads, a
+// packing failure that sends nothing, cancel while packing and while sending (nothing complete
+// reaches the supplier), and the upload archive's private folder, removed afterwards in every
+// case. The test thread plays the UI thread.
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "base/ostler_thread.h"
 #include "net/request_loop.h"
@@ -16,6 +26,7 @@
 #include "saves/save_text_ids.h"
 #include "saves/upload_job.h"
 #include "support/emulator_client.h"
+#include "support/file_bytes.h"
 #include "support/supplier_emulator.h"
 
 namespace quillet {
@@ -35,6 +46,10 @@ QString Sha256Of(const QString& path) {
 class UploadJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved_runtime_ = qgetenv("XDG_RUNTIME_DIR");
+    saved_tmpdir_ = qgetenv("TMPDIR");
+    qputenv("XDG_RUNTIME_DIR", tree_.MakeDir(QStringLiteral("runtime")).toUtf8());
+    qputenv("TMPDIR", tree_.MakeDir(QStringLiteral("tmp")).toUtf8());
     ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
     test::UseEmulatorForServiceCalls(emulator_);
     io_.Start();
@@ -42,7 +57,21 @@ class UploadJobTest : public ::testing::Test {
     tree_.Write(QStringLiteral("world/LevelMeta.sav"), testing::TextBytes(20000));
     tree_.Write(QStringLiteral("world/Players/00000001.sav"), testing::TextBytes(5000));
   }
-  void TearDown() override { test::RestoreDefaultServiceCalls(); }
+  void TearDown() override {
+    test::RestoreDefaultServiceCalls();
+    qputenv("XDG_RUNTIME_DIR", saved_runtime_);
+    qputenv("TMPDIR", saved_tmpdir_);
+  }
+
+  // No upload reached the supplier complete: no journal entry with an accepted upload, and no
+  // upload in its state.
+  void ExpectNoCompleteUpload() {
+    for (const test::JournalEntry& entry : emulator_.Journal()) {
+      EXPECT_NE(entry.verdict, QStringLiteral("ok")) << entry.request_line.toStdString();
+      EXPECT_TRUE(entry.parts.isEmpty());
+    }
+    EXPECT_TRUE(emulator_.State().value(QStringLiteral("uploads")).toArray().isEmpty());
+  }
 
   std::shared_ptr<UploadJob> NewJob(const QString& folder) {
     auto job = std::make_shared<UploadJob>();
@@ -53,7 +82,9 @@ class UploadJobTest : public ::testing::Test {
   }
 
   // Runs the job on the IO thread and waits for its reply here.
-  UploadJob Run(std::shared_ptr<UploadJob> job) {
+  // `cancel_at` set: the job's cancel flag is raised (on the IO thread, as the UI thread would)
+  // once that phase has done some bytes.
+  UploadJob Run(std::shared_ptr<UploadJob> job, std::optional<UploadPhase> cancel_at = {}) {
     bool replied = false;
     UploadJob finished;
     QObject owner;
@@ -64,9 +95,17 @@ class UploadJobTest : public ::testing::Test {
           finished = done;
           replied = true;
         },
-        [this](UploadPhase phase, qint64 done, qint64 total) {
+        [this, job, cancel_at](UploadPhase phase, qint64 done, qint64 total) {
           EXPECT_TRUE(OstlerThread::IsCurrentThread(OstlerThread::IO));
-          if (done == total) ++(phase == UploadPhase::kPacking ? packed_ : sent_);
+          if (total > 0 && done == total) ++(phase == UploadPhase::kPacking ? packed_ : sent_);
+          // While it is sent, the archive stands at its path, owner-only.
+          if (phase == UploadPhase::kSending && !archive_mode_) {
+            struct stat meta {};
+            if (::stat(QFile::encodeName(job->archive_path).constData(), &meta) == 0)
+              archive_mode_ = meta.st_mode & 07777;
+          }
+          if (cancel_at && phase == *cancel_at && done > 0 && done < total)
+            job->cancel->store(true);
         }));
     EXPECT_TRUE(loop_.RunUntil([&] { return replied; }));
     return finished;
@@ -78,6 +117,9 @@ class UploadJobTest : public ::testing::Test {
   testing::FileTree tree_;
   std::atomic<int> packed_{0};
   std::atomic<int> sent_{0};
+  std::atomic<unsigned> archive_mode_{0};
+  QByteArray saved_runtime_;
+  QByteArray saved_tmpdir_;
 };
 
 TEST_F(UploadJobTest, AcceptedUploadCarriesTheArchiveTheSupplierExpects) {
@@ -94,7 +136,8 @@ TEST_F(UploadJobTest, AcceptedUploadCarriesTheArchiveTheSupplierExpects) {
   EXPECT_EQ(journal[0].verdict, QStringLiteral("ok"));
   EXPECT_TRUE(journal[0].violations.isEmpty()) << journal[0].violations.join('\n').toStdString();
   ASSERT_EQ(journal[0].parts.size(), 1);
-  EXPECT_EQ(journal[0].parts[0].sha256, Sha256Of(done.archive_path));
+  EXPECT_EQ(journal[0].parts[0].sha256, Sha256Of(journal[0].parts[0].saved_as));
+  EXPECT_FALSE(QFileInfo::exists(done.archive_path)) << "removed after the upload";
 
   // The archive the supplier kept unpacks to the save folder.
   QProcess check;
@@ -118,7 +161,9 @@ TEST_P(UploadRefusalTest, LeavesResultFalseWithoutErrorText) {
   const UploadJob done = Run(NewJob(tree_.Path(QStringLiteral("world"))));
   EXPECT_FALSE(done.result);
   EXPECT_TRUE(done.error_text.isEmpty()) << done.error_text.toStdString();
+  EXPECT_FALSE(done.cancelled);
   EXPECT_EQ(emulator_.Journal().size(), 1);
+  EXPECT_FALSE(QFileInfo::exists(done.archive_path)) << "removed whatever the result";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,6 +182,66 @@ TEST_F(UploadJobTest, PackingFailureSendsNothingAndNamesTheZipText) {
   EXPECT_EQ(done.error_text, QString::fromLatin1(text_ids::kZipFileFailed));
   EXPECT_TRUE(emulator_.Journal().isEmpty());
   EXPECT_FALSE(QFile::exists(done.archive_path));
+}
+
+TEST_F(UploadJobTest, DefaultArchiveLivesInThePrivateFolderAndPlantsAtTheOldPathChangeNothing) {
+  // Another user's file and link where the archive used to go, in the shared temporary folder.
+  const QString old_path = QDir::tempPath() + QStringLiteral("/PalSavedInfo.zip");
+  const QString victim = tree_.Write(QStringLiteral("victim.txt"), "not yours");
+  ASSERT_TRUE(QFile::link(victim, old_path));
+
+  auto job = NewJob(tree_.Path(QStringLiteral("world")));
+  job->archive_path.clear();
+  const UploadJob done = Run(job);
+  EXPECT_TRUE(done.result);
+  const QString folder = tree_.Path(QStringLiteral("runtime/quillet"));
+  EXPECT_EQ(done.archive_path, folder + QStringLiteral("/PalSavedInfo.zip"));
+  EXPECT_EQ(archive_mode_.load(), 0600u) << "sent from there, owner-only";
+  EXPECT_FALSE(QFileInfo::exists(done.archive_path)) << "and removed after the upload";
+  struct stat meta {};
+  ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &meta), 0);
+  EXPECT_EQ(meta.st_mode & 07777, 0700u);
+  EXPECT_TRUE(QFileInfo(old_path).isSymLink());
+  EXPECT_EQ(test::ReadAll(victim), QByteArray("not yours"));
+  ASSERT_EQ(emulator_.Journal().size(), 1);
+}
+
+TEST_F(UploadJobTest, CancelWhilePackingSendsNothing) {
+  tree_.Write(QStringLiteral("world/Level.sav"), testing::RandomBytes(16 * 1024 * 1024, 6));
+  const UploadJob done = Run(NewJob(tree_.Path(QStringLiteral("world"))), UploadPhase::kPacking);
+  EXPECT_TRUE(done.cancelled);
+  EXPECT_FALSE(done.result);
+  EXPECT_TRUE(done.error_text.isEmpty());
+  EXPECT_TRUE(emulator_.Journal().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(done.archive_path));
+  EXPECT_EQ(
+      QDir(tree_.Path()).entryList({QStringLiteral("PalSavedInfo*")}, QDir::Files | QDir::Hidden),
+      QStringList())
+      << "no temporary archive left";
+}
+
+TEST_F(UploadJobTest, CancelWhileSendingAbortsTheTransferBeforeItIsComplete) {
+  tree_.Write(QStringLiteral("world/Level.sav"), testing::RandomBytes(8 * 1024 * 1024, 7));
+  Fault slow_link;
+  slow_link.read_bytes_per_sec = 2 * 1024 * 1024;
+  ASSERT_TRUE(emulator_.SetFault(QStringLiteral("SavedGameCover"), slow_link));
+  const UploadJob done = Run(NewJob(tree_.Path(QStringLiteral("world"))), UploadPhase::kSending);
+  EXPECT_TRUE(done.cancelled);
+  EXPECT_FALSE(done.result);
+  EXPECT_TRUE(done.error_text.isEmpty());
+  EXPECT_EQ(sent_.load(), 0) << "the request never went out whole";
+  ExpectNoCompleteUpload();
+  EXPECT_FALSE(QFileInfo::exists(done.archive_path));
+}
+
+TEST_F(UploadJobTest, CancelBeforeStartDoesNothing) {
+  auto job = NewJob(tree_.Path(QStringLiteral("world")));
+  job->cancel->store(true);
+  const UploadJob done = Run(job);
+  EXPECT_TRUE(done.cancelled);
+  EXPECT_FALSE(done.result);
+  EXPECT_EQ(packed_.load(), 0);
+  EXPECT_TRUE(emulator_.Journal().isEmpty());
 }
 
 TEST_F(UploadJobTest, ReplyIsDroppedWhenItsOwnerIsGone) {
