@@ -1,15 +1,31 @@
 // quillet-cli's local save commands as real processes: saves detect over a Steam tree in a
-// temporary home folder, saves pack, and saves upload against the supplier emulator, with the
-// texts, exit codes and progress lines a user sees. Test thread only.
+// temporary home folder, saves check, saves pack (outputs inside the save folder refused, an
+// existing file replaced only by a finished archive, unreadable files and folders failing the
+// pack when run as an unprivileged user), and saves upload against the supplier emulator (the
+// archive's private folder, Ctrl+C while sending), with the texts, exit codes and progress lines
+// a user sees. Test thread only.
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/cli_run.h"
+#include "support/file_bytes.h"
+#include "support/process_line.h"
 #include "support/supplier_emulator.h"
 
 namespace quillet {
@@ -51,12 +67,34 @@ class SavesCli : public ::testing::Test {
     return Path(world);
   }
 
-  CliRun Cli(QStringList arguments) {
+  // A world whose Level.sav does not compress, so that packing and sending take a while.
+  QString AddLargeWorld(const QString& name, int mib) {
+    const QString world = AddWorld(name);
+    QByteArray bytes(mib * 1024 * 1024, '\0');
+    QRandomGenerator generator(42);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    Write(QDir(dir_.path()).relativeFilePath(world) + QStringLiteral("/Level.sav"), bytes);
+    return world;
+  }
+
+  QProcessEnvironment Environment() {
     QProcessEnvironment environment = CliEnvironment(dir_.path(), emulator_.serial());
     environment.insert(QStringLiteral("HOME"), Path(QStringLiteral("home")));
     environment.insert(QStringLiteral("TMPDIR"), Path(QStringLiteral("")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), Path(QStringLiteral("cache")));
+    QDir().mkpath(Path(QStringLiteral("runtime")));
+    return environment;
+  }
+
+  CliRun Cli(QStringList arguments) {
     arguments.prepend(QStringLiteral("--api-base-url=") + emulator_.base_url());
-    return RunCli(QStringLiteral(QUILLET_CLI_PATH), arguments, environment);
+    return RunCli(QStringLiteral(QUILLET_CLI_PATH), arguments, Environment());
+  }
+
+  QStringList Entries(const QString& folder) const {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System);
   }
 
   QTemporaryDir dir_;
@@ -116,6 +154,225 @@ TEST_F(SavesCli, UploadAutoSendsTheOneWorldAfterConfirmation) {
   ASSERT_EQ(journal.size(), 1);
   EXPECT_EQ(journal[0].endpoint, QStringLiteral("SavedGameCover"));
   EXPECT_EQ(journal[0].verdict, QStringLiteral("ok"));
+}
+
+struct InsideCase {
+  const char* label;
+  const char* output;  // relative to the world folder; "" is the world folder itself
+  bool through_link;   // given as a link (outside the world) that points there
+};
+
+class SavesPackInside : public SavesCli, public ::testing::WithParamInterface<InsideCase> {};
+
+TEST_P(SavesPackInside, IsRefusedBeforeAnythingIsTouched) {
+  const QString world = AddWorld(QStringLiteral("W1"));
+  const QByteArray level = test::ReadAll(world + QStringLiteral("/Level.sav"));
+  QString output = world + u'/' + QString::fromLatin1(GetParam().output);
+  if (GetParam().through_link) {
+    const QString link = Path(QStringLiteral("out-link.zip"));
+    ASSERT_TRUE(QFile::link(output, link));
+    output = link;
+  }
+  const QStringList before = Entries(world);
+  const CliRun run =
+      Cli({QStringLiteral("saves"), QStringLiteral("pack"), world, QStringLiteral("-o"), output});
+  EXPECT_EQ(run.exit_code, 2) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains(QStringLiteral("inside the save folder"))) << run.err.toStdString();
+  EXPECT_EQ(test::ReadAll(world + QStringLiteral("/Level.sav")), level);
+  EXPECT_EQ(Entries(world), before);
+  EXPECT_EQ(Entries(world + QStringLiteral("/Players")), QStringList{"0001.sav"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SavesPackInside,
+                         ::testing::Values(InsideCase{"LevelSav", "Level.sav", false},
+                                           InsideCase{"TheFolder", "", false},
+                                           InsideCase{"PlayersFolder", "Players/out.zip", false},
+                                           InsideCase{"LinkToLevelSav", "Level.sav", true}),
+                         [](const ::testing::TestParamInfo<InsideCase>& param_info) {
+                           return param_info.param.label;
+                         });
+
+TEST_F(SavesCli, PackReplacesAnExistingFileOnlyWithAFinishedArchive) {
+  const QString world = AddWorld(QStringLiteral("W1"));
+  const QString archive = Path(QStringLiteral("out.zip"));
+  Write(QStringLiteral("out.zip"), "an older archive");
+  const CliRun packed =
+      Cli({QStringLiteral("saves"), QStringLiteral("pack"), world, QStringLiteral("-o"), archive});
+  EXPECT_EQ(packed.exit_code, 0) << packed.err.toStdString();
+  QProcess unzip;
+  unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive});
+  ASSERT_TRUE(unzip.waitForFinished());
+  EXPECT_EQ(unzip.readAllStandardOutput(), QByteArray("Level.sav\nPlayers/0001.sav\n"));
+}
+
+// Runs quillet-cli as the unprivileged user 65534 (the tests run as root here, for whom every
+// file is readable). Empty when there is no way to.
+QStringList UnprivilegedPrefix() {
+  if (::geteuid() != 0) return {QStringLiteral("--")};
+  const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+  if (setpriv.isEmpty()) return {};
+  return {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+          QStringLiteral("--clear-groups")};
+}
+
+struct UnreadableCase {
+  const char* label;
+  const char* path;  // relative to the world; made unreadable (a folder also unlistable)
+  const char* named;
+};
+
+class SavesPackUnreadable : public SavesCli,
+                            public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(SavesPackUnreadable, FailsThePackAndLeavesTheOldArchive) {
+  const QStringList prefix = UnprivilegedPrefix();
+  if (prefix.isEmpty()) GTEST_SKIP() << "running as root without setpriv: no unprivileged user";
+  const QString world = AddWorld(QStringLiteral("W1"));
+  Write(QStringLiteral("Steam/steamapps/common/PalServer/Pal/Saved/SaveGames/0/W1/Players/sub/"
+                       "0002.sav"),
+        "deeper");
+  Write(QStringLiteral("out/PalSavedInfo.zip"), "an older archive");
+  const QString archive = Path(QStringLiteral("out/PalSavedInfo.zip"));
+  // Everything readable by the other user, the output folder writable.
+  QProcess chmod;
+  chmod.start(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("a+rX"), dir_.path()});
+  ASSERT_TRUE(chmod.waitForFinished());
+  ASSERT_EQ(::chmod(QFile::encodeName(Path(QStringLiteral("out"))).constData(), 0777), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(archive).constData(), 0666), 0);
+
+  const auto pack = [&] {
+    QStringList arguments = prefix.mid(1);
+    arguments << QStringLiteral(QUILLET_CLI_PATH) << QStringLiteral("--json")
+              << QStringLiteral("saves") << QStringLiteral("pack") << world << QStringLiteral("-o")
+              << archive;
+    return prefix[0] == QLatin1String("--")
+               ? RunCli(QStringLiteral(QUILLET_CLI_PATH), arguments.mid(1), Environment())
+               : RunCli(prefix[0], arguments, Environment());
+  };
+  // The same run succeeds while everything is readable: the failure below is the file's.
+  const CliRun readable = pack();
+  ASSERT_EQ(readable.exit_code, 0) << readable.out.toStdString() << readable.err.toStdString();
+  Write(QStringLiteral("out/PalSavedInfo.zip"), "an older archive");
+
+  const QString target = world + u'/' + QString::fromLatin1(GetParam().path);
+  ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0), 0);
+  const CliRun run = pack();
+  ::chmod(QFile::encodeName(target).constData(), 0755);
+  EXPECT_EQ(run.exit_code, 1) << run.err.toStdString();
+  const QJsonObject reply = QJsonDocument::fromJson(run.out.toUtf8()).object();
+  EXPECT_EQ(reply.value(QStringLiteral("message")).toString(),
+            QStringLiteral("Compressed file failed!"));
+  EXPECT_TRUE(reply.value(QStringLiteral("reason"))
+                  .toString()
+                  .contains(QString::fromLatin1(GetParam().named)))
+      << run.out.toStdString();
+  EXPECT_EQ(test::ReadAll(archive), QByteArray("an older archive"));
+  EXPECT_EQ(Entries(Path(QStringLiteral("out"))), QStringList{"PalSavedInfo.zip"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, SavesPackUnreadable,
+    ::testing::Values(UnreadableCase{"File", "Players/0001.sav", "Players/0001.sav"},
+                      UnreadableCase{"SubFolder", "Players/sub", "Players/sub"}),
+    [](const ::testing::TestParamInfo<UnreadableCase>& param_info) {
+      return param_info.param.label;
+    });
+
+// A .sav as the game writes it: two 32-bit little-endian lengths, "PlZ", the save type, the body.
+QByteArray GameSave(int body_size) {
+  QByteArray bytes(8, '\0');
+  qToLittleEndian<quint32>(static_cast<quint32>(body_size * 2), bytes.data());
+  qToLittleEndian<quint32>(static_cast<quint32>(body_size), bytes.data() + 4);
+  return bytes + QByteArray("PlZ\x32") + QByteArray(body_size, 'z');
+}
+
+TEST_F(SavesCli, CheckTellsWhatTheFolderHoldsAndRefusesOnlyAMissingLevel) {
+  const QString world = Path(QStringLiteral("world"));
+  Write(QStringLiteral("world/Level.sav"), GameSave(2 * 1024 * 1024));
+  Write(QStringLiteral("world/LevelMeta.sav"), GameSave(100));
+  Write(QStringLiteral("world/Players/0001.sav"), "not a game save");
+  Write(QStringLiteral("world/WorldOption.sav"), GameSave(100));
+  Write(QStringLiteral("world/backup/world/1/Level.sav"), GameSave(1024 * 1024));
+
+  const CliRun text = Cli({QStringLiteral("saves"), QStringLiteral("check"), world});
+  EXPECT_EQ(text.exit_code, 0) << text.err.toStdString();
+  EXPECT_TRUE(text.out.contains(QStringLiteral("Level.sav: present\n"))) << text.out.toStdString();
+  EXPECT_TRUE(text.out.contains(QStringLiteral("Upload size: 3.0 MiB, of which backup/: 1.0 MiB")))
+      << text.out.toStdString();
+  EXPECT_TRUE(text.out.contains(
+      QStringLiteral("Warning: Players/0001.sav does not start with the game's save header.")))
+      << text.out.toStdString();
+  EXPECT_TRUE(text.out.contains(QStringLiteral("Warning: WorldOption.sav is present")))
+      << text.out.toStdString();
+
+  const CliRun json =
+      Cli({QStringLiteral("--json"), QStringLiteral("saves"), QStringLiteral("check"), world});
+  const QJsonObject reply = QJsonDocument::fromJson(json.out.toUtf8()).object();
+  EXPECT_EQ(reply.value(QStringLiteral("can_upload")).toBool(), true);
+  EXPECT_EQ(reply.value(QStringLiteral("bad_headers")).toArray(),
+            QJsonArray{QStringLiteral("Players/0001.sav")});
+  EXPECT_EQ(reply.value(QStringLiteral("backup_bytes")).toInteger(), 12 + 1024 * 1024);
+  EXPECT_EQ(reply.value(QStringLiteral("has_world_option")).toBool(), true);
+
+  ASSERT_TRUE(QFile::remove(world + QStringLiteral("/Level.sav")));
+  const CliRun missing = Cli({QStringLiteral("saves"), QStringLiteral("check"), world});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_TRUE(missing.out.contains(QStringLiteral("Level.sav: missing")))
+      << missing.out.toStdString();
+  EXPECT_TRUE(emulator_.Journal().isEmpty());
+}
+
+TEST_F(SavesCli, UploadArchiveGoesToAPrivateFolderAndIsRemoved) {
+  const QString world = AddWorld(QStringLiteral("W1"));
+  const QString victim = Path(QStringLiteral("victim.txt"));
+  Write(QStringLiteral("victim.txt"), "not yours");
+  ASSERT_TRUE(QFile::link(victim, Path(QStringLiteral("PalSavedInfo.zip"))));  // in TMPDIR
+  const CliRun sent =
+      Cli({QStringLiteral("--yes"), QStringLiteral("saves"), QStringLiteral("upload"), world});
+  EXPECT_EQ(sent.exit_code, 0) << sent.err.toStdString();
+  ASSERT_EQ(emulator_.Journal().size(), 1);
+  EXPECT_EQ(emulator_.Journal()[0].verdict, QStringLiteral("ok"));
+  const QString folder = Path(QStringLiteral("runtime/quillet"));
+  struct stat meta {};
+  ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &meta), 0);
+  EXPECT_TRUE(S_ISDIR(meta.st_mode));
+  EXPECT_EQ(meta.st_mode & 07777, 0700u);
+  EXPECT_TRUE(Entries(folder).isEmpty()) << "the archive is removed after the upload";
+  EXPECT_EQ(test::ReadAll(victim), QByteArray("not yours"));
+}
+
+TEST_F(SavesCli, CtrlCWhileSendingStopsCleanly) {
+  const QString world = AddLargeWorld(QStringLiteral("W1"), 6);
+  test::Fault slow_link;
+  slow_link.read_bytes_per_sec = 512 * 1024;
+  ASSERT_TRUE(emulator_.SetFault(QStringLiteral("SavedGameCover"), slow_link));
+
+  QProcess process;
+  process.setProcessEnvironment(Environment());
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setReadChannel(QProcess::StandardError);
+  process.start(QStringLiteral(QUILLET_CLI_PATH),
+                {QStringLiteral("--api-base-url=") + emulator_.base_url(), QStringLiteral("--yes"),
+                 QStringLiteral("saves"), QStringLiteral("upload"), world});
+  const QDeadlineTimer deadline(60000);
+  bool sending = false;
+  while (!sending) {
+    const std::optional<QByteArray> line = test::ReadLineBefore(process, deadline);
+    if (!line) break;
+    sending = line->startsWith("Sending") && !line->contains("100%");
+  }
+  ASSERT_TRUE(sending) << "no sending progress seen";
+  ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 130);
+  EXPECT_TRUE(process.readAllStandardError().contains("Cancelled; nothing complete was sent."));
+  for (const test::JournalEntry& entry : emulator_.Journal()) {
+    EXPECT_NE(entry.verdict, QStringLiteral("ok"));
+    EXPECT_TRUE(entry.parts.isEmpty());
+  }
+  EXPECT_TRUE(emulator_.State().value(QStringLiteral("uploads")).toArray().isEmpty());
+  EXPECT_TRUE(Entries(Path(QStringLiteral("runtime/quillet"))).isEmpty());
 }
 
 TEST_F(SavesCli, UploadRefusesInvalidFoldersAndAmbiguousDetection) {
