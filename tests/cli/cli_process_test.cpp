@@ -1,5 +1,6 @@
 // quillet-cli as a real process against the supplier emulator: texts, exit codes, --json,
-// confirmations and --yes, the serial's sources and unusable proxies or base URLs. What was sent
+// confirmations and --yes, the serial's sources and unusable proxies or base URLs, the numbered
+// save list with times, and rollback by name or number. What was sent
 // is read from the emulator's journal. Test thread only.
 #include "support/cli_run.h"
 #include "support/supplier_emulator.h"
@@ -124,7 +125,7 @@ TEST_F(CliProcess, SavesListAndRollbackByName) {
                                   {QStringLiteral("Alpha world"), QStringLiteral("a+2 ~")}}));
   const CliRun list = Cli({QStringLiteral("saves"), QStringLiteral("list")});
   EXPECT_EQ(list.exit_code, 0) << list.err.toStdString();
-  EXPECT_EQ(list.out, QStringLiteral("Zeta world\nAlpha world\n"));  // the server's order
+  EXPECT_EQ(list.out, QStringLiteral("1  Zeta world\n2  Alpha world\n"));  // the server's order
 
   const CliRun json =
       Cli({QStringLiteral("--json"), QStringLiteral("saves"), QStringLiteral("list")});
@@ -150,6 +151,95 @@ TEST_F(CliProcess, SavesListAndRollbackByName) {
   const CliRun failed = Cli({QStringLiteral("saves"), QStringLiteral("list")});
   EXPECT_EQ(failed.exit_code, 1);
   EXPECT_EQ(failed.err.trimmed(), QStringLiteral("Failed to get server archive!"));
+}
+
+TEST_F(CliProcess, SavesListShowsTimesAndMarksTheNewest) {
+  // The emulator's start saves are named after their times.
+  const CliRun list = Cli({QStringLiteral("saves"), QStringLiteral("list")});
+  EXPECT_EQ(list.exit_code, 0) << list.err.toStdString();
+  EXPECT_EQ(list.out,
+            QStringLiteral("1  2024-05-01 12:00:00  made 2024-05-01 12:00:00\n"
+                           "2  2024-05-02 08:30:00  made 2024-05-02 08:30:00\n"
+                           "3  2024-05-03 21:15:00  made 2024-05-03 21:15:00  (newest)\n"));
+
+  ASSERT_TRUE(emulator_.SetSaves({{QStringLiteral("auto_20240601120000"), QStringLiteral("p1")},
+                                  {QStringLiteral("manual"), QStringLiteral("p2")},
+                                  {QStringLiteral("auto_20240530120000"), QStringLiteral("p3")}}));
+  const CliRun json =
+      Cli({QStringLiteral("--json"), QStringLiteral("saves"), QStringLiteral("list")});
+  const QJsonArray entries = QJsonDocument::fromJson(json.out.toUtf8())
+                                 .object()
+                                 .value(QStringLiteral("entries"))
+                                 .toArray();
+  ASSERT_EQ(entries.size(), 3);
+  EXPECT_EQ(entries[0].toObject().value(QStringLiteral("time")).toString(),
+            QStringLiteral("2024-06-01 12:00:00"));
+  EXPECT_TRUE(entries[0].toObject().value(QStringLiteral("newest")).toBool());
+  EXPECT_TRUE(entries[1].toObject().value(QStringLiteral("time")).isNull());
+  EXPECT_FALSE(entries[2].toObject().value(QStringLiteral("newest")).toBool());
+  EXPECT_EQ(entries[2].toObject().value(QStringLiteral("index")).toInt(), 3);
+}
+
+TEST_F(CliProcess, RollbackRefusesAnAmbiguousNameAndTakesAnIndex) {
+  ASSERT_TRUE(emulator_.SetSaves({{QStringLiteral("Daily"), QStringLiteral("first")},
+                                  {QStringLiteral("Weekly"), QStringLiteral("second")},
+                                  {QStringLiteral("Daily"), QStringLiteral("third")}}));
+  const CliRun ambiguous = Cli({QStringLiteral("--yes"), QStringLiteral("saves"),
+                                QStringLiteral("rollback"), QStringLiteral("Daily")});
+  EXPECT_EQ(ambiguous.exit_code, 2);
+  EXPECT_EQ(ambiguous.err.trimmed(),
+            QStringLiteral("2 saves are named \"Daily\"; choose one with --index N:\n"
+                           "  1  Daily\n  3  Daily"));
+  EXPECT_EQ(emulator_.State().value(QStringLiteral("rollbacks")).toInt(), 0);
+
+  const struct {
+    QStringList arguments;
+    int exit_code;
+    const char* pwd;  // sent, or nullptr for nothing sent
+  } cases[] = {
+      {{QStringLiteral("--index"), QStringLiteral("3")}, 0, "third"},
+      {{QStringLiteral("--index=1")}, 0, "first"},
+      {{QStringLiteral("--index"), QStringLiteral("4")}, 1, nullptr},
+      {{QStringLiteral("--index"), QStringLiteral("0")}, 2, nullptr},
+      {{QStringLiteral("--index"), QStringLiteral("x")}, 2, nullptr},
+      {{QStringLiteral("--index=2"), QStringLiteral("Weekly")}, 2, nullptr},
+      {{}, 2, nullptr},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(emulator_.Reset());
+    ASSERT_TRUE(emulator_.SetSaves({{QStringLiteral("Daily"), QStringLiteral("first")},
+                                    {QStringLiteral("Weekly"), QStringLiteral("second")},
+                                    {QStringLiteral("Daily"), QStringLiteral("third")}}));
+    const CliRun run = Cli(
+        QStringList{QStringLiteral("--yes"), QStringLiteral("saves"), QStringLiteral("rollback")} +
+        c.arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.arguments.join(' ').toStdString() << "\n"
+                                          << run.err.toStdString();
+    const QJsonObject state = emulator_.State();
+    EXPECT_EQ(state.value(QStringLiteral("rollbacks")).toInt(), c.pwd ? 1 : 0);
+    if (c.pwd) {
+      EXPECT_EQ(state.value(QStringLiteral("last_rollback_pwd")).toString(),
+                QString::fromLatin1(c.pwd));
+    }
+  }
+}
+
+TEST_F(CliProcess, SaveNamesArePrintedAsPlainText) {
+  ASSERT_TRUE(emulator_.SetSaves(
+      {{QStringLiteral("evil\x1b]0;owned\x07\x1b[2Jname\nsecond line"), QStringLiteral("p")}}));
+  const CliRun list = Cli({QStringLiteral("saves"), QStringLiteral("list")});
+  EXPECT_EQ(list.exit_code, 0);
+  EXPECT_EQ(list.out,
+            QStringLiteral("1  evil\uFFFD]0;owned\uFFFD\uFFFD[2Jname\uFFFDsecond line\n"));
+  const CliRun json =
+      Cli({QStringLiteral("--json"), QStringLiteral("saves"), QStringLiteral("list")});
+  EXPECT_EQ(QJsonDocument::fromJson(json.out.toUtf8())
+                .object()
+                .value(QStringLiteral("saves"))
+                .toArray()[0]
+                .toString(),
+            QStringLiteral("evil\x1b]0;owned\x07\x1b[2Jname\nsecond line"))
+      << "JSON keeps the name exactly, escaped";
 }
 
 TEST_F(CliProcess, UsageErrorsSendNothing) {
