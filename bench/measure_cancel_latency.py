@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Cancel latency of the save upload: how long quillet-cli takes to stop after Ctrl+C.
+
+Runs `quillet-cli saves upload` on the realistic bench folder (made by make_save_folder.py, 200 MiB
+by default) against the supplier emulator on loopback, sends SIGINT once the progress on standard
+error shows the chosen stage at the chosen percent, and measures the time until the process has
+ended. That time is an upper bound of the job's own cancel latency (it includes the program's
+shutdown). Each run also checks what cancel promises: exit code 130, no upload in the emulator's
+state, and an empty archive folder.
+
+    bench/measure_cancel_latency.py QUILLET_CLI SUPPLIER_EMULATOR [WORK_DIR]
+        [--size-mb 200] [--runs 5] [--at-percent 30]
+
+Not a test: it asserts nothing about speed; it prints the numbers (and appends them to
+WORK_DIR/cancel-latency.md).
+"""
+import argparse
+import json
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import time
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SERIAL = "BENCH-SERIAL-0001"
+
+
+def make_folder(work, size_mb):
+    # The same folder and marker as run_saves_bench.sh, so both scripts share it.
+    folder = os.path.join(work, "realistic")
+    marker = os.path.join(work, f".made-realistic-{size_mb}")
+    if not os.path.exists(marker):
+        subprocess.run(["rm", "-rf", folder], check=True)
+        subprocess.run([sys.executable, os.path.join(HERE, "make_save_folder.py"), folder,
+                        "--size-mb", str(size_mb)], check=True)
+        open(marker, "w").close()
+    return folder
+
+
+def start_emulator(emulator, work):
+    process = subprocess.Popen(
+        [emulator, "--serial", SERIAL, "--state-dir", os.path.join(work, "cancel-emulator"),
+         "--max-lifetime", "3600"],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    line = process.stdout.readline().strip()
+    if not line.startswith("listening "):
+        process.kill()
+        sys.exit("the emulator did not start: " + line)
+    return process, line[len("listening "):]
+
+
+def uploads(url):
+    with urllib.request.urlopen(url + "__control/state", timeout=10) as reply:
+        return len(json.load(reply)["uploads"])
+
+
+def one_run(cli, url, folder, work, stage, at_percent):
+    runtime = os.path.join(work, "cancel-runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(os.environ, QUILLET_SERIAL=SERIAL, XDG_RUNTIME_DIR=runtime,
+               XDG_CONFIG_HOME=os.path.join(work, "cancel-config"),
+               XDG_STATE_HOME=os.path.join(work, "cancel-state"),
+               QUILLET_CONFIG=os.path.join(work, "no-such.conf"))
+    before = uploads(url)
+    process = subprocess.Popen(
+        [cli, "--api-base-url=" + url, "--yes", "saves", "upload", folder],
+        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
+    sent_at = None
+    for raw in process.stderr:
+        line = raw.decode(errors="replace")
+        if not line.startswith(stage):
+            continue
+        percent = int(line[len(stage):].split("%")[0])
+        if percent >= at_percent:
+            sent_at = time.monotonic()
+            process.send_signal(signal.SIGINT)
+            break
+    if sent_at is None:
+        process.wait()
+        return None, f"never reached {stage} {at_percent}%"
+    for _ in process.stderr:  # the rest of its output; closing the pipe would end it by SIGPIPE
+        pass
+    code = process.wait()
+    latency = time.monotonic() - sent_at
+    problems = []
+    if code != 130:
+        problems.append(f"exit code {code}")
+    if uploads(url) != before:
+        problems.append("an upload reached the emulator")
+    left = os.listdir(os.path.join(runtime, "quillet")) if os.path.isdir(
+        os.path.join(runtime, "quillet")) else []
+    if left:
+        problems.append(f"left in the archive folder: {left}")
+    return latency, "; ".join(problems)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("cli")
+    parser.add_argument("emulator")
+    parser.add_argument("work", nargs="?",
+                        default=os.path.join(os.environ.get("TMPDIR", "/tmp"),
+                                             "quillet-saves-bench"))
+    parser.add_argument("--size-mb", type=int, default=200)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--at-percent", type=int, default=30)
+    args = parser.parse_args()
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+    folder = make_folder(work, args.size_mb)
+    emulator, url = start_emulator(os.path.abspath(args.emulator), work)
+    lines = [f"## Cancel latency, {args.size_mb} MiB folder, Ctrl+C at {args.at_percent}%", "",
+             "| Stage | runs | min | median | max | problems |", "|---|---|---|---|---|---|"]
+    try:
+        for stage in ("Packing", "Sending"):
+            latencies, problems = [], []
+            for _ in range(args.runs):
+                latency, problem = one_run(os.path.abspath(args.cli), url, folder, work, stage,
+                                           args.at_percent)
+                if latency is not None:
+                    latencies.append(latency)
+                if problem:
+                    problems.append(problem)
+            if latencies:
+                lines.append(f"| {stage} | {len(latencies)} | {min(latencies) * 1000:.0f} ms | "
+                             f"{statistics.median(latencies) * 1000:.0f} ms | "
+                             f"{max(latencies) * 1000:.0f} ms | {'; '.join(problems) or 'none'} |")
+            else:
+                lines.append(f"| {stage} | 0 | | | | {'; '.join(problems)} |")
+    finally:
+        emulator.terminate()
+        emulator.wait()
+    text = "\n".join(lines) + "\n"
+    print(text)
+    with open(os.path.join(work, "cancel-latency.md"), "a") as out:
+        out.write(text + "\n")
+
+
+if __name__ == "__main__":
+    main()
