@@ -140,7 +140,12 @@ class SaveHubTest : public ::testing::Test {
     auto* button = Find<QAbstractButton>(name);
     ASSERT_TRUE(button->isVisible()) << name;
     ASSERT_TRUE(button->isEnabled()) << name;
-    button->click();
+    // A real press, so that the window's overlays decide whether it reaches the button.
+    Press(button);
+  }
+
+  static void Press(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
   }
 
   // Waits out the confirm button's count-down, then confirms.
@@ -253,7 +258,7 @@ TEST_F(SaveHubTest, PagesHaveEveryControlWithItsText) {
     EXPECT_NE(Find(control), nullptr) << control;
   EXPECT_NE(Find<QScrollArea>("rollback_item_host"), nullptr);
   EXPECT_FALSE(Find<QLabel>("save_setting_warning_icon")->pixmap().isNull());
-  // Every button of the hub's pages sits inside its card.
+  // Every button of the hub's pages sits inside its card (so that a press reaches it).
   for (const char* page :
        {"save_setting_host", "choose_local_path_host", "save_empty_host", "rollback_host"}) {
     QWidget* card = Find(page)->findChild<QFrame*>(QString::fromLatin1(page) + "_card");
@@ -599,9 +604,9 @@ TEST_F(SaveHubTest, RollbackSendsTheChosenSavesEncodedId) {
     EXPECT_EQ(options()[i]->property("group").toString(), "check_option");
   }
   EXPECT_FALSE(Find("choose_roolback_button")->isEnabled());
-  options()[1]->click();
+  Press(options()[1]);
   EXPECT_TRUE(Find("choose_roolback_button")->isEnabled());
-  options()[2]->click();
+  Press(options()[2]);
   EXPECT_FALSE(options()[1]->isChecked()) << "one choice at a time";
 
   // The warning cancelled during its count-down: nothing is sent.
@@ -617,7 +622,7 @@ TEST_F(SaveHubTest, RollbackSendsTheChosenSavesEncodedId) {
 
   // A save whose id is empty is never sent.
   open_page();
-  options()[3]->click();
+  Press(options()[3]);
   Click("choose_roolback_button");
   ConfirmAfterCountDown();
   QTest::qWait(200);
@@ -626,7 +631,7 @@ TEST_F(SaveHubTest, RollbackSendsTheChosenSavesEncodedId) {
 
   // Confirmed: the call carries the encoded id, and the cool-down starts.
   open_page();
-  options()[1]->click();
+  Press(options()[1]);
   Click("choose_roolback_button");
   ConfirmAfterCountDown();
   EXPECT_TRUE(Visible("common_loading"));
@@ -676,7 +681,7 @@ TEST_F(SaveHubTest, FailedRollbackStartsTheCooldownToo) {
   Click("save_setting_button");
   Click("restore_remote_btn");
   ASSERT_TRUE(WaitUntil([&] { return Visible("rollback_host"); }));
-  Find<QScrollArea>("rollback_item_host")->widget()->findChildren<QRadioButton*>()[0]->click();
+  Press(Find<QScrollArea>("rollback_item_host")->widget()->findChildren<QRadioButton*>()[0]);
   Click("choose_roolback_button");
   ConfirmAfterCountDown();
   ASSERT_TRUE(ToastShows(kOpFailed));
