@@ -3,6 +3,7 @@
 #include "gui/main_window.h"
 #include "gui/observable_controls.h"
 #include "gui/settings_row.h"
+#include "gui/switch_button.h"
 #include "gui/text_ids.h"
 #include "settings/form_rules.h"
 #include "settings/setting_help.h"
@@ -10,7 +11,6 @@
 #include "skin/language_table.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>

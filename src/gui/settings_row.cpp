@@ -1,34 +1,43 @@
 #include "gui/settings_row.h"
 
 #include "gui/observable_controls.h"
+#include "gui/switch_button.h"
 #include "settings/form_rules.h"
 #include "skin/language_table.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QToolButton>
+#include <QToolTip>
 
 namespace quillet {
 namespace {
 
-constexpr int kLabelWidth = 200;
-constexpr int kValueAreaWidth = 206;
-constexpr int kRangeHintWidth = 130;
-constexpr int kDropDownWidth = 206;
+constexpr int kSideInset = 14;
 constexpr int kMarkSize = 6;
+constexpr int kGap = 6;
+constexpr int kLabelWidth = 200;
 constexpr int kResetSize = 20;
+constexpr int kValueAreaWidth =
+    SettingsRow::kWidth - 2 * kSideInset - kMarkSize - kLabelWidth - kResetSize - 3 * kGap - 8;
+constexpr int kRangeHintWidth = 130;
+constexpr int kFieldHeight = 26;
+constexpr int kLabelPixelSize = 13;
 constexpr char kRangeTextId[] = "res_range";
 constexpr char kResetTextId[] = "res_setting_reset_default";
 constexpr char kChangedTextId[] = "res_setting_changed";
+const QColor kResetGlyph(0x8A, 0x8A, 0x8A);
+const QColor kResetHoverBackground(255, 255, 255, 36);
 
-// Sets a property the skin's style sheet matches on, and lets the sheet look at it again.
-void SetStyleProperty(QWidget* widget, const char* name, const QVariant& value) {
-  if (!widget || widget->property(name) == value) return;
+// Sets a property the skin's style sheet matches on, and lets the sheet look at it again. An unset
+// property reads as false, as the style sheet's selectors see it.
+void SetStyleProperty(QWidget* widget, const char* name, bool value) {
+  if (!widget || widget->property(name).toBool() == value) return;
   widget->setProperty(name, value);
   widget->style()->unpolish(widget);
   widget->style()->polish(widget);
@@ -43,75 +52,51 @@ SettingsRow::SettingsRow(const EditItemModel* item, const QString& catalogue_def
       item_(item),
       catalogue_default_(catalogue_default),
       border_colour_(QColor::fromRgba(kValidBorder)),
-      background_colour_(QColor::fromRgba(kEnabledBackground)) {
+      background_colour_(QColor::fromRgba(kEnabledBackground)),
+      label_colour_(QColor::fromRgba(kEnabledLabel)) {
   setObjectName(QStringLiteral("setting_row_") + item->key);
-  setProperty("skinStyle", QStringLiteral("setting_row"));
-  setProperty("settingKey", item->key);
   setFixedSize(kWidth, kHeight);
+  setMouseTracking(true);
   BuildControls();
   ShowValue(item->default_value);
 }
 
 void SettingsRow::BuildControls() {
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(14, 0, 14, 0);
-  layout->setSpacing(6);
-
-  changed_mark_ = new QLabel(this);
-  changed_mark_->setObjectName(QStringLiteral("changed_mark"));
-  changed_mark_->setProperty("skinStyle", QStringLiteral("changed_mark"));
-  changed_mark_->setFixedSize(kMarkSize, kMarkSize);
-  // Keeps its place while hidden, so labels stay in line.
-  QSizePolicy keep = changed_mark_->sizePolicy();
-  keep.setRetainSizeWhenHidden(true);
-  changed_mark_->setSizePolicy(keep);
-  changed_mark_->hide();
-  layout->addWidget(changed_mark_);
-
-  name_label_ = new QLabel(item_->name, this);
-  name_label_->setObjectName(QStringLiteral("name_label"));
-  name_label_->setProperty("skinStyle", QStringLiteral("setting_name"));
-  name_label_->setTextFormat(Qt::PlainText);
-  name_label_->setWordWrap(true);
-  name_label_->setFixedWidth(kLabelWidth);
-  layout->addWidget(name_label_);
+  layout->setContentsMargins(kWidth - kSideInset - kResetSize - kGap - kValueAreaWidth, 0,
+                             kSideInset + kResetSize + kGap, 0);
+  layout->setSpacing(kGap);
   layout->addStretch(1);
 
   switch (item_->type) {
     case kEditText: {
-      auto* area = new QWidget(this);
-      area->setFixedSize(kValueAreaWidth, kHeight);
-      auto* area_layout = new QHBoxLayout(area);
-      area_layout->setContentsMargins(0, 0, 0, 0);
-      area_layout->setSpacing(6);
-      value_field_ = new QLineEdit(area);
+      const bool ranged = !item_->allowed_range.isEmpty();
+      value_field_ = new QLineEdit(this);
       value_field_->setObjectName(QStringLiteral("value_field"));
       value_field_->setProperty("skinStyle", QStringLiteral("setting_field"));
-      value_field_->setFixedHeight(18 + 8);
-      area_layout->addWidget(value_field_, 1);
-      if (!item_->allowed_range.isEmpty()) {
-        range_hint_ = new QLabel(area);
+      value_field_->setFixedSize(
+          ranged ? kValueAreaWidth - kRangeHintWidth - kGap : kValueAreaWidth, kFieldHeight);
+      layout->addWidget(value_field_);
+      if (ranged) {
+        range_hint_ = new QLabel(this);
         range_hint_->setObjectName(QStringLiteral("range_hint"));
         range_hint_->setProperty("skinStyle", QStringLiteral("range_hint"));
         range_hint_->setTextFormat(Qt::PlainText);
         range_hint_->setFixedWidth(kRangeHintWidth);
-        area_layout->addWidget(range_hint_);
+        layout->addWidget(range_hint_);
       }
       Subscribe(value_field_, QStringLiteral("textchanged"), [this] {
         ValidateRange();
         ValueChanged();
       });
-      layout->addWidget(area);
       break;
     }
     case kEditSwitch:
-      switch_ = new QCheckBox(this);
+      switch_ = new SwitchButton(this);
       switch_->setObjectName(QStringLiteral("switch"));
-      switch_->setProperty("skinStyle", QStringLiteral("switch_option"));
-      switch_->setCursor(Qt::PointingHandCursor);
       // The form subscribes "selectchanged" on controlling switches; the row's own bookkeeping
-      // uses the signal so that the two never replace each other.
-      connect(switch_, &QCheckBox::toggled, this, [this] {
+      // uses the signal, so that the two never replace each other.
+      connect(switch_, &QAbstractButton::toggled, this, [this] {
         if (!showing_value_) SetValid(true);
         ValueChanged();
       });
@@ -121,7 +106,7 @@ void SettingsRow::BuildControls() {
       drop_down_ = new QComboBox(this);
       drop_down_->setObjectName(QStringLiteral("drop_down"));
       drop_down_->setProperty("skinStyle", QStringLiteral("dropdown_style"));
-      drop_down_->setFixedWidth(kDropDownWidth);
+      drop_down_->setFixedWidth(kValueAreaWidth);
       for (const EditDropItem& choice : item_->drop_values)
         drop_down_->addItem(choice.name, choice.value);
       connect(drop_down_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -133,15 +118,6 @@ void SettingsRow::BuildControls() {
     default:
       break;
   }
-
-  reset_button_ = new QToolButton(this);
-  reset_button_->setObjectName(QStringLiteral("reset_button"));
-  reset_button_->setProperty("skinStyle", QStringLiteral("row_reset"));
-  reset_button_->setFixedSize(kResetSize, kResetSize);
-  reset_button_->setText(QStringLiteral("\u21BA"));
-  reset_button_->setCursor(Qt::PointingHandCursor);
-  connect(reset_button_, &QToolButton::clicked, this, [this] { ResetToDefault(); });
-  layout->addWidget(reset_button_);
   SetTexts(QString());
 }
 
@@ -153,12 +129,11 @@ void SettingsRow::SetTexts(const QString& help_text) {
         range_hint_->fontMetrics().elidedText(hint, Qt::ElideRight, kRangeHintWidth));
     range_hint_->setToolTip(hint);
   }
-  const QString tip =
-      help_text.isEmpty() ? item_->key : item_->key + QStringLiteral(": ") + help_text;
-  setToolTip(tip);
-  name_label_->setToolTip(tip);
-  reset_button_->setToolTip(LanguageText(QString::fromLatin1(kResetTextId)));
-  changed_mark_->setToolTip(LanguageText(QString::fromLatin1(kChangedTextId)));
+  tool_tip_ = item_->name + QLatin1Char('\n') + item_->key;
+  if (!help_text.isEmpty()) tool_tip_ += QStringLiteral(": ") + help_text;
+  setToolTip(tool_tip_);
+  reset_text_ = LanguageText(QString::fromLatin1(kResetTextId));
+  changed_text_ = LanguageText(QString::fromLatin1(kChangedTextId));
 }
 
 QWidget* SettingsRow::value_control() const {
@@ -192,7 +167,7 @@ void SettingsRow::ShowValue(const QString& option_value) {
     case kEditText: {
       const QString text = RowDisplayText(*item_, option_value);
       if (value_field_->text() == text)
-        ValidateRange();  // the same text: no change notice, but a fresh check
+        ValidateRange();  // the same text gives no change notice, but a fresh check
       else
         value_field_->setText(text);
       value_field_->setCursorPosition(0);
@@ -226,21 +201,24 @@ void SettingsRow::ValidateRange() {
 }
 
 void SettingsRow::SetValid(bool valid) {
-  border_colour_ = QColor::fromRgba(valid ? kValidBorder : kInvalidColour);
+  const QColor border = QColor::fromRgba(valid ? kValidBorder : kInvalidColour);
+  if (border != border_colour_) {
+    border_colour_ = border;
+    update();
+  }
   SetStyleProperty(value_field_, "invalid", !valid);
   if (value_field_) {
-    const RowTextProblem problem = CheckRowText(*item_, value_field_->text());
+    const QString text = value_field_->text();
     value_field_->setToolTip(valid ? QString()
-                                   : RowTextProblemText(*item_, value_field_->text(), problem));
+                                   : RowTextProblemText(*item_, text, CheckRowText(*item_, text)));
   }
-  update();
   if (change_callback_) change_callback_(valid);
 }
 
 void SettingsRow::SetRowEnabled(bool enabled) {
   row_enabled_ = enabled;
   if (QWidget* control = value_control()) control->setEnabled(enabled);
-  SetStyleProperty(name_label_, "rowEnabled", enabled);
+  label_colour_ = QColor::fromRgba(enabled ? kEnabledLabel : kDisabledLabel);
   background_colour_ = QColor::fromRgba(enabled ? kEnabledBackground : kDisabledBackground);
   update();
 }
@@ -256,12 +234,16 @@ bool SettingsRow::IsChanged() const {
   return now != baseline_;
 }
 
-void SettingsRow::UpdateChangedMark() { changed_mark_->setVisible(IsChanged()); }
+void SettingsRow::UpdateChangedMark() {
+  const bool changed = IsChanged();
+  if (changed == changed_mark_shown_) return;
+  changed_mark_shown_ = changed;
+  update();
+}
 
 void SettingsRow::ValueChanged() {
   if (showing_value_) return;
   UpdateChangedMark();
-  if (value_callback_) value_callback_();
 }
 
 bool SettingsRow::Matches(const QString& filter) const {
@@ -269,12 +251,100 @@ bool SettingsRow::Matches(const QString& filter) const {
          item_->key.contains(filter, Qt::CaseInsensitive);
 }
 
+QRect SettingsRow::ChangedMarkRect() const {
+  return QRect(kSideInset, (kHeight - kMarkSize) / 2, kMarkSize, kMarkSize);
+}
+
+QRect SettingsRow::LabelRect() const {
+  return QRect(kSideInset + kMarkSize + kGap, 0, kLabelWidth, kHeight);
+}
+
+QRect SettingsRow::ResetRect() const {
+  return QRect(kWidth - kSideInset - kResetSize, (kHeight - kResetSize) / 2, kResetSize,
+               kResetSize);
+}
+
 void SettingsRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.fillRect(rect(), background_colour_);
-  painter.setPen(QPen(border_colour_, 1));
-  painter.drawRect(area);
+  // Four one-pixel fills: much cheaper than stroking a rectangle, for the same look.
+  painter.fillRect(rect().adjusted(1, 1, -1, -1), background_colour_);
+  painter.fillRect(0, 0, kWidth, 1, border_colour_);
+  painter.fillRect(0, kHeight - 1, kWidth, 1, border_colour_);
+  painter.fillRect(0, 1, 1, kHeight - 2, border_colour_);
+  painter.fillRect(kWidth - 1, 1, 1, kHeight - 2, border_colour_);
+
+  QFont label_font = font();
+  label_font.setPixelSize(kLabelPixelSize);
+  painter.setFont(label_font);
+  painter.setPen(label_colour_);
+  painter.drawText(LabelRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, item_->name);
+
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (reset_hovered_) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kResetHoverBackground);
+    painter.drawEllipse(ResetRect());
+  }
+  QFont glyph_font = font();
+  glyph_font.setPixelSize(14);
+  painter.setFont(glyph_font);
+  painter.setPen(reset_hovered_ ? QColor(Qt::white) : kResetGlyph);
+  painter.drawText(ResetRect(), Qt::AlignCenter, QStringLiteral("\u21BA"));
+
+  if (changed_mark_shown_) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(kChangedMarkColour));
+    painter.drawEllipse(ChangedMarkRect());
+  }
+}
+
+bool SettingsRow::event(QEvent* event) {
+  // The painted mark and reset button have their own tool tips.
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    QString tip = tool_tip_;
+    if (ResetRect().contains(help->pos()))
+      tip = reset_text_;
+    else if (changed_mark_shown_ && ChangedMarkRect().adjusted(-4, -4, 4, 4).contains(help->pos()))
+      tip = changed_text_;
+    QToolTip::showText(help->globalPos(), tip, this);
+    return true;
+  }
+  return QFrame::event(event);
+}
+
+void SettingsRow::SetResetHovered(bool hovered) {
+  if (hovered == reset_hovered_) return;
+  reset_hovered_ = hovered;
+  setCursor(hovered ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  update(ResetRect());
+}
+
+void SettingsRow::mouseMoveEvent(QMouseEvent* event) {
+  SetResetHovered(ResetRect().contains(event->position().toPoint()));
+  QFrame::mouseMoveEvent(event);
+}
+
+void SettingsRow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && ResetRect().contains(event->position().toPoint())) {
+    event->accept();  // the release comes here too
+    return;
+  }
+  QFrame::mousePressEvent(event);
+}
+
+void SettingsRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && row_enabled_ &&
+      ResetRect().contains(event->position().toPoint())) {
+    ResetToDefault();
+    return;
+  }
+  QFrame::mouseReleaseEvent(event);
+}
+
+void SettingsRow::leaveEvent(QEvent* event) {
+  SetResetHovered(false);
+  QFrame::leaveEvent(event);
 }
 
 }  // namespace quillet

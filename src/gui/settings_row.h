@@ -2,7 +2,8 @@
 // switch or a drop-down, by the item's type), with the range hint, the invalid look of a refused
 // text, the greyed look of a row its controlling setting disables, the "changed" mark and the
 // "back to default" button. What a value shows and writes, and whether a typed text is accepted,
-// are the settings layer's form rules; the row only shows them. UI thread.
+// are the settings layer's form rules; the row only shows them. The row paints its background,
+// border, label, mark and reset button itself, so that 88 rows stay quick to build. UI thread.
 #pragma once
 
 #include "settings/catalogue_models.h"
@@ -15,13 +16,13 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QToolButton;
 
 namespace quillet {
+
+class SwitchButton;
 
 class SettingsRow : public QFrame {
   Q_OBJECT
@@ -35,6 +36,7 @@ class SettingsRow : public QFrame {
   static constexpr QRgb kDisabledBackground = 0x08FFFFFF;  // white at 3 %
   static constexpr QRgb kEnabledLabel = 0xFFFFFFFF;
   static constexpr QRgb kDisabledLabel = 0xFF6B6459;
+  static constexpr QRgb kChangedMarkColour = 0xFF34D178;
 
   // `item` is the form's copy of the catalogue item, whose "default_value" holds the row's
   // current value; it outlives the row. `catalogue_default` is the shipped default.
@@ -53,7 +55,7 @@ class SettingsRow : public QFrame {
   // switch or drop-down cannot show marks the row invalid until the owner chooses; a text is
   // checked as if typed.
   void ShowValue(const QString& option_value);
-  // Back to the catalogue's default.
+  // Back to the catalogue's default (the row's reset button).
   void ResetToDefault();
 
   // Checks the text field as typed (rows without a text field stay valid).
@@ -65,54 +67,64 @@ class SettingsRow : public QFrame {
 
   // Called with the row's validity after every check.
   void SetChangeCallback(std::function<void(bool)> callback) { change_callback_ = callback; }
-  // Called after every change of the row's value by the owner or by ShowValue.
-  void SetValueCallback(std::function<void()> callback) { value_callback_ = callback; }
 
   // The "changed" mark: the written value differs from `baseline` (what the local file held).
   void SetBaseline(const std::optional<QString>& baseline);
   bool IsChanged() const;
+  bool changed_mark_shown() const { return changed_mark_shown_; }
 
   // Whether the label or the key holds `filter` (any case); an empty filter matches every row.
   bool Matches(const QString& filter) const;
-  // The language's texts again (range hint, tool tips).
+  // The language's texts again (range hint, tool tips); `help_text` is the setting's help.
   void SetTexts(const QString& help_text);
 
+  QString name_text() const { return item_->name; }
+  QColor label_colour() const { return label_colour_; }
   QColor border_colour() const { return border_colour_; }
   QColor background_colour() const { return background_colour_; }
-  QLabel* name_label() const { return name_label_; }
   QLineEdit* value_field() const { return value_field_; }
-  QCheckBox* switch_control() const { return switch_; }
+  SwitchButton* switch_control() const { return switch_; }
   QComboBox* drop_down() const { return drop_down_; }
   QLabel* range_hint() const { return range_hint_; }
-  QToolButton* reset_button() const { return reset_button_; }
-  QLabel* changed_mark() const { return changed_mark_; }
   // The row's value control, whatever its kind.
   QWidget* value_control() const;
+  // Where the reset button is drawn; a click there resets the row.
+  QRect ResetRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   void BuildControls();
   void ValueChanged();
   void UpdateChangedMark();
+  QRect ChangedMarkRect() const;
+  QRect LabelRect() const;
+  void SetResetHovered(bool hovered);
 
   const EditItemModel* item_;
   QString catalogue_default_;
   std::optional<QString> baseline_;
-  QLabel* changed_mark_ = nullptr;
-  QLabel* name_label_ = nullptr;
   QLineEdit* value_field_ = nullptr;
   QLabel* range_hint_ = nullptr;
-  QCheckBox* switch_ = nullptr;
+  SwitchButton* switch_ = nullptr;
   QComboBox* drop_down_ = nullptr;
-  QToolButton* reset_button_ = nullptr;
   QColor border_colour_;
   QColor background_colour_;
+  QColor label_colour_;
+  QString tool_tip_;
+  QString reset_text_;
+  QString changed_text_;
   bool row_enabled_ = true;
   bool showing_value_ = false;
+  bool changed_mark_shown_ = false;
+  bool reset_hovered_ = false;
   std::function<void(bool)> change_callback_;
-  std::function<void()> value_callback_;
 };
 
 }  // namespace quillet

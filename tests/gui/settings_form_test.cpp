@@ -10,6 +10,7 @@
 #include "gui/config_save.h"
 #include "gui/main_window.h"
 #include "gui/settings_row.h"
+#include "gui/switch_button.h"
 #include "skin/embedded_skin.h"
 #include "skin/language_table.h"
 #include "skin/skin_files.h"
@@ -19,7 +20,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -32,7 +32,6 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -213,7 +212,7 @@ TEST_F(SettingsFormTest, EveryRowShowsTheLocalValueOverTheDefaultByType) {
     ASSERT_LE(type, 2);
     ++counts[type];
     EXPECT_EQ(row->key(), item["key"].toString());
-    EXPECT_EQ(row->name_label()->text(), item["name"].toString());
+    EXPECT_EQ(row->name_text(), item["name"].toString());
     EXPECT_EQ(row->size(), QSize(492, 44));
     EXPECT_TRUE(row->IsValid()) << row->key().toStdString();
     EXPECT_EQ(row->value_field() != nullptr, type == 0);
@@ -314,9 +313,7 @@ TEST_F(SettingsFormTest, ControllingRowsEnableAndDisableTheirDependentsBothWays)
     SettingsRow* row = Row(key);
     EXPECT_EQ(row->IsRowEnabled(), enabled) << key;
     EXPECT_EQ(row->value_control()->isEnabled(), enabled) << key;
-    EXPECT_EQ(row->name_label()->palette().color(QPalette::WindowText),
-              QColor::fromRgba(enabled ? 0xFFFFFFFF : 0xFF6B6459))
-        << key;
+    EXPECT_EQ(row->label_colour(), QColor::fromRgba(enabled ? 0xFFFFFFFF : 0xFF6B6459)) << key;
     EXPECT_EQ(row->background_colour(),
               QColor::fromRgba(enabled ? SettingsRow::kEnabledBackground
                                        : SettingsRow::kDisabledBackground))
@@ -324,7 +321,7 @@ TEST_F(SettingsFormTest, ControllingRowsEnableAndDisableTheirDependentsBothWays)
   };
   const char* pvp_rows[] = {"bDisplayPvPItemNumOnWorldMap_Player",
                             "bDisplayPvPItemNumOnWorldMap_BaseCamp"};
-  QCheckBox* pvp = Row("bIsPvP")->switch_control();
+  SwitchButton* pvp = Row("bIsPvP")->switch_control();
   ASSERT_FALSE(pvp->isChecked());
   for (const char* key : pvp_rows) expect_enabled(key, false);
   QTest::mouseClick(pvp, Qt::LeftButton, {}, pvp->rect().center());
@@ -360,8 +357,8 @@ TEST_F(SettingsFormTest, CustomSaveSendsTheExactTextAndWritesTheLocalFileOwnerOn
   OpenCustomForm();
   Type("ExpRate", "2.5");
   Type("ServerName", "New, name");
-  EXPECT_TRUE(Row("ExpRate")->changed_mark()->isVisible());
-  EXPECT_FALSE(Row("PalCaptureRate")->changed_mark()->isVisible());
+  EXPECT_TRUE(Row("ExpRate")->changed_mark_shown());
+  EXPECT_FALSE(Row("PalCaptureRate")->changed_mark_shown());
 
   Find<QAbstractButton>("save_button")->click();
   // The change list above the question: the two edits, then the catalogue keys the file lacked.
@@ -407,7 +404,7 @@ TEST_F(SettingsFormTest, CustomSaveSendsTheExactTextAndWritesTheLocalFileOwnerOn
   EXPECT_EQ(file_stat.st_mode & 0777, 0600u);
   const QString written = QString::fromUtf8(test::ReadAll(LocalFile()));
   EXPECT_TRUE(written.contains(expected.section("\r\n", 1))) << written.toStdString();
-  EXPECT_FALSE(Row("ExpRate")->changed_mark()->isVisible());  // saved: nothing changed now
+  EXPECT_FALSE(Row("ExpRate")->changed_mark_shown());  // saved: nothing changed now
 
   // A second save within the cool-down is refused without a question.
   now_ += 180;
@@ -508,15 +505,15 @@ TEST_F(SettingsFormTest, BackToDefaultAndTheChangedMark) {
                         {"ServerName", "\"Default Palworld Server\""}};
   for (const Case& c : cases) {
     SettingsRow* row = Row(c.key);
-    EXPECT_FALSE(row->changed_mark()->isVisible()) << c.key;  // as the local file held it
-    row->reset_button()->click();
+    EXPECT_FALSE(row->changed_mark_shown()) << c.key;  // as the local file held it
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->ResetRect().center());
     EXPECT_EQ(row->GetKeyValue()->value, c.default_written) << c.key;
-    EXPECT_TRUE(row->changed_mark()->isVisible()) << c.key;
+    EXPECT_TRUE(row->changed_mark_shown()) << c.key;
   }
   // bIsPvP back to off disables its dependents again.
   EXPECT_FALSE(Row("bDisplayPvPItemNumOnWorldMap_Player")->IsRowEnabled());
   Type("ExpRate", "4");
-  EXPECT_FALSE(Row("ExpRate")->changed_mark()->isVisible());
+  EXPECT_FALSE(Row("ExpRate")->changed_mark_shown());
 }
 
 TEST_F(SettingsFormTest, ImportShowsTheFileSendsNothingAndExportRoundTrips) {
