@@ -73,7 +73,8 @@ void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
                                                                         std::int64_t total) {
     if (total > 0 && sent >= total) body_sent = true;
     if (cancel.load() && !body_sent) return false;
-    if (progress) progress(UploadPhase::kSending, sent, total);
+    // Before the request's size is known, curl reports 0 of 0: not progress worth showing.
+    if (progress && total > 0) progress(UploadPhase::kSending, sent, total);
     return true;
   };
   const CoverUploadResult reply =
