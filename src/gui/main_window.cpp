@@ -3,6 +3,7 @@
 #include "base/app_config.h"
 #include "base/command_line.h"
 #include "base/ostler_thread.h"
+#include "gui/modal_overlays.h"
 #include "gui/observable_controls.h"
 #include "gui/save_hub.h"
 #include "gui/skin_controls.h"
@@ -24,6 +25,11 @@ namespace quillet {
 namespace {
 constexpr char kStartLanguage[] = "en";
 constexpr char kModeGroup[] = "server_group";
+// The frame's full-window overlays: while one is shown, nothing beneath it takes input. An overlay
+// added later joins by its name here, or by ModalOverlays::Mark when it is built in code.
+constexpr const char* kOverlayNames[] = {"popwarning_layout", "common_loading",
+                                         "save_setting_host", "choose_local_path_host",
+                                         "save_empty_host",   "rollback_host"};
 constexpr int kCustomPage = 3;
 }  // namespace
 
@@ -62,6 +68,10 @@ void MainWindow::InitWindow() {
   OstWindowBase::InitWindow();
 
   LookUpControls();
+  for (const char* name : kOverlayNames)
+    ModalOverlays::Mark(FindControl(QString::fromLatin1(name)));
+  overlays_ = std::make_unique<ModalOverlays>(
+      this, QList<QWidget*>{FindControl(QStringLiteral("floating_text")), closebtn_});
   BindFrameEvents();
   SetTextId(warning_text_, QStringLiteral("res_save_config_tip"));
   confirm_button_->setEnabled(false);
@@ -170,6 +180,9 @@ void MainWindow::ShowFloatingText(const UserMessage& message) {
   auto* toast = FindControl<QLabel>(QStringLiteral("floating_text"));
   if (!toast) return;
   const QString text = message.Resolve([](const QString& id) { return LanguageText(id); });
+  // A server's message is shown exactly as sent, never as markup; the toast takes no clicks.
+  toast->setTextFormat(Qt::PlainText);
+  toast->setAttribute(Qt::WA_TransparentForMouseEvents);
   if (message.is_text_id() && !message.number)
     SetTextId(toast, message.text_id);
   else
@@ -188,25 +201,32 @@ void MainWindow::ShowFloatingText(const UserMessage& message) {
 
 void MainWindow::ShowCommonLoading(bool show) {
   if (QWidget* layer = FindControl(QStringLiteral("common_loading"))) {
+    if (show) layer->raise();  // first, so that it is the top overlay when it appears
     layer->setVisible(show);
-    if (show) layer->raise();
   }
 }
 
 void MainWindow::ShowConfirmation(const QString& message_id, const QString& button_id,
                                   std::function<void()> confirm, int count_down) {
-  popwarning_layout_->show();
   popwarning_layout_->raise();
+  popwarning_layout_->show();
   Subscribe(ok_button_, QStringLiteral("click"), [this, confirm = std::move(confirm)] {
     HideConfirmation();
     if (confirm) confirm();
   });
+  warning_text_->setTextFormat(Qt::PlainText);
   SetTextId(warning_text_, message_id);
-  SetTextId(ok_button_, button_id);
   ok_button_->setProperty("userData", button_id);
   if (count_down > 0) {
     ok_button_->setEnabled(false);
     StartCountDownTextTimer(count_down, [this] { ok_button_->setEnabled(true); });
+  } else {
+    // A count-down an earlier pop-up left running (closed with "close_warning") ends here, so it
+    // cannot rewrite or disable this pop-up's button.
+    count_down_timer_.stop();
+    count_down_done_ = nullptr;
+    SetTextId(ok_button_, button_id);
+    ok_button_->setEnabled(true);
   }
   ok_button_->setFocus();
 }
@@ -219,7 +239,9 @@ void MainWindow::SetBusyStrip(bool busy) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && popwarning_layout_ && popwarning_layout_->isVisible()) {
+  // Esc cancels the pop-up only when nothing lies above it (the busy layer may).
+  if (event->key() == Qt::Key_Escape && popwarning_layout_ && overlays_ &&
+      overlays_->TopOverlay() == popwarning_layout_) {
     if (auto* cancel = FindControl<QAbstractButton>(QStringLiteral("cancel_button")))
       cancel->click();
     return;

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -25,6 +26,7 @@ class QStackedWidget;
 namespace quillet {
 
 class GradientRow;
+class ModalOverlays;
 class SaveHub;
 
 class MainWindow : public OstWindowBase {
@@ -55,6 +57,8 @@ class MainWindow : public OstWindowBase {
   void ShowConfirmation(const QString& message_id, const QString& button_id,
                         std::function<void()> confirm, int count_down = 0);
   void StartCountDownTextTimer(int count, std::function<void()> done);
+  // Keeps the overlays modal; a new overlay joins with ModalOverlays::Mark or kOverlayNames.
+  ModalOverlays* overlays() const { return overlays_.get(); }
   bool CheckRestartCooldown();
   void MarkRestartTime();
 
@@ -100,6 +104,7 @@ class MainWindow : public OstWindowBase {
   Options options_;
   RestartCooldown cooldown_;
   QTimer count_down_timer_;
+  std::unique_ptr<ModalOverlays> overlays_;
   int count_down_value_ = 0;
   std::function<void()> count_down_done_;
   WorldOptionList world_options_;

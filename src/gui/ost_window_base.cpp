@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 namespace quillet {
@@ -39,6 +40,11 @@ OstWindowBase::OstWindowBase(const Options& options, QWidget* parent)
     : QWidget(parent), options_(options), task_helper_(TaskHelper::GetInstance()) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
+  // The window has no frame, so where no window manager turns Alt+F4 into a close request the
+  // window does it itself; it ends the program like the close button.
+  auto* alt_f4 = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+  alt_f4->setContext(Qt::WindowShortcut);
+  connect(alt_f4, &QShortcut::activated, this, &QWidget::close);
   if (options_.link_to_host)
     host_link_ = std::make_unique<ShareMapManger>(
         options_.host ? *options_.host : ShareMapManger::Options::FromConfig());

@@ -1,7 +1,8 @@
 // The base of the tool's window: product identity and the user agent every request carries, the
 // skin layout, the language and its switch at run time, the screen's DPI (capped at 200 percent),
-// the drag area and closing the program with the window, and the link to the host application
-// whose language the window follows. UI thread.
+// the drag area and closing the program with the window (also on Alt+F4, which a frameless window
+// handles itself), and the link to the host application whose language the window follows.
+// UI thread.
 #pragma once
 
 #include "base/task_helper.h"
