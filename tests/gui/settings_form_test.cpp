@@ -14,6 +14,7 @@
 #include "skin/embedded_skin.h"
 #include "skin/language_table.h"
 #include "skin/skin_files.h"
+#include "skin/zip_fixture.h"
 #include "support/bounded_wait.h"
 #include "support/file_bytes.h"
 #include "support/supplier_emulator.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -83,6 +85,19 @@ QString UntouchedCustomText(const QStringList& local_pairs) {
     if (!local_keys.contains(key)) pairs << key + "=" + item["default_value"].toString();
   }
   return QString(kSection) + "\r\nOptionSettings=(" + pairs.join(',') + ")";
+}
+
+// The shipped skin, built from the source folder by an independent ZIP writer, without `left_out`.
+QByteArray SkinArchiveWithout(const QStringList& left_out) {
+  const QDir root(QUILLET_SOURCE_DIR "/skin");
+  QList<testing::ZipFixtureEntry> entries;
+  QDirIterator files(root.path(), QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString name = root.relativeFilePath(files.next());
+    if (left_out.contains(name) || name == "CMakeLists.txt") continue;
+    entries.append({name, test::ReadAll(root.filePath(name))});
+  }
+  return testing::MakeZip(entries);
 }
 
 QString StateFolder() { return qEnvironmentVariable("XDG_STATE_HOME") + "/quillet"; }
@@ -203,6 +218,9 @@ TEST_F(SettingsFormTest, EveryRowShowsTheLocalValueOverTheDefaultByType) {
                   "RandomizerType=2", "bEnableInvaderEnemy=False"});
   OpenCustomForm();
   const QJsonArray catalogue = SourceCatalogue();
+  const QJsonObject help =
+      QJsonDocument::fromJson(test::ReadAll(QUILLET_SOURCE_DIR "/skin/pal_help_en.json")).object();
+  ASSERT_EQ(help.size(), catalogue.size());
   int counts[3] = {0, 0, 0};
   for (int i = 0; i < catalogue.size(); ++i) {
     const QJsonObject item = catalogue[i].toObject();
@@ -223,7 +241,9 @@ TEST_F(SettingsFormTest, EveryRowShowsTheLocalValueOverTheDefaultByType) {
     if (row->range_hint()) {
       EXPECT_EQ(row->range_hint()->toolTip(), "Range: " + range);
     }
-    EXPECT_FALSE(row->toolTip().isEmpty());  // the setting's help text
+    // The setting's help text from the skin.
+    EXPECT_TRUE(row->toolTip().endsWith(": " + help.value(item["key"].toString()).toString()))
+        << row->toolTip().toStdString();
   }
   EXPECT_EQ(counts[0], 52);
   EXPECT_EQ(counts[1], 33);
@@ -436,6 +456,29 @@ TEST_F(SettingsFormTest, EachPresetIsSentByteForByteAndLeavesTheFormAndFileAlone
   EXPECT_EQ(ConfigUpdates(), 3);
   EXPECT_FALSE(QFile::exists(LocalFile()));
   EXPECT_EQ(Row("ExpRate")->value_field()->text(), "3");
+}
+
+TEST_F(SettingsFormTest, AnUnreadablePresetOrAnEmptyListIsNeverSent) {
+  struct Restore {
+    ~Restore() { SetSkinArchive(EmbeddedSkinArchive()); }
+  } restore;
+  ASSERT_TRUE(SetSkinArchive(SkinArchiveWithout({"PalWorldSettings1.ini", "pal.json"})));
+  OpenWindow();
+  LogIn();
+  SaveAndConfirm(LanguageText("res_preset_unreadable"));  // Normal mode
+
+  // No catalogue and no local file: the Custom form has no rows and nothing to send.
+  Find<QAbstractButton>("mode_custom_option")->click();
+  EXPECT_TRUE(form()->rows().isEmpty());
+  SaveAndConfirm(LanguageText("res_config_empty"));
+  EXPECT_EQ(ConfigUpdates(), 0);
+  EXPECT_FALSE(QFile::exists(LocalFile()));
+  EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
+
+  // The other presets still go.
+  Find<QAbstractButton>("mode_casual_option")->click();
+  SaveAndConfirm(kUpdateOk);
+  EXPECT_EQ(LastConfig(), test::ReadAll(QUILLET_SOURCE_DIR "/skin/PalWorldSettings2.ini"));
 }
 
 TEST_F(SettingsFormTest, FailuresShowTheirTextAndKeepTheCooldownOpen) {
