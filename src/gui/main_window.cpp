@@ -3,6 +3,7 @@
 #include "base/app_config.h"
 #include "base/command_line.h"
 #include "base/ostler_thread.h"
+#include "gui/config_save.h"
 #include "gui/modal_overlays.h"
 #include "gui/observable_controls.h"
 #include "gui/save_hub.h"
@@ -30,7 +31,6 @@ constexpr char kModeGroup[] = "server_group";
 constexpr const char* kOverlayNames[] = {"popwarning_layout", "common_loading",
                                          "save_setting_host", "choose_local_path_host",
                                          "save_empty_host",   "rollback_host"};
-constexpr int kCustomPage = 3;
 }  // namespace
 
 MainWindow::MainWindow() : MainWindow(Options{}) {}
@@ -76,6 +76,9 @@ void MainWindow::InitWindow() {
   SetTextId(warning_text_, QStringLiteral("res_save_config_tip"));
   confirm_button_->setEnabled(false);
   PrepareWorldSettings();
+  settings_form_ =
+      new SettingsForm(this, &catalogue_items_, &world_options_, options_.settings_form);
+  config_save_ = new ConfigSave(this, settings_form_, &world_options_);
   BindFeatureEvents();
 
   content_tab_->setCurrentIndex(0);
@@ -116,6 +119,7 @@ void MainWindow::BindFrameEvents() {
 
 void MainWindow::BindFeatureEvents() {
   Subscribe(confirm_button_, QStringLiteral("click"), [this] { OnConfirmClick(); });
+  Subscribe(save_button_, QStringLiteral("click"), [this] { OnClickSave(); });
   Subscribe(closebtn_, QStringLiteral("click"), [this] { close(); });
   Subscribe(FindControl(QStringLiteral("reboot_btn")), QStringLiteral("click"),
             [this] { OnClickReboot(); });
@@ -166,10 +170,17 @@ void MainWindow::OnModeSelected(QAbstractButton* option) {
   const int page = option->property("userData").toString().toInt(&ok, 10);
   if (!ok || page < 0 || page >= config_tab_->count()) return;
   config_tab_->setCurrentIndex(page);
-  if (page < kCustomPage)
-    save_button_->setEnabled(true);
-  else if (form_valid_)
-    save_button_->setEnabled(*form_valid_);
+  settings_form_->OnModeSelected(page);
+}
+
+void MainWindow::InitEditItemsUI() { settings_form_->InitEditItemsUI(); }
+void MainWindow::ApplyDependency(const QString& key) { settings_form_->ApplyDependency(key); }
+void MainWindow::OnClickSave() { config_save_->OnClickSave(); }
+void MainWindow::UpdateConfig() { config_save_->UpdateConfig(); }
+
+void MainWindow::UpdateLanguage(const QString& language) {
+  OstWindowBase::UpdateLanguage(language);
+  if (settings_form_) settings_form_->Retranslate(this->language());
 }
 
 void MainWindow::ShowFloatingText(const QString& text_id) {

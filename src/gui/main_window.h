@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gui/ost_window_base.h"
+#include "gui/settings_form.h"
 #include "service/reply_models.h"
 #include "service/restart_cooldown.h"
 #include "service/user_message.h"
@@ -25,6 +26,7 @@ class QStackedWidget;
 
 namespace quillet {
 
+class ConfigSave;
 class GradientRow;
 class ModalOverlays;
 class SaveHub;
@@ -41,6 +43,7 @@ class MainWindow : public OstWindowBase {
     RestartCooldown::Clock wall_clock;  // seconds since 1970; the system clock when empty
     int count_down_tick_ms = 1000;
     int toast_duration_ms = 5000;
+    SettingsForm::Options settings_form;  // the import and export file choosers
   };
 
   MainWindow();
@@ -80,6 +83,16 @@ class MainWindow : public OstWindowBase {
   void CleanRemoteFiles();
   SaveHub* save_hub() const { return save_hub_; }
 
+  // The settings form and the configuration save.
+  void InitEditItemsUI();
+  void ApplyDependency(const QString& key);
+  void OnClickSave();
+  void UpdateConfig();
+  SettingsForm* settings_form() const { return settings_form_; }
+  ConfigSave* config_save() const { return config_save_; }
+
+  void UpdateLanguage(const QString& language) override;
+
   const WorldOptionList& world_options() const { return world_options_; }
   const QList<EditItemModel>& catalogue_items() const { return catalogue_items_; }
   const QTimer& count_down_timer() const { return count_down_timer_; }
@@ -109,8 +122,8 @@ class MainWindow : public OstWindowBase {
   std::function<void()> count_down_done_;
   WorldOptionList world_options_;
   QList<EditItemModel> catalogue_items_;
-  // The validity the settings form last reported, if it has.
-  std::optional<bool> form_valid_;
+  SettingsForm* settings_form_ = nullptr;
+  ConfigSave* config_save_ = nullptr;
 
   QStackedWidget* content_tab_ = nullptr;
   QStackedWidget* config_tab_ = nullptr;
