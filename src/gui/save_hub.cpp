@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QStyle>
 
 #include <mutex>
 
@@ -41,7 +42,9 @@ constexpr char kSaveCheckMore[] = "res_save_check_more";
 constexpr char kUploadAnyway[] = "res_upload_anyway";
 constexpr char kSaveCheckNoLevel[] = "res_save_check_no_level";
 // The confirmation card has room for this many check lines; the rest are counted.
-constexpr int kShownCheckLines = 3;
+constexpr int kShownCheckLines = 2;
+// The pop-up's text shows the check's lines in the skin's smaller "dense" look until it hides.
+constexpr char kDenseProperty[] = "dense";
 constexpr int kCountDownSeconds = 3;
 
 QString Id(const char* id) { return QString::fromLatin1(id); }
@@ -90,6 +93,8 @@ SaveHub::SaveHub(MainWindow* window) : QObject(window), window_(window) {
   cancel_upload_button_ =
       window->FindControl<QAbstractButton>(QStringLiteral("cancel_upload_button"));
   window->installEventFilter(this);
+  popwarning_layout_ = window->FindControl(QStringLiteral("popwarning_layout"));
+  if (popwarning_layout_) popwarning_layout_->installEventFilter(this);
 }
 
 SaveHub::~SaveHub() {
@@ -118,6 +123,7 @@ bool SaveHub::eventFilter(QObject* watched, QEvent* event) {
     qInfo() << "The window closes during an upload; cancelling it";
     job_->cancel->store(true);
   }
+  if (watched == popwarning_layout_ && event->type() == QEvent::Hide) SetDenseWarningText(false);
   return QObject::eventFilter(watched, event);
 }
 
@@ -219,7 +225,17 @@ void SaveHub::ShowCheckWarnings(const QString& save_folder, const SaveCheckRepor
     text->setTextFormat(Qt::PlainText);
     SetLiteralText(text, lines.join(u'\n'));
     text->setToolTip(report.warnings.join(u'\n'));
+    SetDenseWarningText(true);
   }
+}
+
+void SaveHub::SetDenseWarningText(bool dense) {
+  auto* text = window_->FindControl<QLabel>(QStringLiteral("warning_text"));
+  if (!text || text->property(kDenseProperty).toBool() == dense) return;
+  text->setProperty(kDenseProperty, dense);
+  if (!dense) text->setToolTip(QString());
+  text->style()->unpolish(text);
+  text->style()->polish(text);
 }
 
 void SaveHub::StartUpload(const QString& save_folder) {

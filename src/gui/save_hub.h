@@ -71,6 +71,7 @@ class SaveHub : public QObject {
 
  private:
   void ShowCheckWarnings(const QString& save_folder, const SaveCheckReport& report);
+  void SetDenseWarningText(bool dense);
   void StartUpload(const QString& save_folder);
   void ShowUploadProgress(UploadPhase phase, qint64 done, qint64 total);
   void SetProgressVisible(bool visible);
@@ -86,6 +87,7 @@ class SaveHub : public QObject {
   std::shared_ptr<UploadJob> job_;
   QButtonGroup* rollback_options_ = nullptr;
 
+  QWidget* popwarning_layout_ = nullptr;
   QWidget* save_setting_host_ = nullptr;
   QWidget* choose_local_path_host_ = nullptr;
   QWidget* save_empty_host_ = nullptr;

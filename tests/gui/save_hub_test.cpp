@@ -415,7 +415,11 @@ TEST_F(SaveHubTest, CheckBeforeUploadWarnsOrRefuses) {
     EXPECT_TRUE(listed.contains(named) || Find("warning_text")->toolTip().contains(named)) << named;
   EXPECT_EQ(Find<QLabel>("warning_text")->textFormat(), Qt::PlainText);
   EXPECT_EQ(Text("ok_button"), "Upload anyway");
+  EXPECT_TRUE(Find("warning_text")->property("dense").toBool());
   Click("cancel_button");
+  // The pop-up's text is back to its own look for the next confirmation.
+  EXPECT_TRUE(Find("warning_text")->toolTip().isEmpty());
+  EXPECT_FALSE(Find("warning_text")->property("dense").toBool());
   QTest::qWait(100);
   EXPECT_TRUE(Requests("SavedGameCover").isEmpty());
 
