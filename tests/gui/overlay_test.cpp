@@ -1,5 +1,5 @@
 // The real main window, offscreen, against the local supplier emulator: while an overlay is shown
-// (the confirmation pop-up, the busy layer, a save-game page, an overlay marked in code) keys,
+// (the confirmation pop-up, the busy layer, a save-game page, overlays marked in code) keys,
 // Tab and clicks reach nothing beneath it; under the busy strip the disabled page takes no input;
 // the close button stays on top and closes the window from any state; a confirmation without a
 // count-down ends an earlier one; a server's message is shown as plain text; Alt+F4 closes the
@@ -122,6 +122,17 @@ class OverlayTest : public ::testing::Test {
   std::unique_ptr<MainWindow> window_;
 };
 
+// A sheet with two buttons that covers `parent`, made an overlay in code and shown.
+QWidget* MarkedSheet(QWidget* parent) {
+  auto* sheet = new QFrame(parent);
+  sheet->setObjectName("test_sheet");
+  sheet->setGeometry(parent->rect());
+  for (int i = 0; i < 2; ++i) new QPushButton(QString("sheet %1").arg(i), sheet);
+  ModalOverlays::Mark(sheet);
+  sheet->show();
+  return sheet;
+}
+
 // Each case shows its overlays and returns the one that must be on top.
 struct OverlayCase {
   const char* name;
@@ -159,15 +170,11 @@ TEST_F(OverlayTest, NothingBeneathAnOverlayTakesKeysTabOrClicks) {
          w->ShowCommonLoading(true);
          return w->findChild<QWidget*>("common_loading");
        }},
-      {"overlay marked in code",
+      {"overlay marked in code over the window",
+       [](OverlayTest*, MainWindow* w) { return MarkedSheet(w); }},
+      {"overlay marked in code over the server page",
        [](OverlayTest*, MainWindow* w) {
-         auto* sheet = new QFrame(w);
-         sheet->setObjectName("test_sheet");
-         sheet->setGeometry(0, 0, MainWindow::kWidth, MainWindow::kHeight);
-         for (int i = 0; i < 2; ++i) new QPushButton(QString("sheet %1").arg(i), sheet);
-         ModalOverlays::Mark(sheet);
-         sheet->show();
-         return static_cast<QWidget*>(sheet);
+         return MarkedSheet(w->findChild<QWidget*>("server_page"));
        }},
   };
   for (const OverlayCase& c : cases) {
