@@ -64,6 +64,8 @@ SettingsForm::SettingsForm(MainWindow* window, QList<EditItemModel>* catalogue_i
   config_tab_ = window_->FindControl<QStackedWidget>(QStringLiteral("config_tab"));
   save_button_ = window_->FindControl<QAbstractButton>(QStringLiteral("save_button"));
   search_edit_ = window_->FindControl<QLineEdit>(QStringLiteral("settings_search_edit"));
+  // The rows keep their place when a search leaves too few of them to scroll.
+  if (host_) host_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   BindPageControls();
 }
 
@@ -260,6 +262,11 @@ bool SettingsForm::ImportFrom(const QString& path, QString* message) {
 }
 
 bool SettingsForm::ExportTo(const QString& path, QString* message) {
+  // A refused value never reaches a file either (a quote in a string would add pairs there too).
+  if (const SettingsRow* refused = FirstInvalidRow()) {
+    *message = Text("res_export_settings_invalid").replace(QLatin1String("%ls"), refused->key());
+    return false;
+  }
   QString error;
   if (!WriteSettingsFile(ListForSave(), path, &error)) {
     *message = Text("res_export_settings_failed").replace(QLatin1String("%ls"), error);

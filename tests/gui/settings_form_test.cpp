@@ -115,7 +115,7 @@ class SettingsFormTest : public ::testing::Test {
     AppConfig config;
     config.base_url_override = emulator_.base_url();
     AppConfig::Set(config);
-    QFile::remove(LocalFile());
+    QDir(StateFolder()).removeRecursively();  // each test starts without the program's folder
     ASSERT_TRUE(files_.isValid());
   }
 
@@ -126,6 +126,7 @@ class SettingsFormTest : public ::testing::Test {
 
   void WriteLocalFile(const QStringList& pairs) {
     ASSERT_TRUE(QDir().mkpath(StateFolder()));
+    QFile::setPermissions(StateFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile file(LocalFile());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QString("%1\r\nOptionSettings=(%2)\r\n").arg(kSection, pairs.join(',')).toUtf8());
@@ -439,6 +440,18 @@ TEST_F(SettingsFormTest, CustomSaveSendsTheExactTextAndWritesTheLocalFileOwnerOn
   Find<QAbstractButton>("close_warning")->click();
 }
 
+TEST_F(SettingsFormTest, FirstCustomSaveSendsTheCatalogueInOrderAndCreatesTheLocalFile) {
+  OpenCustomForm();
+  SaveAndConfirm(kUpdateOk);
+  const QString expected = UntouchedCustomText({});
+  EXPECT_EQ(QString::fromUtf8(LastConfig()), expected);
+  EXPECT_EQ(expected.count('='), SourceCatalogue().size() + 1);
+  EXPECT_TRUE(QString::fromUtf8(test::ReadAll(LocalFile())).contains(expected.section("\r\n", 1)));
+  struct stat folder_stat {};
+  ASSERT_EQ(stat(QFile::encodeName(StateFolder()).constData(), &folder_stat), 0);
+  EXPECT_EQ(folder_stat.st_mode & 0777, 0700u);
+}
+
 TEST_F(SettingsFormTest, EachPresetIsSentByteForByteAndLeavesTheFormAndFileAlone) {
   OpenCustomForm();
   Type("ExpRate", "3");
@@ -583,6 +596,12 @@ TEST_F(SettingsFormTest, ImportShowsTheFileSendsNothingAndExportRoundTrips) {
   EXPECT_TRUE(Row("bDisplayPvPItemNumOnWorldMap_Player")->IsRowEnabled());
   EXPECT_FALSE(SaveEnabled());
   EXPECT_EQ(ConfigUpdates(), 0);
+
+  // A refused value is not exported either.
+  export_path_ = files_.filePath("refused.ini");
+  Find<QAbstractButton>("settings_export_button")->click();
+  EXPECT_TRUE(ToastShows("Correct the settings shown in red before exporting (ExpRate)."));
+  EXPECT_FALSE(QFile::exists(export_path_));
 
   Type("ExpRate", "2");
   Row("DeathPenalty")->drop_down()->setCurrentIndex(1);
