@@ -249,14 +249,14 @@ void SaveHub::StartUpload(const QString& save_folder) {
 
   // Made here, on the UI thread; the IO thread only copies it and posts it back.
   auto relay = std::make_shared<ProgressRelay>();
-  auto deliver = BindWeak(this, [this, relay] {
+  auto deliver = BindWeak(this, [this, relay, for_job = std::weak_ptr<UploadJob>(job)] {
     std::unique_lock lock(relay->mutex);
     relay->posted = false;
     const UploadPhase phase = relay->phase;
     const qint64 done = relay->done;
     const qint64 total = relay->total;
     lock.unlock();
-    if (job_) ShowUploadProgress(phase, done, total);
+    if (job_ && job_ == for_job.lock()) ShowUploadProgress(phase, done, total);
   });
   auto progress = [relay, deliver](UploadPhase phase, qint64 done, qint64 total) {
     std::lock_guard lock(relay->mutex);
