@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -124,7 +125,27 @@ bool SaveHub::eventFilter(QObject* watched, QEvent* event) {
     job_->cancel->store(true);
   }
   if (watched == popwarning_layout_ && event->type() == QEvent::Hide) SetDenseWarningText(false);
+  if (watched == window_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && CloseTopPage())
+    return true;
   return QObject::eventFilter(watched, event);
+}
+
+bool SaveHub::CloseTopPage() {
+  // Not while the pop-up or the busy layer lies above the pages.
+  for (const char* above : {"popwarning_layout", "common_loading"})
+    if (QWidget* layer = window_->FindControl(QString::fromLatin1(above));
+        layer && layer->isVisible())
+      return false;
+  QWidget* top = nullptr;
+  for (QWidget* page :
+       {save_setting_host_, choose_local_path_host_, save_empty_host_, rollback_host_})
+    if (page && page->isVisible() &&
+        (!top || window_->children().indexOf(page) > window_->children().indexOf(top)))
+      top = page;
+  if (!top) return false;
+  top->hide();
+  return true;
 }
 
 void SaveHub::ShowPage(QWidget* page) {

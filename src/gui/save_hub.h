@@ -80,6 +80,8 @@ class SaveHub : public QObject {
   void SetDeletionBusy(bool busy);
   QWidget* AddRollbackEntry(QWidget* list, const SavedGameInfo& save, bool newest);
   void ShowPage(QWidget* page);
+  // Esc: hides the hub's page on top, unless the pop-up or the busy layer covers it.
+  bool CloseTopPage();
   QString Serial() const;
 
   MainWindow* window_;

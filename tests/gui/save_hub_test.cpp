@@ -291,6 +291,16 @@ TEST_F(SaveHubTest, HubClosesAndTheWarningsEndTheFlowWhenCancelled) {
   OpenUploadStylePage();
   Click("cancel_choose_local_path_button");
   EXPECT_FALSE(Visible("choose_local_path_host"));
+
+  // Esc closes the page on top, where the keyboard focus is.
+  Click("save_setting_button");
+  QTest::keyClick(Find("upload_save_btn"), Qt::Key_Escape);
+  EXPECT_FALSE(Visible("save_setting_host"));
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  ASSERT_TRUE(Visible("save_empty_host"));
+  QTest::keyClick(Find("choose_file_button"), Qt::Key_Escape);
+  EXPECT_FALSE(Visible("save_empty_host"));
   EXPECT_TRUE(Requests("SavedGameCover").isEmpty());
 }
 
