@@ -1,12 +1,22 @@
 #include "gui/observable_controls.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QWidget>
 
 namespace quillet {
+namespace {
+
+// An option of a radio group (by its kind, its own exclusivity or an exclusive button group).
+bool IsRadioOption(const QAbstractButton* button) {
+  return qobject_cast<const QRadioButton*>(button) || button->autoExclusive() ||
+         (button->group() && button->group()->exclusive());
+}
+
+}  // namespace
 
 ObservableControl* ObservableControl::Of(QWidget* control) {
   if (auto* existing =
@@ -19,9 +29,8 @@ ObservableControl::ObservableControl(QWidget* control) : QObject(control) {
   if (auto* button = qobject_cast<QAbstractButton*>(control)) {
     connect(button, &QAbstractButton::clicked, this, [this] { Fire(QStringLiteral("click")); });
     // A radio option of a group reports only being chosen; a switch reports both ways.
-    const bool radio = qobject_cast<QRadioButton*>(button) || button->autoExclusive();
-    connect(button, &QAbstractButton::toggled, this, [this, radio](bool checked) {
-      if (checked || !radio) Fire(QStringLiteral("selectchanged"));
+    connect(button, &QAbstractButton::toggled, this, [this, button](bool checked) {
+      if (checked || !IsRadioOption(button)) Fire(QStringLiteral("selectchanged"));
     });
   } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
     connect(edit, &QLineEdit::textChanged, this, [this] { Fire(QStringLiteral("textchanged")); });

@@ -9,6 +9,7 @@
 #include "base/ostler_thread.h"
 #include "gui/config_save.h"
 #include "gui/main_window.h"
+#include "gui/observable_controls.h"
 #include "gui/settings_row.h"
 #include "gui/switch_button.h"
 #include "skin/embedded_skin.h"
@@ -21,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -31,6 +33,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -634,6 +638,38 @@ TEST_F(SettingsFormTest, ImportShowsTheFileSendsNothingAndExportRoundTrips) {
   EXPECT_TRUE(test::WaitFor([&] { return Toast().startsWith("The file could not be imported: "); },
                             5000, 2));
   EXPECT_EQ(Row("ExpRate")->value_field()->text(), "2");
+}
+
+TEST(ObservableControls, SwitchesReportBothWaysAndRadioOptionsOnlyBeingChosen) {
+  Application();
+  QWidget parent;
+  auto* switch_button = new SwitchButton(&parent);
+  auto* radio_a = new QRadioButton(&parent);
+  auto* radio_b = new QRadioButton(&parent);
+  auto* grouped_a = new QPushButton(&parent);
+  auto* grouped_b = new QPushButton(&parent);
+  QButtonGroup group;
+  for (QPushButton* button : {grouped_a, grouped_b}) {
+    button->setCheckable(true);
+    group.addButton(button);
+  }
+  group.setExclusive(true);
+  QMap<QAbstractButton*, int> reports;
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+           switch_button, radio_a, radio_b, grouped_a, grouped_b})
+    Subscribe(button, "selectchanged", [&reports, button] { ++reports[button]; });
+
+  switch_button->click();  // on
+  switch_button->click();  // off
+  EXPECT_EQ(reports.value(switch_button), 2);
+  radio_a->click();
+  radio_b->click();  // radio_a turns off without a report
+  EXPECT_EQ(reports.value(radio_a), 1);
+  EXPECT_EQ(reports.value(radio_b), 1);
+  grouped_a->click();
+  grouped_b->click();
+  EXPECT_EQ(reports.value(grouped_a), 1);
+  EXPECT_EQ(reports.value(grouped_b), 1);
 }
 
 }  // namespace
