@@ -290,6 +290,22 @@ TEST_F(SettingsFormTest, EveryRowShowsTheLocalValueOverTheDefaultByType) {
   EXPECT_EQ(form()->rows().first(), first);
 }
 
+TEST_F(SettingsFormTest, StoredValuesTheFormRefusesShowRedAtOnce) {
+  WriteLocalFile(
+      {"DayTimeSpeedRate=9", "RCONPort=1;x", "bIsPvP=yes", "DeathPenalty=Bogus", "ExpRate=2"});
+  OpenCustomForm();
+  for (const char* key : {"DayTimeSpeedRate", "RCONPort", "bIsPvP", "DeathPenalty"}) {
+    EXPECT_FALSE(Row(key)->IsValid()) << key;
+    EXPECT_EQ(Row(key)->border_colour(), kRed) << key;
+  }
+  EXPECT_TRUE(Row("ExpRate")->IsValid());
+  EXPECT_EQ(Row("DeathPenalty")->drop_down()->currentIndex(), -1);
+  EXPECT_FALSE(SaveEnabled());
+  for (const char* key : {"DayTimeSpeedRate", "RCONPort", "bIsPvP", "DeathPenalty"})
+    QTest::mouseClick(Row(key), Qt::LeftButton, {}, Row(key)->ResetRect().center());
+  EXPECT_TRUE(SaveEnabled());
+}
+
 TEST_F(SettingsFormTest, RefusedTextsTurnTheRowRedAndDisableSaveUntilFixed) {
   OpenCustomForm();
   struct Case {
