@@ -119,13 +119,16 @@ class SettingsFormTest : public ::testing::Test {
     AppConfig config;
     config.base_url_override = emulator_.base_url();
     AppConfig::Set(config);
-    QDir(StateFolder()).removeRecursively();  // each test starts without the program's folder
+    // Each test has a state folder of its own, without the program's folder in it: CTest runs
+    // tests of this program at the same time.
     ASSERT_TRUE(files_.isValid());
+    saved_state_home_ = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QDir(files_.path()).filePath("state").toUtf8());
   }
 
   void TearDown() override {
     window_.reset();
-    QFile::remove(LocalFile());
+    qputenv("XDG_STATE_HOME", saved_state_home_);
   }
 
   void WriteLocalFile(const QStringList& pairs) {
@@ -212,6 +215,7 @@ class SettingsFormTest : public ::testing::Test {
 
   SupplierEmulator emulator_;
   QTemporaryDir files_;
+  QByteArray saved_state_home_;
   QString import_path_;
   QString export_path_;
   qint64 now_ = 1'700'000'000;

@@ -66,10 +66,10 @@ class ShippedLanguageTest : public ::testing::Test {
   void TearDown() override { ClearSkinArchive(); }
 };
 
-TEST_F(ShippedLanguageTest, EnglishTableHoldsTheFiftyFiveTexts) {
+TEST_F(ShippedLanguageTest, EnglishTableHoldsEveryShippedText) {
   LanguageTable table;
   ASSERT_TRUE(table.Load("language\\en.xml"));
-  EXPECT_EQ(table.size(), 55);
+  EXPECT_EQ(table.size(), 83);
   EXPECT_EQ(table.Lookup("res_err_server_conn"),
             "Failed to connect to server. Please try again later.");
   EXPECT_EQ(table.Lookup("res_high_cpu"),
@@ -81,12 +81,12 @@ TEST_F(ShippedLanguageTest, EnglishTableHoldsTheFiftyFiveTexts) {
   EXPECT_EQ(table.Lookup("res_manual_upload"), "Manual upload");
 }
 
-TEST_F(ShippedLanguageTest, ChineseTableHoldsTwentyKnownIdsWithoutTheRangeHint) {
+TEST_F(ShippedLanguageTest, ChineseTableHoldsItsTranslationsWithoutTheRangeHint) {
   LanguageTable english;
   ASSERT_TRUE(english.Load("language/en.xml"));
   LanguageTable chinese;
   ASSERT_TRUE(chinese.Load("language/zh-cn.xml"));
-  EXPECT_EQ(chinese.size(), 20);
+  EXPECT_EQ(chinese.size(), 48);
   EXPECT_FALSE(chinese.Contains("res_range"));
   for (const char* id : {"res_save_config_tip", "res_config_now", "res_mode_nomal",
                          "res_mode_hight_explosion", "res_mode_hardcore", "res_mode_custom"}) {
