@@ -14,6 +14,7 @@
 #include "support/bounded_wait.h"
 #include "support/process_line.h"
 #include "support/supplier_emulator.h"
+#include "support/window_application.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,22 +36,6 @@ namespace {
 using test::Fault;
 using test::SupplierEmulator;
 
-int g_argc = 1;
-char g_arg0[] = "main_window_test";
-char* g_argv[] = {g_arg0, nullptr};
-
-// One application and one registered UI thread for the whole test program.
-void EnsureApplication() {
-  static QApplication* application = [] {
-    auto* app = new QApplication(g_argc, g_argv);
-    SetSkinArchive(EmbeddedSkinArchive());
-    CurrentLanguage().SetName("zh_cn");  // the start-up language, as the program's start sets it
-    new OstlerThreadImpl(OstlerThread::UI, QThread::currentThread());
-    return app;
-  }();
-  (void)application;
-}
-
 // The window's own timers and replies run between polls, so the pace is short.
 bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 10000) {
   return test::WaitFor(condition, timeout_ms, /*poll_ms=*/2);
@@ -59,7 +44,7 @@ bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 10000) {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureApplication();
+    test::WindowApplication();
     ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
     AppConfig config;
     config.base_url_override = emulator_.base_url();
@@ -413,7 +398,7 @@ TEST_F(MainWindowTest, FollowsTheLanguageTheHostPublishes) {
 }
 
 TEST(ShadowWindow, FollowsItsOwnerWithThePictureForTheScale) {
-  EnsureApplication();
+  test::WindowApplication();
   QWidget owner;
   owner.setGeometry(100, 120, 596, 700);
   auto* shadow = new ShadowWindow(&owner);

@@ -13,6 +13,7 @@
 #include "skin/skin_files.h"
 #include "support/bounded_wait.h"
 #include "support/supplier_emulator.h"
+#include "support/window_application.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,21 +35,6 @@ namespace {
 using test::Fault;
 using test::SupplierEmulator;
 
-int g_argc = 1;
-char g_arg0[] = "overlay_test";
-char* g_argv[] = {g_arg0, nullptr};
-
-void EnsureApplication() {
-  static QApplication* application = [] {
-    auto* app = new QApplication(g_argc, g_argv);
-    SetSkinArchive(EmbeddedSkinArchive());
-    CurrentLanguage().SetName("zh_cn");
-    new OstlerThreadImpl(OstlerThread::UI, QThread::currentThread());
-    return app;
-  }();
-  (void)application;
-}
-
 bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 10000) {
   return test::WaitFor(condition, timeout_ms, /*poll_ms=*/2);
 }
@@ -56,7 +42,7 @@ bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 10000) {
 class OverlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureApplication();
+    test::WindowApplication();
     ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
     AppConfig config;
     config.base_url_override = emulator_.base_url();

@@ -15,6 +15,7 @@
 #include "skin/skin_files.h"
 #include "support/bounded_wait.h"
 #include "support/supplier_emulator.h"
+#include "support/window_application.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,21 +38,6 @@ namespace {
 using test::Fault;
 using test::SavedGame;
 using test::SupplierEmulator;
-
-int g_argc = 1;
-char g_arg0[] = "save_hub_test";
-char* g_argv[] = {g_arg0, nullptr};
-
-void EnsureApplication() {
-  static QApplication* application = [] {
-    auto* app = new QApplication(g_argc, g_argv);
-    SetSkinArchive(EmbeddedSkinArchive());
-    CurrentLanguage().SetName("zh_cn");  // the start-up language, as the program's start sets it
-    new OstlerThreadImpl(OstlerThread::UI, QThread::currentThread());
-    return app;
-  }();
-  (void)application;
-}
 
 bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 15000) {
   return test::WaitFor(condition, timeout_ms, /*poll_ms=*/2);
@@ -77,7 +63,7 @@ QByteArray SaveFileBytes(qint64 size, quint32 seed) {
 class SaveHubTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureApplication();
+    test::WindowApplication();
     ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
     ASSERT_TRUE(tree_.valid());
     saved_home_ = qgetenv("HOME");

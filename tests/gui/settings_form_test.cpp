@@ -19,6 +19,7 @@
 #include "support/bounded_wait.h"
 #include "support/file_bytes.h"
 #include "support/supplier_emulator.h"
+#include "support/window_application.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -55,20 +56,6 @@ const QString kUpdateOk =
     "Configuration update successful. Please try to reconnect in 5-10 minutes.";
 const QString kRestarting = "The server is currently restarting. Please try again in 5-10 minutes.";
 const QColor kRed = QColor::fromRgba(0xFFFF5B5B);
-
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "settings_form_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* created = new QApplication(argc, argv);
-    SetSkinArchive(EmbeddedSkinArchive());
-    CurrentLanguage().SetName("zh_cn");  // the start-up language, as the program's start sets it
-    new OstlerThreadImpl(OstlerThread::UI, QThread::currentThread());
-    return created;
-  }();
-  return *app;
-}
 
 // The shipped catalogue read straight from the source tree, as an independent truth.
 QJsonArray SourceCatalogue() {
@@ -110,7 +97,7 @@ QString LocalFile() { return StateFolder() + "/VardoPalServerConfig.ini"; }
 class SettingsFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Application();
+    test::WindowApplication();
     // Never the user's own folders: CTest gives this program its own.
     for (const char* name :
          {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "TMPDIR"})
@@ -661,7 +648,7 @@ TEST_F(SettingsFormTest, ImportShowsTheFileSendsNothingAndExportRoundTrips) {
 }
 
 TEST(ObservableControls, SwitchesReportBothWaysAndRadioOptionsOnlyBeingChosen) {
-  Application();
+  test::WindowApplication();
   QWidget parent;
   auto* switch_button = new SwitchButton(&parent);
   auto* radio_a = new QRadioButton(&parent);
