@@ -159,14 +159,19 @@ void RunDiff(CommandContext* context) {
 
   CommandOutcome outcome;
   QJsonArray changes_json;
-  for (const SettingChange& change : changes) {
-    outcome.lines.append(ChangeLine(change));
+  for (const SettingChange& change : changes)
     changes_json.append(QJsonObject{{QStringLiteral("key"), change.key},
                                     {QStringLiteral("name"), change.name},
                                     {QStringLiteral("old_value"), change.old_value},
                                     {QStringLiteral("new_value"), change.new_value},
-                                    {QStringLiteral("added"), change.added}});
-  }
+                                    {QStringLiteral("added"), change.added},
+                                    {QStringLiteral("added_default"), change.added_default}});
+  const ChangeSummary summary = SummarizeChanges(changes);
+  for (const SettingChange& change : summary.listed) outcome.lines.append(ChangeLine(change));
+  if (summary.defaults_added > 0)
+    outcome.lines.append(QStringLiteral("%1 more settings are not in the local settings file yet "
+                                        "and go with their default values")
+                             .arg(summary.defaults_added));
   if (changes.isEmpty()) outcome.lines.append(QStringLiteral("no changes"));
   outcome.data.insert(QStringLiteral("changes"), changes_json);
   outcome.data.insert(QStringLiteral("local_file"), local_path);

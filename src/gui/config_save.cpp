@@ -87,9 +87,12 @@ void ConfigSave::ShowChangeList(const QList<SettingChange>& changes) {
   QStringList lines{Text("res_config_changes_title")};
   if (changes.isEmpty()) lines << Text("res_config_no_changes");
   const QString not_set = Text("res_config_not_set");
-  for (const SettingChange& change : changes)
+  const ChangeSummary summary = SummarizeChanges(changes);
+  for (const SettingChange& change : summary.listed)
     lines << QStringLiteral("%1: %2 \u2192 %3")
                  .arg(change.name, change.added ? not_set : change.old_value, change.new_value);
+  if (summary.defaults_added > 0)
+    lines << Text("res_config_defaults_added").arg(summary.defaults_added);
   change_text_->setText(lines.join(QLatin1Char('\n')));
   change_panel_->show();
   change_panel_->raise();

@@ -1,6 +1,7 @@
 #include "settings/settings_diff.h"
 
 #include "settings/catalogue.h"
+#include "settings/config_text.h"
 
 #include <QSet>
 
@@ -33,9 +34,21 @@ QList<SettingChange> DiffOptionLists(const QList<EditItemModel>& catalogue_items
     change.old_value = old ? old->value : QString();
     change.new_value = option.value;
     change.added = old == nullptr;
+    change.added_default = change.added && item && UntouchedRowValue(*item) == option.value;
     changes.append(change);
   }
   return changes;
+}
+
+ChangeSummary SummarizeChanges(const QList<SettingChange>& changes) {
+  ChangeSummary summary;
+  for (const SettingChange& change : changes) {
+    if (change.added_default)
+      ++summary.defaults_added;
+    else
+      summary.listed.append(change);
+  }
+  return summary;
 }
 
 }  // namespace quillet

@@ -17,6 +17,9 @@ struct SettingChange {
   QString old_value;  // as the option list held it; empty when the key was missing
   QString new_value;
   bool added = false;  // the key was not in the old list
+  // Added with the catalogue's default value: on a first Custom save every setting is added, and
+  // only those the owner changed are worth listing one by one.
+  bool added_default = false;
   friend bool operator==(const SettingChange&, const SettingChange&) = default;
 };
 
@@ -24,5 +27,13 @@ struct SettingChange {
 // `after`. Values are compared as written; keys case-sensitively.
 QList<SettingChange> DiffOptionLists(const QList<EditItemModel>& catalogue_items,
                                      const WorldOptionList& before, const WorldOptionList& after);
+
+// How a change list reads for the owner: one line per change except the additions with default
+// values, which are counted in `defaults_added`.
+struct ChangeSummary {
+  QList<SettingChange> listed;
+  int defaults_added = 0;
+};
+ChangeSummary SummarizeChanges(const QList<SettingChange>& changes);
 
 }  // namespace quillet

@@ -198,7 +198,18 @@ TEST_F(ConfigCommands, ShowJsonAndDiff) {
   // First use: every catalogue key is new against the (missing) local file.
   const CliRun first_diff = Cli({"config", "diff", "--json"});
   ASSERT_EQ(first_diff.exit_code, 0) << first_diff.err.toStdString();
-  EXPECT_EQ(JsonOf(first_diff).value("changes").toArray().size(), 88);
+  const QJsonArray first_changes = JsonOf(first_diff).value("changes").toArray();
+  EXPECT_EQ(first_changes.size(), 88);
+  for (const QJsonValue& change : first_changes)
+    EXPECT_TRUE(change.toObject().value("added_default").toBool())
+        << change.toObject()["key"].toString().toStdString();
+  // In text, the additions with default values are one counted line.
+  const CliRun first_text = Cli({"config", "diff", "--set", "ExpRate=2"});
+  ASSERT_EQ(first_text.exit_code, 0) << first_text.err.toStdString();
+  EXPECT_EQ(first_text.out.trimmed().split('\n'),
+            QStringList({"Exp Rate (ExpRate): (not set) -> 2",
+                         "87 more settings are not in the local settings file yet and go with "
+                         "their default values"}));
 
   const CliRun shown = Cli({"config", "show", "--json"});
   ASSERT_EQ(shown.exit_code, 0) << shown.err.toStdString();
@@ -234,7 +245,8 @@ TEST_F(ConfigCommands, ShowJsonAndDiff) {
                                                 {"name", "Exp Rate"},
                                                 {"old_value", "1.000000"},
                                                 {"new_value", "2.5"},
-                                                {"added", false}}));
+                                                {"added", false},
+                                                {"added_default", false}}));
 
   const CliRun refused = Cli({"config", "diff", "--set", "RCONPort=1,bIsPvP=True"});
   EXPECT_EQ(refused.exit_code, 2);

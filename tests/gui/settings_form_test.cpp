@@ -393,13 +393,17 @@ TEST_F(SettingsFormTest, CustomSaveSendsTheExactTextAndWritesTheLocalFileOwnerOn
   EXPECT_FALSE(Row("PalCaptureRate")->changed_mark_shown());
 
   Find<QAbstractButton>("save_button")->click();
-  // The change list above the question: the two edits, then the catalogue keys the file lacked.
+  // The change list above the question: the two edits, then a count of the catalogue keys the
+  // file lacked, which go with their default values.
   const QStringList lines = window_->config_save()->change_list_text().split('\n');
   ASSERT_GE(lines.size(), 3);
   EXPECT_EQ(lines[0], "What will change:");
   EXPECT_EQ(lines[1], "Exp Rate: 1.000000 \u2192 2.5");
   EXPECT_EQ(lines[2], "Server Name: \"Old name\" \u2192 \"New, name\"");
-  EXPECT_EQ(lines.size(), 1 + 2 + SourceCatalogue().size() - 2);
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[3], QString("%1 more settings are not in the local settings file yet and are "
+                              "sent with their default values")
+                          .arg(SourceCatalogue().size() - 2));
   EXPECT_TRUE(Find("config_change_list")->isVisible());
   Find<QAbstractButton>("cancel_button")->click();
   EXPECT_FALSE(Find("config_change_list")->isVisible());

@@ -42,6 +42,13 @@ TEST_F(SettingsDiffTest, Cases) {
       {"(K=2)", "(K=1,K=2)", {{"K", "K", "2", "1", false}}},
       // Keys only the old list holds are no change (a save never removes a key).
       {"(Gone=1,ExpRate=2)", "(ExpRate=2)", {}},
+      // An addition with the catalogue's default value is marked as such (a first save).
+      {"()",
+       "(ExpRate=1.000000,DeathPenalty=All,bIsPvP=False,ServerName=\"Default Palworld Server\")",
+       {{"ExpRate", "Exp Rate", "", "1.000000", true, true},
+        {"DeathPenalty", "Death Penalty", "", "All", true, true},
+        {"bIsPvP", "Enable PvP", "", "False", true, true},
+        {"ServerName", "Server Name", "", "\"Default Palworld Server\"", true, true}}},
   };
   for (const auto& c : cases) {
     const QList<SettingChange> changes = DiffOptionLists(catalogue_, List(c.before), List(c.after));
@@ -52,8 +59,19 @@ TEST_F(SettingsDiffTest, Cases) {
       EXPECT_EQ(changes[i].old_value, c.changes[i].old_value) << c.after;
       EXPECT_EQ(changes[i].new_value, c.changes[i].new_value) << c.after;
       EXPECT_EQ(changes[i].added, c.changes[i].added) << c.after;
+      EXPECT_EQ(changes[i].added_default, c.changes[i].added_default) << c.after;
     }
   }
+}
+
+TEST_F(SettingsDiffTest, SummaryCountsTheDefaultAdditions) {
+  const ChangeSummary summary = SummarizeChanges(DiffOptionLists(
+      catalogue_, List("(ExpRate=1.000000)"),
+      List("(ExpRate=2,bIsPvP=True,DeathPenalty=All,PublicPort=8211,RCONPort=25575)")));
+  QStringList listed;
+  for (const SettingChange& change : summary.listed) listed << change.key;
+  EXPECT_EQ(listed, QStringList({"ExpRate", "bIsPvP", "PublicPort"}));
+  EXPECT_EQ(summary.defaults_added, 2);  // DeathPenalty and RCONPort
 }
 
 TEST_F(SettingsDiffTest, NamesComeFromTheCatalogue) {
