@@ -175,8 +175,9 @@ void ModalOverlays::OnOverlayShownOrHidden() {
     if (top != shown_top_ && (!focus || !IsWithin(focus, top))) MoveFocusInto(top);
     KeepOnTop();
   } else if (any_shown_) {
-    if (focus_before_ && focus_before_->isVisibleTo(window_) && focus_before_->isEnabled())
-      focus_before_->setFocus(Qt::OtherFocusReason);
+    QWidget* before = focus_before_;
+    if (before && before->isVisibleTo(window_) && before->isEnabled())
+      before->setFocus(Qt::OtherFocusReason);
     else if (focus && !focus->isVisibleTo(window_))
       focus->clearFocus();  // a hidden button keeps no keys: Space would still press it
     focus_before_ = nullptr;

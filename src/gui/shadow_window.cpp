@@ -83,7 +83,8 @@ bool ShadowWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ShadowWindow::FollowOwner() {
-  if (owner_) setGeometry(owner_->geometry().adjusted(-kSize, -kSize, kSize, kSize));
+  if (QWidget* owner = owner_)
+    setGeometry(owner->geometry().adjusted(-kSize, -kSize, kSize, kSize));
 }
 
 }  // namespace quillet

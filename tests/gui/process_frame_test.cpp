@@ -35,13 +35,16 @@ class ClickCloseStarter : public ProcessStarter {
   void PreRun() override {
     ProcessStarter::PreRun();
     QTimer::singleShot(50, [this] {
-      shown_size = main_window()->size();
-      shown_title = main_window()->windowTitle();
+      QWidget* window = main_window();
+      if (!window) return;  // no window: the test's checks of the size and title fail
+      shown_size = window->size();
+      shown_title = window->windowTitle();
       OstlerThread::PostTaskAndReply(
           OstlerThread::FILE, QUILLET_FROM_HERE, [] {},
           [this] {
             file_thread_ran_before_close = true;
-            main_window()->findChild<QAbstractButton*>("closebtn")->click();
+            if (auto* close = main_window()->findChild<QAbstractButton*>("closebtn"))
+              close->click();
           });
     });
   }
