@@ -27,8 +27,11 @@ bool HasSaveHeader(const QString& path) {
 
 }  // namespace
 
-SaveCheckReport CheckSaveFolder(const QString& folder) {
+SaveCheckReport CheckSaveFolder(const QString& given_folder) {
   SaveCheckReport report;
+  // Absolute, so that the files' paths relative to the folder do not depend on how it was named.
+  const QString folder =
+      given_folder.isEmpty() ? QString() : QFileInfo(given_folder).absoluteFilePath();
   QList<FolderEntry> top;
   QString reason;
   if (folder.isEmpty() || ListFolder(folder, &top, &reason) != FolderListing::kListed) {

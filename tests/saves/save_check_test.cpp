@@ -79,6 +79,21 @@ TEST_F(SaveCheckTest, BadHeadersAreNamedAndBackupBytesCounted) {
   EXPECT_TRUE(report.can_upload()) << "problems other than a missing Level.sav are warnings";
 }
 
+// The folder named relative to the current folder, as "saves check W" gives it.
+TEST_F(SaveCheckTest, RelativeFolderNameGivesTheSameReport) {
+  WriteGoodWorld();
+  tree_.Write(QStringLiteral("world/backup/world/2024.05.01-12.00.00/Level.sav"), GameSave(400));
+  const SaveCheckReport absolute = CheckSaveFolder(World());
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(tree_.Path(QString())));
+  const SaveCheckReport relative = CheckSaveFolder(QStringLiteral("world"));
+  QDir::setCurrent(previous);
+  EXPECT_TRUE(relative.warnings.isEmpty()) << relative.warnings.join('\n').toStdString();
+  EXPECT_EQ(relative.bad_headers, absolute.bad_headers);
+  EXPECT_EQ(relative.total_bytes, absolute.total_bytes);
+  EXPECT_EQ(relative.backup_bytes, 412);
+}
+
 struct MissingCase {
   const char* label;
   const char* remove;  // relative to the world, removed from a complete world
