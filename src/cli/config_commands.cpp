@@ -169,9 +169,10 @@ void RunDiff(CommandContext* context) {
   const ChangeSummary summary = SummarizeChanges(changes);
   for (const SettingChange& change : summary.listed) outcome.lines.append(ChangeLine(change));
   if (summary.defaults_added > 0)
-    outcome.lines.append(QStringLiteral("%1 more settings are not in the local settings file yet "
-                                        "and go with their default values")
-                             .arg(summary.defaults_added));
+    outcome.lines.append(
+        QStringLiteral("%1 settings not yet in the local settings file go with their "
+                       "default values")
+            .arg(summary.defaults_added));
   if (changes.isEmpty()) outcome.lines.append(QStringLiteral("no changes"));
   outcome.data.insert(QStringLiteral("changes"), changes_json);
   outcome.data.insert(QStringLiteral("local_file"), local_path);

@@ -208,8 +208,8 @@ TEST_F(ConfigCommands, ShowJsonAndDiff) {
   ASSERT_EQ(first_text.exit_code, 0) << first_text.err.toStdString();
   EXPECT_EQ(first_text.out.trimmed().split('\n'),
             QStringList({"Exp Rate (ExpRate): (not set) -> 2",
-                         "87 more settings are not in the local settings file yet and go with "
-                         "their default values"}));
+                         "87 settings not yet in the local settings file go with their default "
+                         "values"}));
 
   const CliRun shown = Cli({"config", "show", "--json"});
   ASSERT_EQ(shown.exit_code, 0) << shown.err.toStdString();

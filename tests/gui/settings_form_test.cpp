@@ -401,8 +401,8 @@ TEST_F(SettingsFormTest, CustomSaveSendsTheExactTextAndWritesTheLocalFileOwnerOn
   EXPECT_EQ(lines[1], "Exp Rate: 1.000000 \u2192 2.5");
   EXPECT_EQ(lines[2], "Server Name: \"Old name\" \u2192 \"New, name\"");
   ASSERT_EQ(lines.size(), 4);
-  EXPECT_EQ(lines[3], QString("%1 more settings are not in the local settings file yet and are "
-                              "sent with their default values")
+  EXPECT_EQ(lines[3], QString("%1 settings not yet in the local settings file are sent with "
+                              "their default values")
                           .arg(SourceCatalogue().size() - 2));
   EXPECT_TRUE(Find("config_change_list")->isVisible());
   Find<QAbstractButton>("cancel_button")->click();
