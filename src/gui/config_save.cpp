@@ -128,22 +128,11 @@ void ConfigSave::UpdateConfig() {
   Send(settings_text);
 }
 
-void ConfigSave::SetBusy(bool busy) {
-  if (QWidget* tab = window_->FindControl(QStringLiteral("content_tab"))) tab->setEnabled(!busy);
-  if (QWidget* login = window_->FindControl(QStringLiteral("confirm_button")))
-    login->setEnabled(!busy);
-  if (QWidget* strip = window_->FindControl(QStringLiteral("loading_layout_v"))) {
-    strip->setVisible(busy);
-    if (busy) strip->raise();
-  }
-}
-
 void ConfigSave::Send(const QString& settings_text) {
-  auto* serial_field = window_->FindControl<QLineEdit>(QStringLiteral("token_edit"));
-  const QString serial = serial_field ? serial_field->text() : QString();
-  SetBusy(true);
+  const QString serial = window_->Serial();
+  window_->SetServerBusy(true);
   auto done = [this](bool ok, const std::string& body) {
-    SetBusy(false);
+    window_->SetServerBusy(false);
     if (ok) {
       window_->ShowFloatingText(QString::fromLatin1(kUpdateConfigOk));
       window_->MarkRestartTime();

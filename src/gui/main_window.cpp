@@ -275,4 +275,10 @@ void MainWindow::CleanRemoteFiles() { save_hub_->CleanRemoteFiles(); }
 
 QString MainWindow::Serial() const { return token_edit_->text(); }
 
+void MainWindow::SetServerBusy(bool busy) {
+  content_tab_->setEnabled(!busy);
+  confirm_button_->setEnabled(!busy);
+  SetBusyStrip(busy);
+}
+
 }  // namespace quillet

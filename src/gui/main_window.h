@@ -64,6 +64,10 @@ class MainWindow : public OstWindowBase {
   ModalOverlays* overlays() const { return overlays_.get(); }
   bool CheckRestartCooldown();
   void MarkRestartTime();
+  // While a server call runs: the pages and the Login button are disabled and the busy strip shows.
+  void SetServerBusy(bool busy);
+  // The serial in the login field, read when a call is built.
+  QString Serial() const;
 
   // Login, memory load and restart.
   void OnConfirmClick();
@@ -112,7 +116,6 @@ class MainWindow : public OstWindowBase {
   void OnModeSelected(QAbstractButton* option);
   void HideConfirmation();
   void SetBusyStrip(bool busy);
-  QString Serial() const;
 
   Options options_;
   RestartCooldown cooldown_;

@@ -112,14 +112,10 @@ void MainWindow::OnClickReboot() {
 }
 
 void MainWindow::RebootServer() {
-  content_tab_->setEnabled(false);
-  confirm_button_->setEnabled(false);
-  SetBusyStrip(true);
+  SetServerBusy(true);
   auto request = BuildServiceRequest(ServiceEndpoint::ServerReboot, Serial());
   auto done = [this](bool ok, const std::string& body) {
-    content_tab_->setEnabled(true);
-    confirm_button_->setEnabled(true);
-    SetBusyStrip(false);
+    SetServerBusy(false);
     if (ok) {
       ShowFloatingText(QString::fromLatin1(text_ids::kConnServerOk));
       MarkRestartTime();

@@ -4,6 +4,7 @@
 
 #include "base/ostler_thread.h"
 #include "gui/main_window.h"
+#include "gui/modal_overlays.h"
 #include "gui/observable_controls.h"
 #include "gui/text_ids.h"
 #include "saves/save_check.h"
@@ -132,18 +133,11 @@ bool SaveHub::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool SaveHub::CloseTopPage() {
-  // Not while the pop-up or the busy layer lies above the pages.
-  for (const char* above : {"popwarning_layout", "common_loading"})
-    if (QWidget* layer = window_->FindControl(QString::fromLatin1(above));
-        layer && layer->isVisible())
-      return false;
-  QWidget* top = nullptr;
-  for (QWidget* page :
-       {save_setting_host_, choose_local_path_host_, save_empty_host_, rollback_host_})
-    if (page && page->isVisible() &&
-        (!top || window_->children().indexOf(page) > window_->children().indexOf(top)))
-      top = page;
-  if (!top) return false;
+  // Only one of the hub's own pages; the pop-up or the busy layer above them keeps Esc.
+  QWidget* top = window_->overlays() ? window_->overlays()->TopOverlay() : nullptr;
+  if (!top || !(top == save_setting_host_ || top == choose_local_path_host_ ||
+                top == save_empty_host_ || top == rollback_host_))
+    return false;
   top->hide();
   return true;
 }
@@ -151,11 +145,6 @@ bool SaveHub::CloseTopPage() {
 void SaveHub::ShowPage(QWidget* page) {
   page->show();
   page->raise();
-}
-
-QString SaveHub::Serial() const {
-  const auto* edit = window_->FindControl<QLineEdit>(QStringLiteral("token_edit"));
-  return edit ? edit->text() : QString();
 }
 
 void SaveHub::ShowUploadConfirmPage() {
@@ -262,7 +251,7 @@ void SaveHub::SetDenseWarningText(bool dense) {
 void SaveHub::StartUpload(const QString& save_folder) {
   auto job = std::make_shared<UploadJob>();
   job->save_folder = save_folder;
-  job->token = Serial();
+  job->token = window_->Serial();
   job_ = job;
   window_->ShowCommonLoading(true);
   ShowUploadProgress(UploadPhase::kPacking, 0, 0);

@@ -77,12 +77,10 @@ class SaveHub : public QObject {
   void SetProgressVisible(bool visible);
   void OnUploadDone(const UploadJob& job);
   void OnCleanRemoteFilesDone(bool ok, const std::string& body);
-  void SetDeletionBusy(bool busy);
   QWidget* AddRollbackEntry(QWidget* list, const SavedGameInfo& save, bool newest);
   void ShowPage(QWidget* page);
   // Esc: hides the hub's page on top, unless the pop-up or the busy layer covers it.
   bool CloseTopPage();
-  QString Serial() const;
 
   MainWindow* window_;
   FolderPicker folder_picker_;

@@ -47,7 +47,7 @@ void SaveHub::FetchServerSaves() {
     else
       window_->ShowFloatingText(Id(text_ids::kGetServerSavesFailed));
   };
-  auto request = BuildServiceRequest(ServiceEndpoint::SavedGameList, Serial());
+  auto request = BuildServiceRequest(ServiceEndpoint::SavedGameList, window_->Serial());
   const bool started = request->DoJsonRequestAsync<SavedGameResponse>(
       std::make_shared<SavedGameResponse>(),
       BindWeak(this, [done](bool ok, std::shared_ptr<SavedGameResponse> reply) {
@@ -156,7 +156,7 @@ void SaveHub::RollbackServerSave() {
     window_->ShowCommonLoading(false);
     window_->ShowOperationResult(ok);
   };
-  auto request = BuildServiceRequest(ServiceEndpoint::SavedGameRollback, Serial(), pwd);
+  auto request = BuildServiceRequest(ServiceEndpoint::SavedGameRollback, window_->Serial(), pwd);
   const bool started = request->DoJsonRequestAsync<SavedGameResponse>(
       std::make_shared<SavedGameResponse>(),
       BindWeak(this, [done](bool ok, std::shared_ptr<SavedGameResponse>) { done(ok); }));
@@ -170,19 +170,9 @@ void SaveHub::ShowDeleteWarningPage() {
       kCountDownSeconds);
 }
 
-void SaveHub::SetDeletionBusy(bool busy) {
-  for (const char* name : {"content_tab", "confirm_button"})
-    if (QWidget* control = window_->FindControl(QString::fromLatin1(name)))
-      control->setEnabled(!busy);
-  if (QWidget* strip = window_->FindControl(QStringLiteral("loading_layout_v"))) {
-    strip->setVisible(busy);
-    if (busy) strip->raise();
-  }
-}
-
 void SaveHub::CleanRemoteFiles() {
-  SetDeletionBusy(true);
-  auto request = BuildServiceRequest(ServiceEndpoint::DeleteOnFile, Serial());
+  window_->SetServerBusy(true);
+  auto request = BuildServiceRequest(ServiceEndpoint::DeleteOnFile, window_->Serial());
   const bool started =
       request->DoRequestAsync(BindWeak(this, [this](bool ok, const std::string* body) {
         OnCleanRemoteFilesDone(ok, body ? *body : std::string());
@@ -191,7 +181,7 @@ void SaveHub::CleanRemoteFiles() {
 }
 
 void SaveHub::OnCleanRemoteFilesDone(bool ok, const std::string& body) {
-  SetDeletionBusy(false);
+  window_->SetServerBusy(false);
   if (ok) {
     window_->ShowFloatingText(Id(text_ids::kDeleteSaveSuccess));
     window_->MarkRestartTime();
