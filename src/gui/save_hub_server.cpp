@@ -118,6 +118,8 @@ QWidget* SaveHub::AddRollbackEntry(QWidget* list, const SavedGameInfo& save, boo
                                                           kOptionWidth - 18 - 20);
   SetLiteralText(option, elided);
   option->setToolTip(save.saved_game_name);
+  // A save without an id cannot be asked for: it is shown, but cannot be chosen.
+  option->setEnabled(!save.saved_game_pwd.isEmpty());
   rollback_options_->addButton(option);
   layout->addWidget(option);
 

@@ -628,14 +628,14 @@ TEST_F(SaveHubTest, RollbackSendsTheChosenSavesEncodedId) {
   QTest::qWait(100);
   EXPECT_TRUE(Requests("SavedGameRollback").isEmpty());
 
-  // A save whose id is empty is never sent.
+  // A save whose id is empty cannot be chosen, so it is never sent.
   open_page();
+  EXPECT_FALSE(options()[3]->isEnabled());
   Press(options()[3]);
-  Click("choose_roolback_button");
-  ConfirmAfterCountDown();
-  QTest::qWait(200);
+  EXPECT_FALSE(options()[3]->isChecked());
+  EXPECT_FALSE(Find("choose_roolback_button")->isEnabled());
+  Click("cancel_rollback_button");
   EXPECT_TRUE(Requests("SavedGameRollback").isEmpty());
-  EXPECT_FALSE(Visible("common_loading"));
 
   // Confirmed: the call carries the encoded id, and the cool-down starts.
   open_page();
