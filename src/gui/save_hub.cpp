@@ -11,6 +11,7 @@
 #include "saves/save_detection.h"
 #include "saves/save_text_ids.h"
 #include "saves/upload_job.h"
+#include "service/user_message.h"
 #include "skin/language_table.h"
 
 #include <QAbstractButton>
@@ -50,16 +51,6 @@ constexpr char kDenseProperty[] = "dense";
 constexpr int kCountDownSeconds = 3;
 
 QString Id(const char* id) { return QString::fromLatin1(id); }
-
-// Fills the "%ls" placeholders of a language text in order.
-QString FillText(QString text, const QStringList& values) {
-  for (const QString& value : values) {
-    const qsizetype at = text.indexOf(QLatin1String("%ls"));
-    if (at < 0) break;
-    text.replace(at, 3, value);
-  }
-  return text;
-}
 
 QString Megabytes(qint64 bytes) {
   return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
@@ -297,11 +288,12 @@ void SaveHub::ShowUploadProgress(UploadPhase phase, qint64 done, qint64 total) {
   progress_bar_->setValue(permille);
   const QString stage =
       LanguageText(Id(phase == UploadPhase::kPacking ? kUploadPacking : kUploadSending));
-  SetLiteralText(progress_text_, QStringLiteral("%1  %2%\n%3")
-                                     .arg(stage)
-                                     .arg(permille / 10)
-                                     .arg(FillText(LanguageText(Id(kUploadMegabytes)),
-                                                   {Megabytes(done), Megabytes(total)})));
+  SetLiteralText(progress_text_,
+                 QStringLiteral("%1  %2%\n%3")
+                     .arg(stage)
+                     .arg(permille / 10)
+                     .arg(FillStringPlaceholders(LanguageText(Id(kUploadMegabytes)),
+                                                 {Megabytes(done), Megabytes(total)})));
 }
 
 void SaveHub::SetProgressVisible(bool visible) {

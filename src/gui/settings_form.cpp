@@ -5,6 +5,7 @@
 #include "gui/settings_row.h"
 #include "gui/switch_button.h"
 #include "gui/text_ids.h"
+#include "service/user_message.h"
 #include "settings/form_rules.h"
 #include "settings/setting_help.h"
 #include "settings/settings_file_exchange.h"
@@ -242,7 +243,7 @@ void SettingsForm::ExportSettings() {
 bool SettingsForm::ImportFrom(const QString& path, QString* message) {
   const SettingsFileRead read = ReadSettingsFile(path);
   if (!read.ok) {
-    *message = Text("res_import_settings_failed").replace(QLatin1String("%ls"), read.error);
+    *message = FillStringPlaceholders(Text("res_import_settings_failed"), {read.error});
     return false;
   }
   if (!built_) InitEditItemsUI();
@@ -264,12 +265,12 @@ bool SettingsForm::ImportFrom(const QString& path, QString* message) {
 bool SettingsForm::ExportTo(const QString& path, QString* message) {
   // A refused value never reaches a file either (a quote in a string would add pairs there too).
   if (const SettingsRow* refused = FirstInvalidRow()) {
-    *message = Text("res_export_settings_invalid").replace(QLatin1String("%ls"), refused->key());
+    *message = FillStringPlaceholders(Text("res_export_settings_invalid"), {refused->key()});
     return false;
   }
   QString error;
   if (!WriteSettingsFile(ListForSave(), path, &error)) {
-    *message = Text("res_export_settings_failed").replace(QLatin1String("%ls"), error);
+    *message = FillStringPlaceholders(Text("res_export_settings_failed"), {error});
     return false;
   }
   *message = Text("res_export_settings_ok");

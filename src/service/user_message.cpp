@@ -21,6 +21,19 @@ QString UserMessage::Resolve(const std::function<QString(const QString&)>& looku
   return number ? FormatPercentText(text, *number) : text;
 }
 
+QString FillStringPlaceholders(const QString& text, const QStringList& values) {
+  static const QLatin1String kPlaceholder("%ls");
+  QString out = text;
+  qsizetype from = 0;
+  for (const QString& value : values) {
+    const qsizetype at = out.indexOf(kPlaceholder, from);
+    if (at < 0) break;
+    out.replace(at, kPlaceholder.size(), value);
+    from = at + value.size();
+  }
+  return out;
+}
+
 QString FormatPercentText(const QString& text, int number) {
   QString out;
   out.reserve(text.size() + 8);

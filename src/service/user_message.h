@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -24,5 +25,9 @@ struct UserMessage {
 
 // Fills "%d" with `number` and turns "%%" into "%" (the language texts' placeholders).
 QString FormatPercentText(const QString& text, int number);
+
+// Fills the "%ls" placeholders of a language text with `values`, in order; a value's own text is
+// never taken for a placeholder.
+QString FillStringPlaceholders(const QString& text, const QStringList& values);
 
 }  // namespace quillet

@@ -5,6 +5,7 @@
 #include "service/service_endpoint.h"
 #include "service/service_environment.h"
 #include "service/text_ids.h"
+#include "service/user_message.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,25 @@ TEST(RequestFailureMessage, ShowsTheServerTextOnlyForAnErrorCommonBodyWithAText)
     EXPECT_EQ(message.is_text_id(), c.is_text_id) << c.body;
     EXPECT_EQ(c.is_text_id ? message.text_id : message.literal, c.text) << c.body;
   }
+}
+
+TEST(LanguageTextPlaceholders, StringPlaceholdersAreFilledInOrderOnce) {
+  const struct {
+    const char* text;
+    QStringList values;
+    const char* filled;
+  } cases[] = {
+      {"Range: %ls", {"0.1-5"}, "Range: 0.1-5"},
+      {"%ls MB of %ls MB", {"1.5", "20.0"}, "1.5 MB of 20.0 MB"},
+      // A value holding the placeholder itself is not filled again.
+      {"%ls and %ls", {"%ls", "b"}, "%ls and b"},
+      {"no placeholder", {"x"}, "no placeholder"},
+      {"%ls %ls", {"only one"}, "only one %ls"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FillStringPlaceholders(QString::fromUtf8(c.text), c.values),
+              QString::fromUtf8(c.filled))
+        << c.text;
 }
 
 TEST(ServerLoad, LevelsColoursAndTexts) {
