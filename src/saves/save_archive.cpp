@@ -439,6 +439,21 @@ QString SaveArchivePath() {
   return SaveArchivePathIn(folder);
 }
 
+bool ListSaveFiles(const QString& save_folder, QList<SaveSourceFile>* files, QString* error) {
+  files->clear();
+  const QString root = QFileInfo(save_folder).canonicalFilePath();
+  if (root.isEmpty() || !QFileInfo(root).isDir()) {
+    if (error) *error = QStringLiteral("the save folder does not exist: ") + save_folder;
+    return false;
+  }
+  std::vector<SourceFile> found;
+  FolderWalker walker(root);
+  const bool walked = walker.Walk(root, QString(), &found);
+  for (const SourceFile& file : found) files->append({file.open_path, file.name, file.size});
+  if (!walked && error) *error = walker.error();
+  return walked;
+}
+
 bool IsInsideSaveFolder(const QString& save_folder, const QString& archive_path) {
   const QString root = QFileInfo(save_folder).canonicalFilePath();
   if (root.isEmpty()) return false;

@@ -14,6 +14,7 @@
 // not followed.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -33,6 +34,21 @@ QString SaveArchivePathIn(const QString& folder);
 // True when `archive_path`, with links resolved (also a dangling link at the path itself), is
 // the save folder or lies inside it. Writing there would change the save being packed.
 bool IsInsideSaveFolder(const QString& save_folder, const QString& archive_path);
+
+// One file that PackSaveFolder packs: read from `path` (a link inside the folder resolved to its
+// target), stored under `name` (relative, "/" separators); `size` as listed.
+struct SaveSourceFile {
+  QString path;
+  QString name;
+  qint64 size = 0;
+};
+
+// The files PackSaveFolder would pack from `save_folder` (links resolved), in its order: regular
+// files and links to files inside the folder; no FIFOs, sockets or devices, no links leading out.
+// False with `error` when the folder is missing or one of its folders cannot be read; `files` then
+// holds those found before.
+bool ListSaveFiles(const QString& save_folder, QList<SaveSourceFile>* files,
+                   QString* error = nullptr);
 
 // Called on the packing thread as data is written: bytes of file data done and in total.
 using PackProgress = std::function<void(qint64 done, qint64 total)>;

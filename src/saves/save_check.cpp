@@ -2,11 +2,13 @@
 #include "saves/save_check.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "platform/folder_listing.h"
+#include "platform/regular_file.h"
+#include "saves/save_archive.h"
 
 namespace quillet {
 namespace {
@@ -15,11 +17,13 @@ namespace {
 // little-endian each), the magic "PlZ" and the save type: 0x31 (one zlib stream) or 0x32 (two).
 constexpr int kSaveHeaderSize = 12;
 
+// Opened as the packer opens it: never waits on a FIFO put in the file's place, never follows a
+// link there.
 bool HasSaveHeader(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray head = file.read(kSaveHeaderSize);
-  if (head.size() != kSaveHeaderSize) return false;
+  RegularFile file;
+  if (!file.Open(path)) return false;
+  QByteArray head(kSaveHeaderSize, '\0');
+  if (file.Read(head.data(), kSaveHeaderSize) != kSaveHeaderSize) return false;
   if (head.mid(8, 3) != QByteArrayLiteral("PlZ")) return false;
   const char type = head[11];
   return type == 0x31 || type == 0x32;
@@ -29,9 +33,13 @@ bool HasSaveHeader(const QString& path) {
 
 SaveCheckReport CheckSaveFolder(const QString& given_folder) {
   SaveCheckReport report;
-  // Absolute, so that the files' paths relative to the folder do not depend on how it was named.
-  const QString folder =
-      given_folder.isEmpty() ? QString() : QFileInfo(given_folder).absoluteFilePath();
+  // Canonical, as the packer reads it: a folder picked through a link is the folder it leads to,
+  // and the files' paths relative to it do not depend on how it was named.
+  QString folder;
+  if (!given_folder.isEmpty()) {
+    const QFileInfo given(given_folder);
+    folder = given.exists() ? given.canonicalFilePath() : given.absoluteFilePath();
+  }
   QList<FolderEntry> top;
   QString reason;
   if (folder.isEmpty() || ListFolder(folder, &top, &reason) != FolderListing::kListed) {
@@ -54,25 +62,28 @@ SaveCheckReport CheckSaveFolder(const QString& given_folder) {
   if (!report.has_players)
     report.warnings << QStringLiteral("Players/ is missing: the world has no player characters.");
 
-  // What the upload packs: the regular files under the folder; links are not counted.
+  // What the upload packs, listed as the packer lists it: regular files and links to files
+  // inside the folder; FIFOs, sockets, devices and links leading out are left out.
   const QString backup_prefix = QStringLiteral("backup/");
-  QStringList sav_files;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    const QString relative = dir.relativeFilePath(path);
-    const qint64 size = it.fileInfo().size();
-    report.total_bytes += size;
-    if (relative.startsWith(backup_prefix)) report.backup_bytes += size;
-    if (relative.endsWith(QStringLiteral(".sav"), Qt::CaseInsensitive)) sav_files << relative;
+  QList<SaveSourceFile> files;
+  QString walk_error;
+  const bool walked = ListSaveFiles(folder, &files, &walk_error);
+  QList<const SaveSourceFile*> sav_files;
+  for (const SaveSourceFile& file : files) {
+    report.total_bytes += file.size;
+    if (file.name.startsWith(backup_prefix)) report.backup_bytes += file.size;
+    if (file.name.endsWith(QStringLiteral(".sav"), Qt::CaseInsensitive)) sav_files << &file;
   }
-  sav_files.sort();
-  for (const QString& relative : sav_files) {
-    if (HasSaveHeader(dir.filePath(relative))) continue;
-    report.bad_headers << relative;
+  std::sort(sav_files.begin(), sav_files.end(),
+            [](const SaveSourceFile* a, const SaveSourceFile* b) { return a->name < b->name; });
+  for (const SaveSourceFile* file : sav_files) {
+    if (HasSaveHeader(file->path)) continue;
+    report.bad_headers << file->name;
     report.warnings
-        << QStringLiteral("%1 does not start with the game's save header.").arg(relative);
+        << QStringLiteral("%1 does not start with the game's save header.").arg(file->name);
+  }
+  if (!walked) {
+    report.warnings << QStringLiteral("The upload would fail: %1.").arg(walk_error);
   }
   if (report.has_world_option) {
     report.warnings << QStringLiteral(

@@ -1,15 +1,24 @@
 // The check before an upload over small real world folders written here: present and missing
 // files, the game's save header of every .sav (the header bytes are built in the test from the
-// layout the game writes), the upload's size with its backup part, and the WorldOption.sav
-// warning.
+// layout the game writes), the upload's size with its backup part (what the packer packs: no
+// FIFOs, no links leading out), the WorldOption.sav warning, and a folder picked through a link.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "saves/file_tree.h"
+#include "saves/save_archive.h"
 #include "saves/save_check.h"
 
 namespace quillet {
@@ -92,6 +101,71 @@ TEST_F(SaveCheckTest, RelativeFolderNameGivesTheSameReport) {
   EXPECT_EQ(relative.bad_headers, absolute.bad_headers);
   EXPECT_EQ(relative.total_bytes, absolute.total_bytes);
   EXPECT_EQ(relative.backup_bytes, 412);
+}
+
+// A FIFO where a player's save would be: reading it would wait for a writer that never comes.
+TEST_F(SaveCheckTest, FifoNamedLikeASaveIsPassedOverWithoutWaiting) {
+  WriteGoodWorld();
+  const QString fifo = tree_.Path(QStringLiteral("world/Players/x.sav"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+  std::packaged_task<SaveCheckReport()> task([this] { return CheckSaveFolder(World()); });
+  std::future<SaveCheckReport> result = task.get_future();
+  std::thread checker(std::move(task));
+  const bool prompt = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!prompt) {
+    // Opening the FIFO's other end (and closing it) ends the check's wait, so the test ends.
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  checker.join();
+  ASSERT_TRUE(prompt) << "the check waited on the FIFO";
+  const SaveCheckReport report = result.get();
+  EXPECT_TRUE(report.bad_headers.isEmpty()) << report.bad_headers.join(' ').toStdString();
+  EXPECT_TRUE(report.warnings.isEmpty()) << report.warnings.join('\n').toStdString();
+  EXPECT_EQ(report.total_bytes, (12 + 1000) + (12 + 100) + (12 + 50)) << "the FIFO is not packed";
+}
+
+// The size told is what the packer packs: links to files inside the folder count (their headers
+// read through the link), links leading out and entries that are not files do not.
+TEST_F(SaveCheckTest, CountsWhatThePackerPacks) {
+  WriteGoodWorld();
+  tree_.Write(QStringLiteral("outside.sav"), GameSave(5000));
+  ASSERT_TRUE(QFile::link(tree_.Path(QStringLiteral("outside.sav")),
+                          tree_.Path(QStringLiteral("world/Players/0002.sav"))));
+  ASSERT_TRUE(QFile::link(tree_.Path(QStringLiteral("world/LevelMeta.sav")),
+                          tree_.Path(QStringLiteral("world/Players/0003.sav"))));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(tree_.Path(QStringLiteral("world/pipe"))).constData(), 0600),
+            0);
+  tree_.Write(QStringLiteral("world/backup/world/1/Level.sav"), GameSave(300));
+
+  const SaveCheckReport report = CheckSaveFolder(World());
+  PackStats stats;
+  ASSERT_TRUE(PackSaveFolder(World(), tree_.Path(QStringLiteral("out.zip")), {}, nullptr, &stats));
+  EXPECT_EQ(report.total_bytes, stats.input_bytes);
+  EXPECT_EQ(report.total_bytes, (12 + 1000) + 2 * (12 + 100) + (12 + 50) + (12 + 300));
+  EXPECT_EQ(report.backup_bytes, 12 + 300);
+  EXPECT_TRUE(report.bad_headers.isEmpty()) << report.bad_headers.join(' ').toStdString();
+}
+
+// A world picked through a link to it (the packer and the folder test accept it).
+TEST_F(SaveCheckTest, LinkToAWorldGivesTheWorldsReport) {
+  WriteGoodWorld();
+  tree_.Write(QStringLiteral("world/Players/0002.sav"), "not a game save");
+  tree_.Write(QStringLiteral("world/backup/world/1/Level.sav"), GameSave(400));
+  const QString link = tree_.Path(QStringLiteral("picked"));
+  ASSERT_TRUE(QFile::link(World(), link));
+
+  const SaveCheckReport world = CheckSaveFolder(World());
+  const SaveCheckReport linked = CheckSaveFolder(link);
+  EXPECT_TRUE(linked.folder_readable);
+  EXPECT_TRUE(linked.can_upload());
+  EXPECT_EQ(linked.has_level_meta, world.has_level_meta);
+  EXPECT_EQ(linked.has_players, world.has_players);
+  EXPECT_EQ(linked.bad_headers, QStringList{QStringLiteral("Players/0002.sav")});
+  EXPECT_EQ(linked.total_bytes, world.total_bytes);
+  EXPECT_EQ(linked.backup_bytes, 412);
+  EXPECT_EQ(linked.warnings, world.warnings);
 }
 
 struct MissingCase {
