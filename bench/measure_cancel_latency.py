@@ -58,9 +58,8 @@ def uploads(url):
 
 
 def one_run(cli, url, folder, work, stage, at_percent):
-    runtime = os.path.join(work, "cancel-runtime")
-    os.makedirs(runtime, mode=0o700, exist_ok=True)
-    env = dict(os.environ, QUILLET_SERIAL=SERIAL, XDG_RUNTIME_DIR=runtime,
+    cache = os.path.join(work, "cancel-cache")  # the archive's private folder is cache/quillet
+    env = dict(os.environ, QUILLET_SERIAL=SERIAL, XDG_CACHE_HOME=cache,
                XDG_CONFIG_HOME=os.path.join(work, "cancel-config"),
                XDG_STATE_HOME=os.path.join(work, "cancel-state"),
                QUILLET_CONFIG=os.path.join(work, "no-such.conf"))
@@ -90,8 +89,8 @@ def one_run(cli, url, folder, work, stage, at_percent):
         problems.append(f"exit code {code}")
     if uploads(url) != before:
         problems.append("an upload reached the emulator")
-    left = os.listdir(os.path.join(runtime, "quillet")) if os.path.isdir(
-        os.path.join(runtime, "quillet")) else []
+    archive_folder = os.path.join(cache, "quillet")
+    left = os.listdir(archive_folder) if os.path.isdir(archive_folder) else []
     if left:
         problems.append(f"left in the archive folder: {left}")
     return latency, "; ".join(problems)

@@ -86,12 +86,11 @@ bool EnsurePrivateFolder(const QString& path, QString* error) {
 }
 
 QString PrivateWorkFolder(QString* error) {
-  QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (base.isEmpty() || !QFileInfo(base).isDir()) {
-    base = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-      base = QDir::homePath() + QStringLiteral("/.cache");
-  }
+  // Not the runtime folder: that is a RAM-backed file system with a small cap, and the archive is
+  // as large as the world.
+  QString base = qEnvironmentVariable("XDG_CACHE_HOME");
+  if (base.isEmpty() || !QDir::isAbsolutePath(base))
+    base = QDir::homePath() + QStringLiteral("/.cache");
   const QString folder = QDir(base).filePath(QStringLiteral("quillet"));
   return EnsurePrivateFolder(folder, error) ? folder : QString();
 }

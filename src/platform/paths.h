@@ -22,9 +22,10 @@ QString RuntimeDirectory();
 // parents as needed), then checked to be a real folder (not a link), owned by this user, and
 // owner-only (a folder of ours with wider rights is narrowed). False with `error` otherwise.
 bool EnsurePrivateFolder(const QString& path, QString* error = nullptr);
-// A private folder "quillet" for passing files (the upload archive): inside $XDG_RUNTIME_DIR when
-// that is set and a folder, else inside the user's cache folder; never the shared temp folder.
-// Empty (with `error`) when the folder cannot be made private.
+// A private folder "quillet" for passing files (the upload archive) in the user's cache folder:
+// $XDG_CACHE_HOME/quillet when that is an absolute path, else ~/.cache/quillet; on disk, never
+// the RAM-backed runtime folder nor the shared temp folder. Empty (with `error`) when the folder
+// cannot be made private.
 QString PrivateWorkFolder(QString* error = nullptr);
 
 // Makes sure "icudtl.dat" stands beside the executable: copies it from the folder above when it is

@@ -24,9 +24,10 @@ namespace quillet {
 
 inline constexpr char kSaveArchiveName[] = "PalSavedInfo.zip";
 
-// "PalSavedInfo.zip" in our own private folder (PrivateWorkFolder: inside the user's runtime
-// folder, else the cache folder; owner-only, never the shared temp folder). Empty when that
-// folder cannot be made private.
+// "PalSavedInfo.zip" in our own private folder (PrivateWorkFolder: in the user's cache folder,
+// owner-only, never the shared temp folder): where "saves pack" writes without -o. An upload
+// packs into a folder of its own inside the private folder instead (see UploadSaveArchive). Empty
+// when that folder cannot be made private.
 QString SaveArchivePath();
 // "PalSavedInfo.zip" in `folder`; empty for an empty folder.
 QString SaveArchivePathIn(const QString& folder);

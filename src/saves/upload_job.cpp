@@ -1,11 +1,16 @@
-// Upload job: packing followed by the cover upload, each stoppable through the job's cancel flag;
-// the archive is removed afterwards whatever the result.
+// Upload job: packing (into a folder of the job's own) followed by the cover upload, each stoppable
+// through the job's cancel flag; the archive and its folder are removed afterwards whatever the
+// result.
 #include "saves/upload_job.h"
 
 #include <QDebug>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <optional>
 
 #include "base/ostler_thread.h"
+#include "platform/paths.h"
 #include "saves/save_archive.h"
 #include "saves/save_text_ids.h"
 #include "service/saved_game_cover.h"
@@ -26,6 +31,28 @@ class ArchiveRemover {
   QString path_;
 };
 
+// Makes the job's own folder inside the private folder (owner-only, a fresh name each time) and
+// returns the archive's path there: two uploads at once never touch each other's archive. Empty
+// when no such folder can be made.
+QString MakeOwnArchiveFolder(std::optional<QTemporaryDir>* own) {
+  QString error;
+  const QString base = PrivateWorkFolder(&error);
+  if (base.isEmpty()) {
+    qWarning().noquote() << "No private folder for the upload archive:" << error;
+    return QString();
+  }
+  own->emplace(base + QStringLiteral("/upload-XXXXXX"));
+  if (!(*own)->isValid()) {
+    qWarning().noquote() << "No folder for the upload archive:" << (*own)->errorString();
+    return QString();
+  }
+  if (!EnsurePrivateFolder((*own)->path(), &error)) {
+    qWarning().noquote() << "The upload archive's folder is not private:" << error;
+    return QString();
+  }
+  return SaveArchivePathIn((*own)->path());
+}
+
 }  // namespace
 
 void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
@@ -35,7 +62,9 @@ void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
   job->cancelled = false;
   if (!job->cancel) job->cancel = std::make_shared<std::atomic<bool>>(false);
   const std::atomic<bool>& cancel = *job->cancel;
-  if (job->archive_path.isEmpty()) job->archive_path = SaveArchivePath();
+  // The job's own folder, removed with whatever is in it when the task ends, however it ends.
+  std::optional<QTemporaryDir> own_folder;
+  if (job->archive_path.isEmpty()) job->archive_path = MakeOwnArchiveFolder(&own_folder);
   if (cancel.load()) {
     job->cancelled = true;
     return;

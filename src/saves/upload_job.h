@@ -1,6 +1,8 @@
 // The save upload job: packs a save folder into the upload archive and sends it to the supplier's
-// cover call, which replaces the server's save. The archive lives in our own private folder and is
-// removed when the job ends, whatever the result. UploadSaveArchive blocks and runs on the IO
+// cover call, which replaces the server's save. The archive "PalSavedInfo.zip" lives in a folder of
+// the job's own inside our private folder (owner-only, so that two uploads at once never replace
+// or remove each other's archive) and is removed with that folder when the job ends, whatever
+// the result. UploadSaveArchive blocks and runs on the IO
 // thread; StartUploadJob posts it there and brings the finished job back to the posting thread.
 // The job's result fields are written only by the task and read only by the reply, which the
 // task-and-reply posting orders after the task.
@@ -17,8 +19,10 @@ namespace quillet {
 
 struct UploadJob {
   QString save_folder;
-  QString token;         // the server's serial, taken when the job is created
-  QString archive_path;  // empty: SaveArchivePath()
+  QString token;  // the server's serial, taken when the job is created
+  // Empty: "PalSavedInfo.zip" in a folder of the job's own inside PrivateWorkFolder(), set by the
+  // task; that folder is removed when the task ends. A path given here: only the archive is.
+  QString archive_path;
   // Set from any thread to stop packing or sending within a second; nothing complete is sent.
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
 

@@ -81,9 +81,8 @@ class SavesCli : public ::testing::Test {
     QProcessEnvironment environment = CliEnvironment(dir_.path(), emulator_.serial());
     environment.insert(QStringLiteral("HOME"), Path(QStringLiteral("home")));
     environment.insert(QStringLiteral("TMPDIR"), Path(QStringLiteral("")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(QStringLiteral("runtime")));
+    // The upload archive's private folder is cache/quillet.
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), Path(QStringLiteral("cache")));
-    QDir().mkpath(Path(QStringLiteral("runtime")));
     return environment;
   }
 
@@ -332,7 +331,7 @@ TEST_F(SavesCli, UploadArchiveGoesToAPrivateFolderAndIsRemoved) {
   EXPECT_EQ(sent.exit_code, 0) << sent.err.toStdString();
   ASSERT_EQ(emulator_.Journal().size(), 1);
   EXPECT_EQ(emulator_.Journal()[0].verdict, QStringLiteral("ok"));
-  const QString folder = Path(QStringLiteral("runtime/quillet"));
+  const QString folder = Path(QStringLiteral("cache/quillet"));
   struct stat meta {};
   ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &meta), 0);
   EXPECT_TRUE(S_ISDIR(meta.st_mode));
@@ -372,7 +371,7 @@ TEST_F(SavesCli, CtrlCWhileSendingStopsCleanly) {
     EXPECT_TRUE(entry.parts.isEmpty());
   }
   EXPECT_TRUE(emulator_.State().value(QStringLiteral("uploads")).toArray().isEmpty());
-  EXPECT_TRUE(Entries(Path(QStringLiteral("runtime/quillet"))).isEmpty());
+  EXPECT_TRUE(Entries(Path(QStringLiteral("cache/quillet"))).isEmpty());
 }
 
 TEST_F(SavesCli, UploadRefusesInvalidFoldersAndAmbiguousDetection) {

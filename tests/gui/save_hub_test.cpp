@@ -67,13 +67,11 @@ class SaveHubTest : public ::testing::Test {
     ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
     ASSERT_TRUE(tree_.valid());
     saved_home_ = qgetenv("HOME");
-    saved_runtime_ = qgetenv("XDG_RUNTIME_DIR");
+    saved_cache_ = qgetenv("XDG_CACHE_HOME");
     qputenv("HOME", tree_.MakeDir("home").toUtf8());
-    // The upload archive's folder is the test's own: CTest runs tests of this program at once.
-    const QString runtime = tree_.MakeDir("runtime");
-    ASSERT_TRUE(
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    // The upload archive's folder (cache/quillet) is the test's own: CTest runs tests of this
+    // program at once.
+    qputenv("XDG_CACHE_HOME", tree_.MakeDir("cache").toUtf8());
     AppConfig config;
     config.base_url_override = emulator_.base_url();
     AppConfig::Set(config);
@@ -85,7 +83,7 @@ class SaveHubTest : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     qputenv("HOME", saved_home_);
-    qputenv("XDG_RUNTIME_DIR", saved_runtime_);
+    qputenv("XDG_CACHE_HOME", saved_cache_);
   }
 
   void MakeWindow() {
@@ -213,7 +211,7 @@ class SaveHubTest : public ::testing::Test {
   SupplierEmulator emulator_;
   testing::FileTree tree_;
   QByteArray saved_home_;
-  QByteArray saved_runtime_;
+  QByteArray saved_cache_;
   std::unique_ptr<OstlerThreadImpl> io_ = std::make_unique<OstlerThreadImpl>(OstlerThread::IO);
   qint64 now_ = 1'700'000'000;
   std::unique_ptr<MainWindow> window_;

@@ -336,18 +336,21 @@ TEST_F(SaveArchiveTest, PackingTwiceReplacesTheArchiveAndLeavesNoTemporaryFile) 
   EXPECT_EQ(FolderEntries(tree_.Path(QStringLiteral("out"))), QStringList{"PalSavedInfo.zip"});
 }
 
-// Points the runtime and cache folders at a test folder for one test.
+// Points the runtime, cache and home folders at a test folder for one test.
 class PrivateFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_runtime_ = qgetenv("XDG_RUNTIME_DIR");
     saved_cache_ = qgetenv("XDG_CACHE_HOME");
+    saved_home_ = qgetenv("HOME");
     qputenv("XDG_RUNTIME_DIR", tree_.MakeDir(QStringLiteral("runtime")).toUtf8());
     qputenv("XDG_CACHE_HOME", tree_.Path(QStringLiteral("cache")).toUtf8());
+    qputenv("HOME", tree_.MakeDir(QStringLiteral("home")).toUtf8());
   }
   void TearDown() override {
     qputenv("XDG_RUNTIME_DIR", saved_runtime_);
     qputenv("XDG_CACHE_HOME", saved_cache_);
+    qputenv("HOME", saved_home_);
   }
   static mode_t ModeOf(const QString& path) {
     struct stat meta {};
@@ -358,32 +361,41 @@ class PrivateFolderTest : public ::testing::Test {
   FileTree tree_;
   QByteArray saved_runtime_;
   QByteArray saved_cache_;
+  QByteArray saved_home_;
 };
 
-TEST_F(PrivateFolderTest, ArchiveGoesToAnOwnerOnlyFolderInTheRuntimeFolderElseTheCache) {
-  const QString runtime_folder = tree_.Path(QStringLiteral("runtime/quillet"));
-  EXPECT_EQ(SaveArchivePath(), runtime_folder + QStringLiteral("/PalSavedInfo.zip"));
-  EXPECT_EQ(ModeOf(runtime_folder), 0700u);
-
-  // A folder of ours with wider rights is narrowed.
-  ASSERT_EQ(::chmod(QFile::encodeName(runtime_folder).constData(), 0755), 0);
-  EXPECT_EQ(SaveArchivePath(), runtime_folder + QStringLiteral("/PalSavedInfo.zip"));
-  EXPECT_EQ(ModeOf(runtime_folder), 0700u);
-
-  qputenv("XDG_RUNTIME_DIR", QByteArray());
+// The archive is as large as the world: it goes to the cache folder on disk, never to the
+// RAM-backed runtime folder.
+TEST_F(PrivateFolderTest, ArchiveGoesToAnOwnerOnlyFolderInTheCacheFolder) {
   const QString cache_folder = tree_.Path(QStringLiteral("cache/quillet"));
   EXPECT_EQ(SaveArchivePath(), cache_folder + QStringLiteral("/PalSavedInfo.zip"));
   EXPECT_EQ(ModeOf(cache_folder), 0700u);
+  EXPECT_FALSE(QFileInfo::exists(tree_.Path(QStringLiteral("runtime/quillet"))));
+
+  // A folder of ours with wider rights is narrowed.
+  ASSERT_EQ(::chmod(QFile::encodeName(cache_folder).constData(), 0755), 0);
+  EXPECT_EQ(SaveArchivePath(), cache_folder + QStringLiteral("/PalSavedInfo.zip"));
+  EXPECT_EQ(ModeOf(cache_folder), 0700u);
+
+  // No cache folder set, or a relative one: the one in the home folder.
+  const QString home_folder = tree_.Path(QStringLiteral("home/.cache/quillet"));
+  for (const QByteArray& cache : {QByteArray(), QByteArrayLiteral("relative/cache")}) {
+    qputenv("XDG_CACHE_HOME", cache);
+    EXPECT_EQ(SaveArchivePath(), home_folder + QStringLiteral("/PalSavedInfo.zip"))
+        << cache.constData();
+    EXPECT_EQ(ModeOf(home_folder), 0700u);
+  }
 }
 
 TEST_F(PrivateFolderTest, LinkFileOrOtherUsersFolderIsNeverUsed) {
-  const QString folder = tree_.Path(QStringLiteral("runtime/quillet"));
+  tree_.MakeDir(QStringLiteral("cache"));
+  const QString folder = tree_.Path(QStringLiteral("cache/quillet"));
   const QString elsewhere = tree_.MakeDir(QStringLiteral("elsewhere"));
   ASSERT_TRUE(QFile::link(elsewhere, folder));
   EXPECT_TRUE(SaveArchivePath().isEmpty()) << "a link planted in the folder's place";
   ASSERT_TRUE(QFile::remove(folder));
 
-  tree_.Write(QStringLiteral("runtime/quillet"), "planted file");
+  tree_.Write(QStringLiteral("cache/quillet"), "planted file");
   EXPECT_TRUE(SaveArchivePath().isEmpty());
   ASSERT_TRUE(QFile::remove(folder));
 

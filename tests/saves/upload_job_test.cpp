@@ -19,6 +19,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/ostler_thread.h"
 #include "net/request_loop.h"
@@ -46,9 +47,9 @@ QString Sha256Of(const QString& path) {
 class UploadJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_runtime_ = qgetenv("XDG_RUNTIME_DIR");
+    saved_cache_ = qgetenv("XDG_CACHE_HOME");
     saved_tmpdir_ = qgetenv("TMPDIR");
-    qputenv("XDG_RUNTIME_DIR", tree_.MakeDir(QStringLiteral("runtime")).toUtf8());
+    qputenv("XDG_CACHE_HOME", tree_.Path(QStringLiteral("cache")).toUtf8());
     qputenv("TMPDIR", tree_.MakeDir(QStringLiteral("tmp")).toUtf8());
     ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
     test::UseEmulatorForServiceCalls(emulator_);
@@ -59,7 +60,7 @@ class UploadJobTest : public ::testing::Test {
   }
   void TearDown() override {
     test::RestoreDefaultServiceCalls();
-    qputenv("XDG_RUNTIME_DIR", saved_runtime_);
+    qputenv("XDG_CACHE_HOME", saved_cache_);
     qputenv("TMPDIR", saved_tmpdir_);
   }
 
@@ -98,11 +99,14 @@ class UploadJobTest : public ::testing::Test {
         [this, job, cancel_at](UploadPhase phase, qint64 done, qint64 total) {
           EXPECT_TRUE(OstlerThread::IsCurrentThread(OstlerThread::IO));
           if (total > 0 && done == total) ++(phase == UploadPhase::kPacking ? packed_ : sent_);
-          // While it is sent, the archive stands at its path, owner-only.
+          // While it is sent, the archive stands at its path, owner-only, in an owner-only folder.
           if (phase == UploadPhase::kSending && !archive_mode_) {
             struct stat meta {};
             if (::stat(QFile::encodeName(job->archive_path).constData(), &meta) == 0)
               archive_mode_ = meta.st_mode & 07777;
+            const QString folder = QFileInfo(job->archive_path).absolutePath();
+            if (::lstat(QFile::encodeName(folder).constData(), &meta) == 0)
+              folder_mode_ = meta.st_mode & 07777;
           }
           if (cancel_at && phase == *cancel_at && done > 0 && done < total)
             job->cancel->store(true);
@@ -118,7 +122,8 @@ class UploadJobTest : public ::testing::Test {
   std::atomic<int> packed_{0};
   std::atomic<int> sent_{0};
   std::atomic<unsigned> archive_mode_{0};
-  QByteArray saved_runtime_;
+  std::atomic<unsigned> folder_mode_{0};
+  QByteArray saved_cache_;
   QByteArray saved_tmpdir_;
 };
 
@@ -194,16 +199,61 @@ TEST_F(UploadJobTest, DefaultArchiveLivesInThePrivateFolderAndPlantsAtTheOldPath
   job->archive_path.clear();
   const UploadJob done = Run(job);
   EXPECT_TRUE(done.result);
-  const QString folder = tree_.Path(QStringLiteral("runtime/quillet"));
-  EXPECT_EQ(done.archive_path, folder + QStringLiteral("/PalSavedInfo.zip"));
+  const QString folder = tree_.Path(QStringLiteral("cache/quillet"));
+  const QFileInfo archive(done.archive_path);
+  EXPECT_EQ(archive.fileName(), QStringLiteral("PalSavedInfo.zip"));
+  EXPECT_EQ(QFileInfo(archive.absolutePath()).absolutePath(), folder)
+      << "in a folder of the job's own inside the private folder: "
+      << done.archive_path.toStdString();
   EXPECT_EQ(archive_mode_.load(), 0600u) << "sent from there, owner-only";
+  EXPECT_EQ(folder_mode_.load(), 0700u);
   EXPECT_FALSE(QFileInfo::exists(done.archive_path)) << "and removed after the upload";
   struct stat meta {};
   ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &meta), 0);
   EXPECT_EQ(meta.st_mode & 07777, 0700u);
+  EXPECT_TRUE(
+      QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+      << "the job's folder is gone too";
   EXPECT_TRUE(QFileInfo(old_path).isSymLink());
   EXPECT_EQ(test::ReadAll(victim), QByteArray("not yours"));
   ASSERT_EQ(emulator_.Journal().size(), 1);
+}
+
+// Two uploads at once (the window and a CLI run) must not replace or remove each other's archive
+// between packing and sending: each packs into a folder of its own, removed afterwards.
+TEST_F(UploadJobTest, EachJobHasItsOwnArchiveFolderRemovedAfterwards) {
+  auto first = NewJob(tree_.Path(QStringLiteral("world")));
+  auto second = NewJob(tree_.Path(QStringLiteral("world")));
+  first->archive_path.clear();
+  second->archive_path.clear();
+  // Both queued before either runs; the supplier refuses the first upload it gets.
+  Fault busy_once = Fault::ErrorCommon(500, QStringLiteral("Busy"));
+  busy_once.count = 1;
+  ASSERT_TRUE(emulator_.SetFault(QStringLiteral("SavedGameCover"), busy_once));
+  int replies = 0;
+  QObject owner;
+  std::vector<UploadJob> finished;
+  for (const auto& job : {first, second}) {
+    ASSERT_TRUE(StartUploadJob(job, &owner, [&](const UploadJob& done) {
+      finished.push_back(done);
+      ++replies;
+    }));
+  }
+  ASSERT_TRUE(loop_.RunUntil([&] { return replies == 2; }));
+  ASSERT_EQ(finished.size(), 2u);
+  EXPECT_NE(finished[0].archive_path, finished[1].archive_path);
+  const QString private_folder = tree_.Path(QStringLiteral("cache/quillet"));
+  for (const UploadJob& done : finished) {
+    const QFileInfo archive(done.archive_path);
+    EXPECT_EQ(archive.fileName(), QStringLiteral("PalSavedInfo.zip"));
+    EXPECT_EQ(QFileInfo(archive.absolutePath()).absolutePath(), private_folder);
+    EXPECT_FALSE(QFileInfo::exists(archive.absolutePath()))
+        << "removed whatever the result: " << done.archive_path.toStdString();
+  }
+  EXPECT_EQ(finished[0].result, !finished[1].result) << "one refused, one accepted";
+  EXPECT_EQ(emulator_.Journal().size(), 2);
+  EXPECT_TRUE(QDir(private_folder)
+                  .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
 }
 
 TEST_F(UploadJobTest, CancelWhilePackingSendsNothing) {
