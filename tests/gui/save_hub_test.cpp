@@ -467,17 +467,21 @@ TEST_F(SaveHubTest, RefusedUploadsAndPackingFailureShowTheirTextWithoutCooldown)
   }
   EXPECT_EQ(Requests("SavedGameCover").size(), std::size(refused));
 
-  // The archive's place is taken by a folder with content: packing fails, nothing is sent.
+  // The archive's private folder is taken by a file: packing fails, nothing is sent.
   WaitForNoToast();
-  const QString archive = SaveArchivePath();
-  ASSERT_TRUE(QDir().mkpath(archive + "/occupied"));
+  const QString private_folder = QFileInfo(SaveArchivePath()).absolutePath();
+  ASSERT_TRUE(QDir(private_folder).removeRecursively());
+  {
+    QFile planted(private_folder);
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+  }
   OpenUploadStylePage();
   Click("auto_detect_button");
   EXPECT_TRUE(ToastShows("Compressed file failed!"));
   EXPECT_FALSE(Visible("common_loading"));
   EXPECT_EQ(Requests("SavedGameCover").size(), std::size(refused));
   EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
-  EXPECT_TRUE(QDir(archive).removeRecursively());
+  EXPECT_TRUE(QFile::remove(private_folder));
 }
 
 TEST_F(SaveHubTest, CancelWhilePackingSendsNothing) {
