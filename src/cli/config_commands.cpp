@@ -121,6 +121,8 @@ QJsonArray PairsJson(const WorldOptionList& list) {
 void RunShow(CommandContext* context) {
   const QString local_path = LocalSettingsPath();
   const CustomSaveResult result = PrepareCustomSave(Catalogue(), local_path, {}, false);
+  // A Custom save now would be refused: there is nothing it would send.
+  if (!result.ok) return context->Finish(Outcome(kExitUsage, result.error + QStringLiteral(".")));
   CommandOutcome outcome;
   outcome.lines = result.settings_text.split(QStringLiteral("\r\n"));
   outcome.data.insert(QStringLiteral("config"), result.settings_text);

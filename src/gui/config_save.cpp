@@ -28,6 +28,7 @@ constexpr char kUpdateConfigOk[] = "res_update_config_ok";
 constexpr char kPresetUnreadable[] = "res_preset_unreadable";
 constexpr char kConfigEmpty[] = "res_config_empty";
 constexpr char kConfigInvalid[] = "res_config_invalid";
+constexpr char kLocalSettingsUnwritten[] = "res_local_settings_unwritten";
 // Where the change list sits: above the confirmation card, below the drag area.
 const QRect kChangePanelGeometry(98, 72, 400, 140);
 
@@ -101,6 +102,7 @@ void ConfigSave::ShowChangeList(const QList<SettingChange>& changes) {
 void ConfigSave::UpdateConfig() {
   const int page = CurrentPage();
   QString settings_text;
+  QString why;
   if (page >= SettingsForm::kCustomPage) {
     // The save button is off while a row is refused; a refused value is never sent all the same.
     if (form_->FirstInvalidRow()) {
@@ -108,22 +110,29 @@ void ConfigSave::UpdateConfig() {
       return;
     }
     const WorldOptionList after = form_->ListForSave();
-    if (after.isEmpty()) {
+    settings_text = after.ToSettingsText();
+    // What quillet-cli refuses to send, the window refuses too.
+    if (!CheckSendableSettingsText(settings_text, &why)) {
+      qWarning() << "The Custom settings are not sent:" << why;
       window_->ShowFloatingText(QString::fromLatin1(kConfigEmpty));
       return;
     }
-    form_->WriteRowsInto(world_options_);
-    if (!world_options_->SaveToFile(LocalSettingsPath()))
+    // The local file keeps the owner's values for the next start: a save it cannot keep is not
+    // sent, and the form stays unsaved.
+    if (!after.SaveToFile(LocalSettingsPath())) {
       qWarning() << "The local settings file could not be written:" << LocalSettingsPath();
+      window_->ShowFloatingText(QString::fromLatin1(kLocalSettingsUnwritten));
+      return;
+    }
+    *world_options_ = after;
     form_->MarkSaved();
-    settings_text = world_options_->ToSettingsText();
   } else {
-    const QByteArray preset = ReadPresetText(static_cast<SettingsMode>(page));
-    if (preset.isEmpty()) {
+    settings_text = QString::fromUtf8(ReadPresetText(static_cast<SettingsMode>(page)));
+    if (!CheckSendableSettingsText(settings_text, &why)) {
+      qWarning() << "The preset is not sent:" << why;
       window_->ShowFloatingText(QString::fromLatin1(kPresetUnreadable));
       return;
     }
-    settings_text = QString::fromUtf8(preset);
   }
   Send(settings_text);
 }

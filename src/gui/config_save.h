@@ -2,7 +2,8 @@
 // Custom save with the list of what will change above the question), then the chosen preset's
 // bytes or, for Custom, the settings text after every row was written into the window's option
 // list and the local settings file; the busy strip during the call and the result as a toast.
-// An unreadable preset, an empty option list or a refused value is never sent. UI thread.
+// An unreadable preset, a text quillet-cli would not send (CheckSendableSettingsText), a refused
+// value or a Custom save the local settings file cannot keep is never sent. UI thread.
 #pragma once
 
 #include "settings/settings_diff.h"

@@ -177,7 +177,7 @@ void SettingsRow::ShowValue(const QString& option_value) {
       const bool on = IsSwitchOnValue(option_value);
       switch_->setChecked(on);
       // A switch shows only "True" or "False" (in any case).
-      SetValid(on || option_value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+      SetValid(IsSwitchValue(option_value));
       break;
     }
     case kEditDropDown: {

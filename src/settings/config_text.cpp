@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace quillet {
 
 QString PresetFileName(SettingsMode mode) {
@@ -92,8 +94,7 @@ bool ResolveOverride(const QList<EditItemModel>& catalogue_items, const QString&
     }
     case kEditSwitch:
       // The form's switch writes only these two values.
-      if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0 &&
-          text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0) {
+      if (!IsSwitchValue(text)) {
         *error = QStringLiteral("%1 is a switch: give True or False").arg(key);
         return false;
       }
@@ -129,6 +130,23 @@ CustomSaveResult PrepareCustomSave(const QList<EditItemModel>& catalogue_items,
   }
   WorldOptionList& list = result.list;
   FillWorldOptionList(&list, local_path);
+  // A stored value the form's row would refuse (a red row, Save off) is refused here too, unless
+  // an override replaces it.
+  for (const EditItemModel& item : catalogue_items) {
+    const bool replaced = std::any_of(overrides.cbegin(), overrides.cend(),
+                                      [&item](const WorldOption& o) { return o.key == item.key; });
+    if (replaced) continue;
+    const QString held = list.FindValue(item.key);
+    const QString current = held.isEmpty() ? item.default_value : held;
+    if (!IsStoredValueAccepted(item, current)) {
+      result.list = WorldOptionList();
+      result.error = QStringLiteral(
+                         "%1 (the current value is refused as the window refuses it; "
+                         "fix it with --set %2=VALUE)")
+                         .arg(StoredValueProblemText(item, current), item.key);
+      return result;
+    }
+  }
   ApplyUntouchedForm(catalogue_items, &list);
   for (const WorldOption& option : overrides) list.SetValue(option);
   if (write_local_file) result.file_written = list.SaveToFile(local_path);

@@ -52,11 +52,13 @@ bool ResolveOverride(const QList<EditItemModel>& catalogue_items, const QString&
 // The whole Custom save without the sending: fills a fresh list from `local_path` (and the skin
 // fallback), applies the untouched form and the overrides, and writes the list back to
 // `local_path` when `write_local_file` is set (a caller that asks first writes `list` itself).
-// Nothing is written when an override is refused. On success `settings_text` holds the text to
-// send.
+// Refused, with nothing written, when an override is refused or when a row's current value that
+// no override replaces is one the form's row refuses (IsStoredValueAccepted: a value of the local
+// file or an imported file the window would show red). On success `settings_text` holds the text
+// to send.
 struct CustomSaveResult {
   bool ok = false;
-  QString error;  // why an override was refused
+  QString error;  // why an override or a current value was refused
   bool file_written = false;
   WorldOptionList list;  // the option list after the save, for a caller that writes it later
   QString settings_text;

@@ -65,11 +65,47 @@ bool IsSwitchOnValue(const QString& value) {
   return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
+bool IsSwitchValue(const QString& value) {
+  return IsSwitchOnValue(value) || value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
+}
+
 int DropDownChoiceIndex(const EditItemModel& item, const QString& value) {
   int index = -1;
   for (qsizetype i = 0; i < item.drop_values.size(); ++i)
     if (item.drop_values[i].value == value) index = static_cast<int>(i);
   return index;
+}
+
+bool IsStoredValueAccepted(const EditItemModel& item, const QString& value) {
+  switch (item.type) {
+    case kEditText:
+      return IsRowTextValid(item, RowDisplayText(item, value));
+    case kEditSwitch:
+      return IsSwitchValue(value);
+    case kEditDropDown:
+      return DropDownChoiceIndex(item, value) >= 0;
+    default:
+      return true;
+  }
+}
+
+QString StoredValueProblemText(const EditItemModel& item, const QString& value) {
+  if (IsStoredValueAccepted(item, value)) return QString();
+  switch (item.type) {
+    case kEditText: {
+      const QString shown = RowDisplayText(item, value);
+      return RowTextProblemText(item, shown, CheckRowText(item, shown));
+    }
+    case kEditSwitch:
+      return QStringLiteral("The value \"%1\" of the switch %2 is neither True nor False")
+          .arg(value, item.key);
+    default: {
+      QStringList choices;
+      for (const EditDropItem& choice : item.drop_values) choices.append(choice.value);
+      return QStringLiteral("The value \"%1\" of %2 is not one of: %3")
+          .arg(value, item.key, choices.join(QStringLiteral(", ")));
+    }
+  }
 }
 
 bool DependencyEnables(const EditItemModel& dependent, const QString& controller_value) {

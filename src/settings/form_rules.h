@@ -37,9 +37,22 @@ QString TextRowValue(const EditItemModel& item, const QString& text);
 // A switch row writes "True" or "False"; a value turns a switch on when it is "true" in any case.
 QString SwitchRowValue(bool on);
 bool IsSwitchOnValue(const QString& value);
+// Whether a switch row shows `value` as it is: "true" or "false" in any case. Any other value
+// turns the switch off and the row red.
+bool IsSwitchValue(const QString& value);
 // The index of the drop-down choice that `value` selects (the last whose value equals it exactly),
 // or -1 when none does.
 int DropDownChoiceIndex(const EditItemModel& item, const QString& value);
+
+// Whether the row for `item` accepts a stored option-list `value` (from the local settings file,
+// an imported file or the catalogue) as the form shows it: a text row checks
+// RowDisplayText(value) with CheckRowText, a switch needs IsSwitchValue, a drop-down a matching
+// choice. Items of other kinds have no row and accept anything.
+bool IsStoredValueAccepted(const EditItemModel& item, const QString& value);
+// Why the row refuses a stored value, in one English line naming the item's key; empty when it
+// accepts it. A string item's text (it may be a password) is named only when the item has a
+// range, which no shipped string item has.
+QString StoredValueProblemText(const EditItemModel& item, const QString& value);
 
 // Whether a dependent row is enabled while its controlling row holds `controller_value`: one of
 // the comma-separated parts of its "enable_when_value" equals the value exactly.

@@ -1,5 +1,7 @@
 #include "settings/owner_only_file.h"
 
+#include "platform/paths.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -47,7 +49,12 @@ bool EnsureOwnerOnlyFolder(const QString& folder, QString* error) {
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, FileModeRule rule,
                          QString* error) {
-  if (!EnsureOwnerOnlyFolder(QFileInfo(path).absolutePath(), error)) return false;
+  const QString folder = QFileInfo(path).absolutePath();
+  if (!EnsureOwnerOnlyFolder(folder, error)) return false;
+  // The folder of an owner-only file (the state folder of the local settings file) may already
+  // exist with a wider mode (the log made it first): it is narrowed to 0700, and a link or a
+  // folder of another user is refused.
+  if (rule == FileModeRule::kOwnerOnly && !EnsurePrivateFolder(folder, error)) return false;
   const bool replacing = QFileInfo::exists(path);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {

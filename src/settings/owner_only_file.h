@@ -9,7 +9,9 @@
 namespace quillet {
 
 enum class FileModeRule {
-  kOwnerOnly,         // the file is 0600 after every write (the local settings file)
+  kOwnerOnly,         // the file is 0600 after every write and its folder 0700, narrowed when
+                      // it exists with a wider mode; a linked folder or another user's is refused
+                      // (the local settings file in the state folder)
   kOwnerOnlyWhenNew,  // a new file is 0600; a replaced file keeps its mode (an exported file)
 };
 
@@ -18,7 +20,8 @@ enum class FileModeRule {
 bool EnsureOwnerOnlyFolder(const QString& folder, QString* error);
 
 // Writes `bytes` to `path` through a temporary file in the same folder (created as above when
-// missing). On failure `path` is left as it was and `error` says why.
+// missing; for kOwnerOnly also made private with EnsurePrivateFolder). On failure `path` is left as
+// it was and `error` says why.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, FileModeRule rule,
                          QString* error);
 

@@ -1,8 +1,9 @@
 // quillet-cli's config commands as a real process against the supplier emulator: the preset
 // bytes and the Custom text the service receives, refused overrides (injected quotes, numbers
-// that are not one number), the local settings file in the process's state folder (owner-only,
-// an earlier version's file in the temporary folder read but never written), the import of a game
-// settings file with a parenthesised value, "config show --json" and "config diff".
+// that are not one number) and stored values the window would refuse, the local settings file in
+// the process's state folder (owner-only, an earlier version's file in the temporary folder read
+// but never written), the import of a game settings file with a parenthesised value, "config show
+// --json" and "config diff".
 #include "support/cli_run.h"
 #include "support/file_bytes.h"
 #include "support/supplier_emulator.h"
@@ -156,6 +157,37 @@ TEST_F(ConfigCommands, RefusedOverridesWriteAndSendNothing) {
   EXPECT_TRUE(emulator_.Journal().isEmpty());
   EXPECT_FALSE(QFile::exists(local_file_));
   EXPECT_FALSE(QFile::exists(old_file_));
+}
+
+// A stored value the window would show red (here a name ending in a backslash, which would
+// escape its closing quote) is refused as the window refuses it, until --set replaces it.
+TEST_F(ConfigCommands, StoredValuesTheWindowRefusesAreNeitherSentNorWritten) {
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(local_file_).path()));
+  const QByteArray stored =
+      "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(ServerName=\"abc\\\","
+      "AdminPassword=\"secret\")\r\n";
+  WriteFile(local_file_, stored);
+  const char* fix = "fix it with --set ServerName=VALUE";
+  const CliRun pushed = Cli({"--yes", "config", "push", "--custom", "--set", "ExpRate=2"});
+  EXPECT_EQ(pushed.exit_code, 2) << pushed.err.toStdString();
+  EXPECT_TRUE(pushed.err.contains("nor end in a backslash")) << pushed.err.toStdString();
+  EXPECT_TRUE(pushed.err.contains(fix)) << pushed.err.toStdString();
+  EXPECT_TRUE(pushed.err.contains("nothing was written or sent")) << pushed.err.toStdString();
+  EXPECT_FALSE(pushed.err.contains("secret"));
+  const CliRun diff = Cli({"config", "diff"});
+  EXPECT_EQ(diff.exit_code, 2);
+  EXPECT_TRUE(diff.err.contains(fix)) << diff.err.toStdString();
+  const CliRun shown = Cli({"config", "show"});
+  EXPECT_EQ(shown.exit_code, 2);
+  EXPECT_TRUE(shown.err.contains(fix)) << shown.err.toStdString();
+  EXPECT_TRUE(emulator_.Journal().isEmpty());
+  EXPECT_EQ(ReadAll(local_file_), stored);
+
+  const CliRun fixed = Cli({"--yes", "config", "push", "--custom", "--set", "ServerName=abc"});
+  ASSERT_EQ(fixed.exit_code, 0) << fixed.err.toStdString();
+  EXPECT_TRUE(
+      LastConfig().contains("OptionSettings=(ServerName=\"abc\",AdminPassword=\"secret\","));
+  EXPECT_EQ(emulator_.Journal().size(), 1);
 }
 
 TEST_F(ConfigCommands, AnOldFileInTheTempFolderIsReadOnceAndNeverWritten) {

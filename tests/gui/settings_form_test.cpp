@@ -78,8 +78,10 @@ QString UntouchedCustomText(const QStringList& local_pairs) {
   return QString(kSection) + "\r\nOptionSettings=(" + pairs.join(',') + ")";
 }
 
-// The shipped skin, built from the source folder by an independent ZIP writer, without `left_out`.
-QByteArray SkinArchiveWithout(const QStringList& left_out) {
+// The shipped skin, built from the source folder by an independent ZIP writer, without `left_out`
+// and with `added` entries.
+QByteArray SkinArchiveWithout(const QStringList& left_out,
+                              const QList<testing::ZipFixtureEntry>& added = {}) {
   const QDir root(QUILLET_SOURCE_DIR "/skin");
   QList<testing::ZipFixtureEntry> entries;
   QDirIterator files(root.path(), QDir::Files, QDirIterator::Subdirectories);
@@ -88,6 +90,7 @@ QByteArray SkinArchiveWithout(const QStringList& left_out) {
     if (left_out.contains(name) || name == "CMakeLists.txt") continue;
     entries.append({name, test::ReadAll(root.filePath(name))});
   }
+  entries += added;
   return testing::MakeZip(entries);
 }
 
@@ -507,6 +510,56 @@ TEST_F(SettingsFormTest, AnUnreadablePresetOrAnEmptyListIsNeverSent) {
   Find<QAbstractButton>("mode_casual_option")->click();
   SaveAndConfirm(kUpdateOk);
   EXPECT_EQ(LastConfig(), test::ReadAll(QUILLET_SOURCE_DIR "/skin/PalWorldSettings2.ini"));
+}
+
+TEST_F(SettingsFormTest, APresetWithoutSettingsIsNeverSent) {
+  struct Restore {
+    ~Restore() { SetSkinArchive(EmbeddedSkinArchive()); }
+  } restore;
+  // Not empty, but nothing quillet-cli would send either.
+  ASSERT_TRUE(SetSkinArchive(SkinArchiveWithout(
+      {"PalWorldSettings1.ini"},
+      {{"PalWorldSettings1.ini", "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=()\r\n"}})));
+  OpenWindow();
+  LogIn();
+  SaveAndConfirm(LanguageText("res_preset_unreadable"));  // Normal mode
+  EXPECT_EQ(ConfigUpdates(), 0);
+  EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
+}
+
+// The local settings file keeps the owner's values for the next start: a Custom save that cannot
+// write it sends nothing and leaves the form unsaved. Once it can, the existing state folder
+// (made with the usual mode, as the log makes it) is narrowed to owner-only.
+TEST_F(SettingsFormTest, ACustomSaveTheLocalFileCannotKeepIsNotSent) {
+  // A file where the state folder should be (the tests run as root: a mode would not stop it).
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(StateFolder()).path()));
+  {
+    QFile in_the_way(StateFolder());
+    ASSERT_TRUE(in_the_way.open(QIODevice::WriteOnly));
+  }
+  OpenCustomForm();
+  Type("ExpRate", "2.5");
+  SaveAndConfirm(LanguageText("res_local_settings_unwritten"));
+  EXPECT_EQ(LanguageText("res_local_settings_unwritten"),
+            "The settings could not be kept on this computer, so nothing was sent.");
+  QTest::qWait(50);
+  EXPECT_EQ(ConfigUpdates(), 0);
+  for (const auto& entry : emulator_.Journal()) EXPECT_NE(entry.endpoint, "ConfigUpdate");
+  EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
+  EXPECT_TRUE(Row("ExpRate")->changed_mark_shown());  // still unsaved
+  EXPECT_TRUE(QFileInfo(StateFolder()).isFile());
+
+  ASSERT_TRUE(QFile::remove(StateFolder()));
+  ASSERT_TRUE(QDir().mkdir(StateFolder()));
+  ASSERT_EQ(chmod(QFile::encodeName(StateFolder()).constData(), 0755), 0);
+  SaveAndConfirm(kUpdateOk);
+  EXPECT_EQ(ConfigUpdates(), 1);
+  EXPECT_TRUE(LastConfig().contains(",ExpRate=2.5,"));
+  EXPECT_FALSE(Row("ExpRate")->changed_mark_shown());
+  struct stat folder_stat {};
+  ASSERT_EQ(stat(QFile::encodeName(StateFolder()).constData(), &folder_stat), 0);
+  EXPECT_EQ(folder_stat.st_mode & 0777, 0700u);
+  EXPECT_TRUE(test::ReadAll(LocalFile()).contains(",ExpRate=2.5,"));
 }
 
 TEST_F(SettingsFormTest, FailuresShowTheirTextAndKeepTheCooldownOpen) {

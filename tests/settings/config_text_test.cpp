@@ -142,6 +142,51 @@ TEST_F(ConfigTextTest, RefusedOverrideWritesNothing) {
   EXPECT_EQ(stored.options().size(), 88);
 }
 
+// A value of the local settings file that the window's row would show red is refused as the
+// window refuses it, unless an override replaces it: nothing is written, nothing to send.
+TEST_F(ConfigTextTest, StoredValuesTheRowsRefuseAreRefusedUnlessOverridden) {
+  const struct {
+    const char* stored;    // the local file's option list
+    const char* override;  // an override that fixes it
+    const char* error;
+  } cases[] = {
+      {"(ServerName=\"abc\\\",ExpRate=2)", "ServerName=abc",
+       "The value of ServerName must not hold a double quote or a line break, nor end in a "
+       "backslash (the current value is refused as the window refuses it; fix it with --set "
+       "ServerName=VALUE)"},
+      {"(bIsPvP=yes)", "bIsPvP=false",
+       "The value \"yes\" of the switch bIsPvP is neither True nor False (the current value is "
+       "refused as the window refuses it; fix it with --set bIsPvP=VALUE)"},
+      {"(ExpRate=0.01)", "ExpRate=0.1",
+       "The value \"0.01\" of ExpRate is outside its range 0.100000-9999.000000 (the current "
+       "value is refused as the window refuses it; fix it with --set ExpRate=VALUE)"},
+      {"(DeathPenalty=Everything)", "DeathPenalty=All",
+       "The value \"Everything\" of DeathPenalty is not one of: None, Item, ItemAndEquipment, "
+       "All (the current value is refused as the window refuses it; fix it with --set "
+       "DeathPenalty=VALUE)"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteProfileString(local_file_, kSection, "OptionSettings", c.stored));
+    const QByteArray before = ReadLocal();
+    for (const bool write : {false, true}) {
+      CustomSaveResult result = PrepareCustomSave(catalogue_, local_file_, {}, write);
+      EXPECT_FALSE(result.ok) << c.stored;
+      EXPECT_EQ(result.error, QString::fromUtf8(c.error)) << c.stored;
+      EXPECT_TRUE(result.settings_text.isEmpty()) << c.stored;
+      EXPECT_FALSE(result.file_written);
+      EXPECT_EQ(ReadLocal(), before) << c.stored;
+      // Another override does not help; one of the refused key does.
+      result = PrepareCustomSave(catalogue_, local_file_, {"CoopPlayerMaxNum=4"}, write);
+      EXPECT_FALSE(result.ok) << c.stored;
+      EXPECT_EQ(ReadLocal(), before) << c.stored;
+      result = PrepareCustomSave(catalogue_, local_file_, {QString::fromUtf8(c.override)}, false);
+      EXPECT_TRUE(result.ok) << c.stored << ": " << result.error.toStdString();
+      QString why;
+      EXPECT_TRUE(CheckSendableSettingsText(result.settings_text, &why));
+    }
+  }
+}
+
 TEST_F(ConfigTextTest, ShowDoesNotWrite) {
   const CustomSaveResult result = PrepareCustomSave(catalogue_, local_file_, {}, false);
   ASSERT_TRUE(result.ok);

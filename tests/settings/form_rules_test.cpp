@@ -1,6 +1,6 @@
 // The rules of one settings-form row on the shipped catalogue: what a text row accepts and why it
-// refuses, the value each kind of row writes, drop-down choices and dependencies, and that
-// quillet-cli's overrides accept exactly what the form's rows accept.
+// refuses, the value each kind of row writes, which stored values a row accepts, drop-down choices
+// and dependencies, and that quillet-cli's overrides accept exactly what the form's rows accept.
 #include "settings/form_rules.h"
 #include "settings/catalogue.h"
 #include "settings/config_text.h"
@@ -142,6 +142,66 @@ TEST_F(FormRulesTest, Switches) {
   } cases[] = {{"True", true}, {"true", true}, {"TRUE", true}, {"False", false},
                {"yes", false}, {"1", false},   {"", false},    {" True", false}};
   for (const auto& c : cases) EXPECT_EQ(IsSwitchOnValue(c.value), c.on) << c.value;
+  // A switch shows only these as they are; anything else is off and refused.
+  const struct {
+    const char* value;
+    bool shown;
+  } shown_cases[] = {{"True", true},  {"true", true},    {"FALSE", true},
+                     {"fAlSe", true}, {"yes", false},    {"0", false},
+                     {"", false},     {" False", false}, {"Falsey", false}};
+  for (const auto& c : shown_cases) EXPECT_EQ(IsSwitchValue(c.value), c.shown) << c.value;
+}
+
+// A value of the local settings file (or an imported file) as the row for its item shows it:
+// accepted exactly when the row would not be red.
+TEST_F(FormRulesTest, StoredValues) {
+  const struct {
+    const char* key;
+    const char* value;
+    const char* problem;  // empty when accepted
+  } cases[] = {
+      {"ServerName", "\"Tom's server\"", ""},
+      {"ServerName", "\"\"", ""},
+      {"ServerName", "\"a\"b\"", ""},  // the row shows "ab"
+      {"ServerName", "\"abc\\\"",
+       "The value of ServerName must not hold a double quote or a line break, nor end in a "
+       "backslash"},
+      {"AdminPassword", "\"line\nbreak\"",
+       "The value of AdminPassword must not hold a double quote or a line break, nor end in a "
+       "backslash"},
+      {"ExpRate", "1.000000", ""},
+      {"ExpRate", "0", "The value \"0\" of ExpRate is outside its range 0.100000-9999.000000"},
+      {"ExpRate", "fast",
+       "The value \"fast\" of ExpRate is outside its range 0.100000-9999.000000"},
+      {"CoopPlayerMaxNum", "9", "The value \"9\" of CoopPlayerMaxNum is outside its range 1-8"},
+      {"RCONPort", "25575", ""},
+      {"RCONPort", "\"25575\"", "The value \"\"25575\"\" of RCONPort is not a number"},
+      {"bIsPvP", "False", ""},
+      {"bIsPvP", "TRUE", ""},
+      {"bIsPvP", "yes", "The value \"yes\" of the switch bIsPvP is neither True nor False"},
+      {"bIsPvP", "1", "The value \"1\" of the switch bIsPvP is neither True nor False"},
+      {"DeathPenalty", "ItemAndEquipment", ""},
+      {"DeathPenalty", "itemandequipment",
+       "The value \"itemandequipment\" of DeathPenalty is not one of: None, Item, "
+       "ItemAndEquipment, All"},
+      {"RandomizerType", "None", ""},
+      {"RandomizerType", "3", "The value \"3\" of RandomizerType is not one of: None, 1, 2"},
+  };
+  for (const auto& c : cases) {
+    const EditItemModel& item = ItemOf(c.key);
+    const QString value = QString::fromUtf8(c.value);
+    const QString problem = QString::fromUtf8(c.problem);
+    EXPECT_EQ(IsStoredValueAccepted(item, value), problem.isEmpty()) << c.key << " / " << c.value;
+    EXPECT_EQ(StoredValueProblemText(item, value), problem) << c.key << " / " << c.value;
+  }
+  // Items of no known kind have no row to refuse anything.
+  EditItemModel other = ItemOf("ExpRate");
+  other.type = 7;
+  EXPECT_TRUE(IsStoredValueAccepted(other, "anything"));
+  EXPECT_EQ(StoredValueProblemText(other, "anything"), QString());
+  // Every shipped default is accepted: an untouched catalogue is never refused.
+  for (const EditItemModel& item : catalogue_)
+    EXPECT_TRUE(IsStoredValueAccepted(item, item.default_value)) << item.key.toStdString();
 }
 
 TEST_F(FormRulesTest, DropDownChoices) {

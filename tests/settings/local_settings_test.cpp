@@ -107,6 +107,26 @@ TEST_F(LocalSettingsPlaceTest, TheFileLivesInTheStateFolderOwnerOnly) {
             QStringList{"VardoPalServerConfig.ini"});
 }
 
+// The log makes the state folder first, with the usual mode: the save narrows it to owner-only
+// before the file goes in, and refuses a folder that is a link.
+TEST_F(LocalSettingsPlaceTest, AnExistingWiderStateFolderIsNarrowedAndALinkRefused) {
+  const QString quillet = state_home_ + "/quillet";
+  ASSERT_TRUE(QDir().mkpath(quillet));
+  ASSERT_EQ(::chmod(QFile::encodeName(quillet).constData(), 0755), 0);
+  Save("ExpRate=2.5");
+  EXPECT_EQ(ModeOf(quillet), kOwnerOnlyFolder);
+  EXPECT_EQ(ModeOf(quillet + "/VardoPalServerConfig.ini"), kOwnerOnlyFile);
+
+  // A link in place of the folder: nothing is written through it.
+  const QString elsewhere = folder_.filePath("elsewhere");
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  ASSERT_TRUE(QDir(quillet).removeRecursively());
+  ASSERT_TRUE(QFile::link(elsewhere, quillet));
+  const CustomSaveResult result = PrepareCustomSave(catalogue_, LocalSettingsPath(), {}, true);
+  EXPECT_FALSE(result.file_written);
+  EXPECT_TRUE(QDir(elsewhere).isEmpty());
+}
+
 TEST_F(LocalSettingsPlaceTest, AnOldFileIsReadUntilTheFirstSaveInTheNewPlace) {
   PlantOldFile(old_file_, "(PublicPort=9999,ExpRate=3.000000,ServerName=\"Old, home\")",
                kOwnerOnlyFile | QFile::ReadGroup | QFile::ReadOther);
