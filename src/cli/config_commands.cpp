@@ -214,13 +214,12 @@ void RunPush(CommandContext* context) {
   if (!context->Confirm(Text(kSaveConfigTip)))
     return context->Finish(Outcome(kExitFailed, QStringLiteral("Cancelled; nothing was sent.")));
   // The local file holds the values before the request, whatever the service answers.
-  if (!result.list.SaveToFile(local_path)) {
-    std::fputs(QStringLiteral("Warning: the local settings file %1 could not be written.\n")
-                   .arg(local_path)
-                   .toUtf8()
-                   .constData(),
-               stderr);
-  }
+  // The values are kept on this computer first; unkept values would be lost at the next save.
+  if (!result.list.SaveToFile(local_path))
+    return context->Finish(
+        Outcome(kExitFailed,
+                QStringLiteral("The local settings file %1 cannot be written; nothing was sent.")
+                    .arg(local_path)));
   data.insert(QStringLiteral("mode"), QStringLiteral("custom"));
   data.insert(QStringLiteral("config"), result.settings_text);
   Send(context, result.settings_text, data);

@@ -2,6 +2,7 @@
 
 #include "gui/observable_controls.h"
 #include "gui/switch_button.h"
+#include "service/user_message.h"
 #include "settings/form_rules.h"
 #include "skin/language_table.h"
 
@@ -123,8 +124,8 @@ void SettingsRow::BuildControls() {
 
 void SettingsRow::SetTexts(const QString& help_text) {
   if (range_hint_) {
-    const QString hint = LanguageText(QString::fromLatin1(kRangeTextId))
-                             .replace(QLatin1String("%ls"), item_->allowed_range);
+    const QString hint = FillStringPlaceholders(LanguageText(QString::fromLatin1(kRangeTextId)),
+                                                {item_->allowed_range});
     range_hint_->setText(
         range_hint_->fontMetrics().elidedText(hint, Qt::ElideRight, kRangeHintWidth));
     range_hint_->setToolTip(hint);

@@ -190,6 +190,19 @@ TEST_F(ConfigCommands, StoredValuesTheWindowRefusesAreNeitherSentNorWritten) {
   EXPECT_EQ(emulator_.Journal().size(), 1);
 }
 
+TEST_F(ConfigCommands, ACustomPushTheLocalFileCannotKeepIsNotSent) {
+  // A file where the program's state folder belongs: the local settings file cannot be written.
+  const QString folder = QFileInfo(local_file_).path();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
+  WriteFile(folder, "in the way");
+  const CliRun pushed = Cli({"--yes", "config", "push", "--custom", "--set", "ExpRate=2"});
+  EXPECT_EQ(pushed.exit_code, 1) << pushed.err.toStdString();
+  EXPECT_TRUE(pushed.err.contains("cannot be written; nothing was sent"))
+      << pushed.err.toStdString();
+  EXPECT_TRUE(emulator_.Journal().isEmpty());
+  EXPECT_EQ(ReadAll(folder), "in the way");
+}
+
 TEST_F(ConfigCommands, AnOldFileInTheTempFolderIsReadOnceAndNeverWritten) {
   const QByteArray old_bytes =
       "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(PublicPort=9999,"
