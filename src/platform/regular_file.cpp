@@ -19,12 +19,14 @@ void FillInfo(const struct statx& meta, RegularFileInfo* info) {
   info->accessed = meta.stx_atime.tv_sec;
   info->created = (meta.stx_mask & STATX_BTIME) ? meta.stx_btime.tv_sec : meta.stx_mtime.tv_sec;
   info->owner_writable = (meta.stx_mode & S_IWUSR) != 0;
+  info->owned_by_user = meta.stx_uid == ::geteuid();
+  info->others_can_write = (meta.stx_mode & (S_IWGRP | S_IWOTH)) != 0;
   info->identity.device = (static_cast<quint64>(meta.stx_dev_major) << 32) | meta.stx_dev_minor;
   info->identity.inode = meta.stx_ino;
 }
 
-constexpr unsigned kStatxMask =
-    STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_INO | STATX_BTIME;
+constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME |
+                                STATX_ATIME | STATX_INO | STATX_BTIME;
 
 }  // namespace
 

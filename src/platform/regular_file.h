@@ -18,6 +18,8 @@ struct RegularFileInfo {
   qint64 accessed = 0;
   qint64 created = 0;
   bool owner_writable = true;
+  bool owned_by_user = false;    // the file's owner is this process's user
+  bool others_can_write = true;  // the group or anyone else may write it
   FileIdentity identity;
 };
 

@@ -1,6 +1,7 @@
 #include "settings/local_settings.h"
 
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "settings/ini_file.h"
 #include "settings/world_option_list.h"
 #include "skin/skin_files.h"
@@ -10,12 +11,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quillet {
 namespace {
@@ -35,28 +30,20 @@ QString& FileName() {
 
 // The bytes of the file at `path` when it is a regular file, not a link, owned by this user and
 // writable by no one else; anything another user could have planted or changed is not read.
-// Opened without following a link and without blocking, and checked on the open handle.
 bool ReadOwnFile(const QString& path, QByteArray* bytes) {
-  const QByteArray native = QFile::encodeName(path);
-  const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat meta {};
-  const bool own = ::fstat(fd, &meta) == 0 && S_ISREG(meta.st_mode) && meta.st_uid == ::geteuid() &&
-                   (meta.st_mode & (S_IWGRP | S_IWOTH)) == 0 && meta.st_size <= kMaxOldFileBytes;
-  if (own) {
-    bytes->resize(static_cast<qsizetype>(meta.st_size));
-    qsizetype done = 0;
-    while (done < bytes->size()) {
-      const ssize_t got =
-          ::read(fd, bytes->data() + done, static_cast<size_t>(bytes->size() - done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += got;
-    }
-    bytes->truncate(done);
+  RegularFile file;
+  if (!file.Open(path)) return false;
+  const RegularFileInfo& info = file.info();
+  if (!info.owned_by_user || info.others_can_write || info.size > kMaxOldFileBytes) return false;
+  bytes->resize(info.size);
+  qsizetype done = 0;
+  while (done < bytes->size()) {
+    const qint64 got = file.Read(bytes->data() + done, bytes->size() - done);
+    if (got <= 0) break;
+    done += got;
   }
-  ::close(fd);
-  return own;
+  bytes->truncate(done);
+  return true;
 }
 
 bool LoadFromOldFile(WorldOptionList* list, const QString& old_path) {
