@@ -36,19 +36,14 @@ namespace {
 using test::Fault;
 using test::SupplierEmulator;
 
-// The window's own timers and replies run between polls, so the pace is short.
-bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 10000) {
-  return test::WaitFor(condition, timeout_ms, /*poll_ms=*/2);
-}
+using test::WaitUntil;
 
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::WindowApplication();
     ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
-    AppConfig config;
-    config.base_url_override = emulator_.base_url();
-    AppConfig::Set(config);
+    test::PointServiceAt(emulator_);
     window_ = MakeWindow(MainWindow::Options{});
   }
 
@@ -65,17 +60,10 @@ class MainWindowTest : public ::testing::Test {
 
   template <typename Control = QWidget>
   Control* Find(const char* name) const {
-    auto* control = window_->findChild<Control*>(QString::fromLatin1(name));
-    EXPECT_NE(control, nullptr) << name;
-    return control;
+    return test::FindControl<Control>(window_.get(), name);
   }
 
-  QString Text(const char* name) const {
-    QWidget* control = Find(name);
-    if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
-    return QString();
-  }
+  QString Text(const char* name) const { return test::ControlText(window_.get(), name); }
 
   int Page() const { return Find<QStackedWidget>("content_tab")->currentIndex(); }
 

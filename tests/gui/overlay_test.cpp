@@ -35,18 +35,14 @@ namespace {
 using test::Fault;
 using test::SupplierEmulator;
 
-bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 10000) {
-  return test::WaitFor(condition, timeout_ms, /*poll_ms=*/2);
-}
+using test::WaitUntil;
 
 class OverlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::WindowApplication();
     ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
-    AppConfig config;
-    config.base_url_override = emulator_.base_url();
-    AppConfig::Set(config);
+    test::PointServiceAt(emulator_);
     OpenWindow();
   }
 
@@ -66,9 +62,7 @@ class OverlayTest : public ::testing::Test {
 
   template <typename Control = QWidget>
   Control* Find(const char* name) const {
-    auto* control = window_->findChild<Control*>(QString::fromLatin1(name));
-    EXPECT_NE(control, nullptr) << name;
-    return control;
+    return test::FindControl<Control>(window_.get(), name);
   }
 
   // A key as the display delivers it: to the window's focus widget.

@@ -40,7 +40,7 @@ using test::SavedGame;
 using test::SupplierEmulator;
 
 bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 15000) {
-  return test::WaitFor(condition, timeout_ms, /*poll_ms=*/2);
+  return test::WaitUntil(condition, timeout_ms);
 }
 
 const QString kServerStarting =
@@ -72,9 +72,7 @@ class SaveHubTest : public ::testing::Test {
     // The upload archive's folder (cache/quillet) is the test's own: CTest runs tests of this
     // program at once.
     qputenv("XDG_CACHE_HOME", tree_.MakeDir("cache").toUtf8());
-    AppConfig config;
-    config.base_url_override = emulator_.base_url();
-    AppConfig::Set(config);
+    test::PointServiceAt(emulator_);
     io_->Start();
     MakeWindow();
     LogIn();
@@ -113,17 +111,10 @@ class SaveHubTest : public ::testing::Test {
 
   template <typename Control = QWidget>
   Control* Find(const char* name) const {
-    auto* control = window_->findChild<Control*>(QString::fromLatin1(name));
-    EXPECT_NE(control, nullptr) << name;
-    return control;
+    return test::FindControl<Control>(window_.get(), name);
   }
 
-  QString Text(const char* name) const {
-    QWidget* control = Find(name);
-    if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
-    return QString();
-  }
+  QString Text(const char* name) const { return test::ControlText(window_.get(), name); }
 
   bool Visible(const char* name) const { return Find(name)->isVisible(); }
 
@@ -172,6 +163,17 @@ class SaveHubTest : public ::testing::Test {
     EXPECT_FALSE(Find("ok_button")->isEnabled());
     ConfirmAfterCountDown();
     ASSERT_TRUE(Visible("choose_local_path_host"));
+  }
+
+  // One world found and its upload started against a supplier that reads it slowly.
+  void StartSlowUpload() {
+    InstallServer();
+    AddWorld("0A1B2C3D4E5F60718293A4B5C6D7E8F9", 12 * 1024 * 1024);
+    Fault slow;
+    slow.read_bytes_per_sec = 512 * 1024;
+    emulator_.SetFault("SavedGameCover", slow);
+    OpenUploadStylePage();
+    Click("auto_detect_button");
   }
 
   // Steam in HOME/Steam with the dedicated server installed; returns the server's install.
@@ -503,13 +505,7 @@ TEST_F(SaveHubTest, CancelWhilePackingSendsNothing) {
 }
 
 TEST_F(SaveHubTest, CancelWhileSendingLeavesNoCompleteUpload) {
-  InstallServer();
-  AddWorld("0A1B2C3D4E5F60718293A4B5C6D7E8F9", 12 * 1024 * 1024);
-  Fault slow;
-  slow.read_bytes_per_sec = 512 * 1024;
-  emulator_.SetFault("SavedGameCover", slow);
-  OpenUploadStylePage();
-  Click("auto_detect_button");
+  StartSlowUpload();
   ASSERT_TRUE(WaitUntil(
       [&] {
         return Text("upload_progress_text").startsWith("Sending the save") &&
@@ -531,13 +527,7 @@ TEST_F(SaveHubTest, CancelWhileSendingLeavesNoCompleteUpload) {
 }
 
 TEST_F(SaveHubTest, ClosingTheWindowDuringAnUploadCancelsIt) {
-  InstallServer();
-  AddWorld("0A1B2C3D4E5F60718293A4B5C6D7E8F9", 12 * 1024 * 1024);
-  Fault slow;
-  slow.read_bytes_per_sec = 512 * 1024;
-  emulator_.SetFault("SavedGameCover", slow);
-  OpenUploadStylePage();
-  Click("auto_detect_button");
+  StartSlowUpload();
   ASSERT_TRUE(WaitUntil([&] { return Text("upload_progress_text").startsWith("Sending the save"); },
                         60000));
   // As the program ends: the window closes and goes, then the IO thread is stopped and joined.

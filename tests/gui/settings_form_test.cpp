@@ -106,9 +106,7 @@ class SettingsFormTest : public ::testing::Test {
          {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "TMPDIR"})
       ASSERT_TRUE(qEnvironmentVariable(name).startsWith(SETTINGS_TEST_HOME)) << name;
     ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
-    AppConfig config;
-    config.base_url_override = emulator_.base_url();
-    AppConfig::Set(config);
+    test::PointServiceAt(emulator_);
     // Each test has a state folder of its own, without the program's folder in it: CTest runs
     // tests of this program at the same time.
     ASSERT_TRUE(files_.isValid());
@@ -159,9 +157,7 @@ class SettingsFormTest : public ::testing::Test {
 
   template <typename Control = QWidget>
   Control* Find(const char* name) const {
-    auto* control = window_->findChild<Control*>(QString::fromLatin1(name));
-    EXPECT_NE(control, nullptr) << name;
-    return control;
+    return test::FindControl<Control>(window_.get(), name);
   }
 
   SettingsForm* form() const { return window_->settings_form(); }
