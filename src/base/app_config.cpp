@@ -78,6 +78,30 @@ void ReadNumber(QSettings& file, const char* key, Int low, Int high, Int* target
                          << "to" << high;
 }
 
+// A list of absolute folders ("a, b" or one folder; a folder holding a comma is quoted). One entry
+// that is not an absolute folder keeps the whole default.
+void ReadFolderList(QSettings& file, const char* key, QStringList* target) {
+  if (!file.contains(QLatin1String(key))) return;
+  const QVariant value = file.value(QLatin1String(key));
+  const QStringList entries = value.typeId() == QMetaType::QStringList
+                                  ? value.toStringList()
+                                  : QStringList{value.toString()};
+  QStringList folders;
+  for (const QString& raw : entries) {
+    QString folder = raw.trimmed();
+    if (folder.isEmpty()) continue;
+    if (folder == QLatin1String("~") || folder.startsWith(QLatin1String("~/")))
+      folder = QDir::homePath() + folder.mid(1);
+    if (!QDir::isAbsolutePath(folder)) {
+      qWarning().noquote() << "Config value" << key << "ignored: not an absolute folder:" << raw;
+      return;
+    }
+    folders.append(QDir::cleanPath(folder));
+  }
+  folders.removeDuplicates();
+  *target = folders;
+}
+
 }  // namespace
 
 bool IsAcceptableBaseUrl(const QString& text, QString* why) {
@@ -88,6 +112,9 @@ bool IsAcceptableBaseUrl(const QString& text, QString* why) {
   };
   if (!url.isValid() || url.host().isEmpty()) return fail(QStringLiteral("not an absolute URL"));
   if (!text.endsWith(QLatin1Char('/'))) return fail(QStringLiteral("does not end with \"/\""));
+  const QString authority = text.section(QStringLiteral("//"), 1).section(QLatin1Char('/'), 0, 0);
+  if (!url.userInfo().isEmpty() || authority.contains(QLatin1Char('@')))
+    return fail(QStringLiteral("must not hold a user name or password"));
   if (url.scheme() == QLatin1String("https")) return true;
   if (url.scheme() == QLatin1String("http") && IsLoopbackHost(url.host())) return true;
   return fail(QStringLiteral("must be https (plain http only for a loopback address)"));
@@ -122,8 +149,13 @@ void AppConfig::Load(const CommandLine& command_line) {
       ReadText(file, "tls/extra_ca_file", &config.extra_ca_file);
       ReadNumber(file, "http/connect_timeout_seconds", 1, 300, &config.connect_timeout_seconds);
       ReadNumber(file, "http/stall_timeout_seconds", 1, 3600, &config.stall_timeout_seconds);
+      ReadNumber(file, "http/answer_wait_seconds", 1, 3600, &config.answer_wait_seconds);
+      ReadNumber(file, "http/action_answer_wait_seconds", 1, 3600,
+                 &config.action_answer_wait_seconds);
+      ReadNumber(file, "http/answer_notice_seconds", 1, 3600, &config.answer_notice_seconds);
       ReadNumber<qint64>(file, "http/max_reply_bytes", 1024, qint64{1} << 30,
                          &config.max_reply_bytes);
+      ReadFolderList(file, "saves/search_folders", &config.save_search_folders);
     }
   }
   if (command_line.HasSwitch(QLatin1String(switches::kApiBaseUrl))) {
@@ -138,7 +170,7 @@ void AppConfig::Load(const CommandLine& command_line) {
   Set(config);
 }
 
-const AppConfig& AppConfig::Get() {
+AppConfig AppConfig::Get() {
   QMutexLocker locker(&g_lock);
   return Current();
 }

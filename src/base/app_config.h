@@ -1,12 +1,13 @@
 // The values that are ours to choose (service base URLs, links, the host link's names and key, the
 // device-identifier key, transfer limits), with built-in defaults, read once at start-up from a
 // small INI file. A malformed file or value is logged as a warning and the default is kept.
-// Read-only after Load; any thread.
+// Any thread: Get hands out a copy.
 #pragma once
 
 #include "base/command_line.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace quillet {
@@ -27,22 +28,33 @@ struct AppConfig {
   // An extra certificate authority trusted besides the system's (tests use their own CA).
   QString extra_ca_file;
   int connect_timeout_seconds = 10;
-  // A transfer slower than 1 byte a second for this long is aborted.
+  // While the request goes out or the answer comes in, a transfer in which no byte moves for this
+  // long is aborted.
   int stall_timeout_seconds = 30;
+  // Once the request is sent completely: how long to wait for the answer to a reading, and to a
+  // call that replaces, restarts or deletes something (the supplier may work for minutes first).
+  int answer_wait_seconds = 60;
+  int action_answer_wait_seconds = 300;
+  // After this long without an answer the user is told that the call is still waiting.
+  int answer_notice_seconds = 10;
   qint64 max_reply_bytes = 8 * 1024 * 1024;
+  // Folders of the user's own where save detection looks besides the Steam installations
+  // ("~/" stands for the home folder); absolute paths only.
+  QStringList save_search_folders;
 
   // The file read by Load: the "config" switch, else $QUILLET_CONFIG, else quillet.conf in the
   // user's config folder.
   static QString FilePath(const CommandLine& command_line);
   // Reads the file (a missing file is no error) and the "api-base-url" switch.
   static void Load(const CommandLine& command_line);
-  static const AppConfig& Get();
+  // A copy, taken under the lock, so that a later Set never changes what a caller holds.
+  static AppConfig Get();
   // For tests and tools that build the configuration themselves.
   static void Set(const AppConfig& config);
 };
 
 // A base URL the program may talk to: an absolute https URL ending with "/", or plain http to a
-// loopback address (local emulators).
+// loopback address (local emulators); never with a user name or password in it.
 bool IsAcceptableBaseUrl(const QString& url, QString* why = nullptr);
 
 }  // namespace quillet

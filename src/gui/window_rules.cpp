@@ -1,5 +1,7 @@
 #include "gui/window_rules.h"
 
+#include "platform/host_link/host_language.h"
+
 #include <QtMath>
 
 namespace quillet {
@@ -24,6 +26,7 @@ int FontCharsetFor(const QString& language) {
 }
 
 QString LanguageFileName(const QString& language) {
+  if (!IsLanguageCode(language)) return QString();
   return QStringLiteral("language/%1.xml").arg(language);
 }
 

@@ -13,7 +13,8 @@ double CapDpi(double dpi);
 QString ShadowPictureName(const QString& name, double dpi);
 // 178 Arabic, 238 Central European, 128 Shift-JIS, 204 Cyrillic, 1 default.
 int FontCharsetFor(const QString& language);
-// The skin entry of a language's table: "language/<name>.xml".
+// The skin entry of a language's table: "language/<name>.xml"; empty for a name that is no
+// language code (a host's value never reaches the disk as a path).
 QString LanguageFileName(const QString& language);
 // The language to fall back to when a language's file is missing: "en" for this product (type 3),
 // "zh-cn" for the others.

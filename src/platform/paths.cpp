@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,8 +59,20 @@ QString StateDirectory() {
 
 QString RuntimeDirectory() {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return runtime;
-  return QDir::tempPath();
+  if (QDir::isAbsolutePath(runtime)) {
+    struct stat meta {};
+    // Used as it is, never narrowed: the session manager owns it.
+    if (::stat(QFile::encodeName(runtime).constData(), &meta) == 0 && S_ISDIR(meta.st_mode) &&
+        meta.st_uid == ::geteuid() && (meta.st_mode & 077) == 0)
+      return runtime;
+    qWarning().noquote() << "XDG_RUNTIME_DIR" << runtime
+                         << "is not a folder only this user can enter; not used";
+  }
+  const QString fallback = QDir(StateDirectory()).filePath(QStringLiteral("run"));
+  QString error;
+  if (EnsurePrivateFolder(fallback, &error)) return fallback;
+  qWarning().noquote() << "No private folder for the instance lock:" << error;
+  return QString();
 }
 
 bool EnsurePrivateFolder(const QString& path, QString* error) {

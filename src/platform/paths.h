@@ -15,7 +15,10 @@ QString ModuleFileName();
 QString LocalLowDirectory();
 // The user's state folder for this program ($XDG_STATE_HOME/quillet or ~/.local/state/quillet).
 QString StateDirectory();
-// The folder for the single-instance lock and wake socket ($XDG_RUNTIME_DIR, else the temp folder).
+// The folder for the single-instance lock and wake socket, one that only this user can enter:
+// $XDG_RUNTIME_DIR when it is such a folder, else "run" in the state folder (made private). Never
+// the shared temp folder, where another user could plant the lock or socket. Empty when neither
+// can be had.
 QString RuntimeDirectory();
 
 // Makes `path` a folder of ours that only the user can enter: created 0700 when missing (its

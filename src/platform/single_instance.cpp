@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <csignal>
 
@@ -19,21 +20,36 @@ namespace {
 constexpr char kWakeMessage[] = "wake\n";
 constexpr char kWakeAnswer[] = "ok\n";
 
+// How long a second start waits for a window that accepted its wake request to answer.
+constexpr int kWakeAnswerWaitMs = 3000;
+// The room for a socket path in sockaddr_un, its closing NUL included.
+constexpr qsizetype kSocketPathRoom = sizeof(sockaddr_un::sun_path);
+
 bool ProcessAlive(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0; }
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& name, const QString& directory)
     : name_(name), directory_(directory) {
-  QDir().mkpath(directory_);
+  if (!directory_.isEmpty())
+    directory_fd_ =
+        ::open(QFile::encodeName(directory_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 SingleInstance::~SingleInstance() {
   server_.close();
   if (lock_fd_ >= 0) ::close(lock_fd_);  // releases the lock
+  if (directory_fd_ >= 0) ::close(directory_fd_);
 }
 
 QString SingleInstance::lock_path() const { return QDir(directory_).filePath(name_ + ".lock"); }
 QString SingleInstance::socket_path() const { return QDir(directory_).filePath(name_ + ".sock"); }
+
+QString SingleInstance::reachable_socket_path() const {
+  const QString path = socket_path();
+  if (QFile::encodeName(path).size() < kSocketPathRoom || directory_fd_ < 0) return path;
+  // A folder deeper than a socket address can name is reached through its open descriptor.
+  return QStringLiteral("/proc/self/fd/%1/%2.sock").arg(directory_fd_).arg(name_);
+}
 
 bool SingleInstance::TryLock() {
   if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) return false;
@@ -45,13 +61,24 @@ bool SingleInstance::TryLock() {
 }
 
 SingleInstance::Outcome SingleInstance::Acquire(int kill_wait_ms) {
-  lock_fd_ = ::open(QFile::encodeName(lock_path()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (directory_fd_ >= 0)
+    lock_fd_ = ::openat(directory_fd_, QFile::encodeName(name_ + ".lock").constData(),
+                        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock_fd_ < 0) {
-    qWarning().noquote() << "Instance lock" << lock_path() << "not available; going on";
+    qWarning().noquote() << "Instance lock in" << directory_ << "not available; going on";
     return Outcome::kFirst;
   }
   if (TryLock()) return Outcome::kFirst;
-  if (WakeRunningInstance()) return Outcome::kWokeOther;
+  switch (WakeRunningInstance()) {
+    case WakeResult::kWoke:
+      return Outcome::kWokeOther;
+    case WakeResult::kNoAnswer:
+      // Its socket listens, so it shows a window, however slow it is now: never ended.
+      qWarning() << "The running instance did not answer in time; it is left running";
+      return Outcome::kWokeOther;
+    case WakeResult::kNobodyListens:
+      break;
+  }
   EndStaleHolder(kill_wait_ms);
   QDeadlineTimer deadline(kill_wait_ms);
   while (!TryLock()) {
@@ -64,16 +91,18 @@ SingleInstance::Outcome SingleInstance::Acquire(int kill_wait_ms) {
   return Outcome::kFirst;
 }
 
-bool SingleInstance::WakeRunningInstance() {
+SingleInstance::WakeResult SingleInstance::WakeRunningInstance() {
   QLocalSocket socket;
-  socket.connectToServer(socket_path());
-  if (!socket.waitForConnected(1000)) return false;
+  socket.connectToServer(reachable_socket_path());
+  if (!socket.waitForConnected(1000)) return WakeResult::kNobodyListens;
+  // From here on a window is there: the kernel accepted the connection on its listening socket
+  // even if the process is stopped.
   socket.write(kWakeMessage);
-  if (!socket.waitForBytesWritten(1000)) return false;
-  // The answer tells that a window is there to wake.
-  while (socket.bytesAvailable() < 3 && socket.waitForReadyRead(2000)) {
-  }
-  return socket.readAll().startsWith(kWakeAnswer);
+  QDeadlineTimer deadline(kWakeAnswerWaitMs);
+  while (socket.bytesAvailable() < 3 && !deadline.hasExpired() &&
+         socket.state() == QLocalSocket::ConnectedState)
+    socket.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
+  return socket.readAll().startsWith(kWakeAnswer) ? WakeResult::kWoke : WakeResult::kNoAnswer;
 }
 
 void SingleInstance::EndStaleHolder(int kill_wait_ms) {
@@ -90,9 +119,10 @@ void SingleInstance::EndStaleHolder(int kill_wait_ms) {
 
 bool SingleInstance::Listen(std::function<void()> on_wake) {
   on_wake_ = std::move(on_wake);
-  QLocalServer::removeServer(socket_path());
+  if (directory_fd_ < 0) return false;
+  QLocalServer::removeServer(reachable_socket_path());
   server_.setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_.listen(socket_path())) {
+  if (!server_.listen(reachable_socket_path())) {
     qWarning().noquote() << "Single-instance socket not available:" << server_.errorString();
     return false;
   }

@@ -1,8 +1,9 @@
 // Keeps one copy of the tool running per user. The first instance holds a lock file; once its
 // window is shown it listens on a local socket named after the window class. A second start that
-// reaches that socket asks the first to come to the front and stops; one that finds the lock held
-// but nobody listening (the first has hung before showing its window) ends that process and goes
-// on. UI thread.
+// reaches that socket asks the first to come to the front and stops (also when the first is too
+// busy to answer: a window that listens is never ended); one that finds the lock held but nobody
+// listening (the first has hung before showing its window) ends that process and goes on. The
+// folder is one only this user can enter (RuntimeDirectory). UI thread.
 #pragma once
 
 #include <QLocalServer>
@@ -33,11 +34,16 @@ class SingleInstance : public QObject {
   QString socket_path() const;
 
  private:
-  bool WakeRunningInstance();
+  enum class WakeResult { kWoke, kNoAnswer, kNobodyListens };
+  // socket_path, or the same socket through the folder's descriptor when the path is too long
+  // for a socket address.
+  QString reachable_socket_path() const;
+  WakeResult WakeRunningInstance();
   void EndStaleHolder(int kill_wait_ms);
 
   QString name_;
   QString directory_;
+  int directory_fd_ = -1;
   bool TryLock();
   int lock_fd_ = -1;
   QLocalServer server_;

@@ -29,7 +29,7 @@ TEST(CommandLine, ValueWithEqualsSignsIsKeptWhole) {
   EXPECT_EQ(line.GetSwitchValueASCII("api-base-url"), "http://127.0.0.1:80/a?b=c");
 }
 
-TEST(BaseUrl, OnlyHttpsOrLoopbackHttpIsAccepted) {
+TEST(BaseUrl, OnlyHttpsOrLoopbackHttpWithoutCredentialsIsAccepted) {
   struct Case {
     const char* url;
     bool accepted;
@@ -47,6 +47,10 @@ TEST(BaseUrl, OnlyHttpsOrLoopbackHttpIsAccepted) {
       {"ftp://127.0.0.1/", false},
       {"not a url", false},
       {"", false},
+      // A user name or password in the address would be sent to the server and logged.
+      {"https://owner:secret@api.example.com/", false},
+      {"https://owner@api.example.com/", false},
+      {"http://:secret@127.0.0.1:8080/", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsAcceptableBaseUrl(c.url), c.accepted) << c.url;
 }

@@ -1,7 +1,7 @@
 // The real window program as processes: one instance per user, a second start waking the first, a
 // hung first instance ended, the log appended across runs, and the data file copied beside the
 // program. Each test runs a private copy of the program in its own folder, with its own runtime
-// folder for the lock and socket.
+// folder for the lock and socket (a deep one: the socket is reached through the folder itself).
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +28,8 @@ class ProgramCopy : public ::testing::Test {
     ASSERT_TRUE(root_.isValid());
     ASSERT_TRUE(QDir().mkpath(app_dir()));
     ASSERT_TRUE(QDir().mkpath(runtime_dir()));
+    ASSERT_TRUE(QFile::setPermissions(runtime_dir(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLET_BINARY), program()));
     env_ = QProcessEnvironment::systemEnvironment();
     env_.insert("QT_QPA_PLATFORM", "offscreen");
@@ -35,6 +37,7 @@ class ProgramCopy : public ::testing::Test {
     env_.insert("HOME", root_.filePath("home"));
     env_.insert("XDG_CONFIG_HOME", root_.filePath("home/.config"));
     env_.insert("XDG_CACHE_HOME", root_.filePath("home/.cache"));
+    env_.insert("XDG_STATE_HOME", root_.filePath("home/.local/state"));
     env_.insert("TMPDIR", root_.filePath("home/tmp"));
     QDir().mkpath(root_.filePath("home/tmp"));
   }
@@ -48,16 +51,18 @@ class ProgramCopy : public ::testing::Test {
   }
 
   QString app_dir() const { return root_.filePath("app"); }
-  QString runtime_dir() const { return root_.filePath("run"); }
+  // Deeper than a socket address can name (108 bytes), wherever the build folder is.
+  QString runtime_dir() const { return root_.filePath("run/" + QString(100, 'r')); }
   QString program() const { return root_.filePath("app/quillet"); }
   QString socket_path() const { return runtime_dir() + "/quillet_class.sock"; }
   QString lock_path() const { return runtime_dir() + "/quillet_class.lock"; }
   QString log_path() const { return app_dir() + "/uitool.log"; }
 
-  QProcess* Start(const QString& program_path, const QStringList& arguments = {}) {
+  QProcess* Start(const QString& program_path, const QStringList& arguments = {},
+                  QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) {
     auto* process = new QProcess;
     process->setProcessEnvironment(env_);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProcessChannelMode(channels);
     process->start(program_path, arguments);
     EXPECT_TRUE(process->waitForStarted(10000));
     started_.push_back(process);
@@ -86,6 +91,30 @@ TEST_F(ProgramCopy, SecondStartWakesTheFirstAndExitsWithZero) {
   EXPECT_TRUE(WaitFor(
       [this] { return ReadAll(log_path()).contains("A second start asked for the window"); }));
   EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(ProgramCopy, ASlowWindowIsNeverEndedByASecondStart) {
+  QProcess* first = Start(program());
+  ASSERT_TRUE(WaitForWindow());
+  // The first window stops answering (stopped, as a debugger or a long freeze would).
+  ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGSTOP), 0);
+  QProcess* second = Start(program(), {}, QProcess::SeparateChannels);
+  const bool second_ended = second->waitForFinished(15000);
+  const bool first_alive = Alive(first->processId());
+  ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGCONT), 0);
+  ASSERT_TRUE(second_ended);
+  EXPECT_TRUE(first_alive);
+  EXPECT_EQ(second->exitCode(), 0);
+  const QByteArray said = second->readAllStandardError();
+  EXPECT_TRUE(said.contains("did not answer in time")) << said.toStdString();
+  EXPECT_FALSE(said.contains("Ended an earlier instance")) << said.toStdString();
+  // Once it runs again, the first still answers a wake request: it was never ended.
+  QProcess* third = Start(program());
+  ASSERT_TRUE(third->waitForFinished(15000));
+  EXPECT_EQ(third->exitCode(), 0);
+  EXPECT_EQ(first->state(), QProcess::Running);
+  EXPECT_TRUE(WaitFor(
+      [this] { return ReadAll(log_path()).contains("A second start asked for the window"); }));
 }
 
 TEST_F(ProgramCopy, FirstInstanceWithoutWindowIsEndedAndTheNewOneStarts) {

@@ -154,12 +154,20 @@ TEST(HostLanguage, MapsTheHostCodes) {
       {"nl-nl", "nl"},
       {"fil-ph", "fil"},
       {"zh-tw", "zh-tw"},
-      // Not in the table: used unchanged; the match is exact.
+      // Not in the table: a language code is used unchanged; the match is exact.
       {"EN-US", "EN-US"},
       {"fr-ca", "fr-ca"},
       {"sv-se", "sv-se"},
-      {"日本語", "日本語"},
+      {"zh_Hant_16chars_", "zh_Hant_16chars_"},
       {"", "en"},
+      // Not a language code (ASCII letters, digits, "-" and "_", at most 16): never a path.
+      {"../../../etc/passwd", "en"},
+      {"/tmp/planted", "en"},
+      {"en/../../x", "en"},
+      {"en.xml", "en"},
+      {"zh_Hant_17chars_x", "en"},
+      {"日本語", "en"},
+      {"en us", "en"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(HostLanguageName(QString::fromUtf8(c.code)), QString::fromUtf8(c.name)) << c.code;

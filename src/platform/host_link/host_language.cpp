@@ -15,8 +15,19 @@ constexpr std::array<std::pair<const char*, const char*>, 20> kHostLanguages{{
 }};
 }  // namespace
 
+bool IsLanguageCode(const QString& text) {
+  if (text.isEmpty() || text.size() > 16) return false;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    const bool ascii_alnum =
+        (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+    if (!ascii_alnum && u != u'-' && u != u'_') return false;
+  }
+  return true;
+}
+
 QString HostLanguageName(const QString& host_code) {
-  if (host_code.isEmpty()) return QStringLiteral("en");
+  if (!IsLanguageCode(host_code)) return QStringLiteral("en");
   for (const auto& [code, name] : kHostLanguages) {
     if (host_code == QLatin1String(code)) return QString::fromLatin1(name);
   }

@@ -6,8 +6,11 @@
 
 namespace quillet {
 
-// Codes of the host's table map to their names (exact, case-sensitive match); any other code is
-// used unchanged, and an empty code gives "en".
+// Codes of the host's table map to their names (exact, case-sensitive match); any other language
+// code is used unchanged. An empty code, or one that is no language code, gives "en".
 QString HostLanguageName(const QString& host_code);
+
+// A language code names a table, never a path: 1 to 16 ASCII letters, digits, "-" and "_".
+bool IsLanguageCode(const QString& text);
 
 }  // namespace quillet

@@ -15,6 +15,22 @@ namespace {
 QString ErrnoText(const char* what) {
   return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
 }
+
+// Owner check on an open object: another local user could create an object of the host's name
+// first and feed the tool a record or updates of their own.
+bool OwnedByThisUser(int fd, QString* error) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    *error = ErrnoText("fstat");
+    return false;
+  }
+  if (info.st_uid != geteuid()) {
+    *error = QStringLiteral("the object belongs to another user");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadSharedText(const QByteArray& posix_name, QByteArray* text, QString* error) {
@@ -23,30 +39,35 @@ bool ReadSharedText(const QByteArray& posix_name, QByteArray* text, QString* err
     *error = ErrnoText("shm_open");
     return false;
   }
-  struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    *error = ErrnoText("fstat");
+  if (!OwnedByThisUser(fd, error)) {
     close(fd);
     return false;
   }
-  if (info.st_size <= 0) {
-    close(fd);
-    text->clear();
-    return true;
+  // Read, not mapped: the host may shrink the object at any time, and a mapping sized before that
+  // would fault on the pages that are gone.
+  QByteArray bytes(kMaxSharedTextBytes, Qt::Uninitialized);
+  qsizetype length = 0;
+  while (length < bytes.size()) {
+    const ssize_t got = pread(fd, bytes.data() + length, static_cast<size_t>(bytes.size() - length),
+                              static_cast<off_t>(length));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *error = ErrnoText("read");
+      close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    // The host writes a NUL-terminated text; a missing NUL stops at the object's end.
+    const void* nul = memchr(bytes.constData() + length, '\0', static_cast<size_t>(got));
+    if (nul) {
+      length = static_cast<const char*>(nul) - bytes.constData();
+      break;
+    }
+    length += got;
   }
-  const size_t size = static_cast<size_t>(info.st_size);
-  void* view = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
   close(fd);
-  if (view == MAP_FAILED) {
-    *error = ErrnoText("mmap");
-    return false;
-  }
-  const char* begin = static_cast<const char*>(view);
-  // The host writes a NUL-terminated text; a missing NUL stops at the object's end, not beyond.
-  const void* nul = memchr(begin, '\0', size);
-  const size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - begin) : size;
-  *text = QByteArray(begin, static_cast<qsizetype>(length));
-  munmap(view, size);
+  bytes.truncate(length);
+  *text = bytes;
   return true;
 }
 
@@ -54,6 +75,17 @@ NamedSemaphore::~NamedSemaphore() { Close(); }
 
 bool NamedSemaphore::Open(const QByteArray& posix_name, QString* error) {
   Close();
+  // A named semaphore is the file "sem.<name>" in the shared-memory folder; it must be ours. Once
+  // it is, no other user can swap it (that folder is sticky), so the check holds for sem_open.
+  const QByteArray file = QByteArrayLiteral("/dev/shm/sem.") + posix_name.mid(1);
+  const int fd = open(file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    *error = ErrnoText("open");
+    return false;
+  }
+  const bool ours = OwnedByThisUser(fd, error);
+  close(fd);
+  if (!ours) return false;
   handle_ = sem_open(posix_name.constData(), 0);
   if (handle_ == SEM_FAILED) {
     *error = ErrnoText("sem_open");

@@ -10,8 +10,12 @@
 
 namespace quillet {
 
-// Reads the text at the start of shared-memory object `posix_name`, up to its first NUL or the
-// object's end. False (with `error`) when the object cannot be opened or mapped.
+// The most of a shared text that is read; the host's record is a few hundred bytes.
+inline constexpr qsizetype kMaxSharedTextBytes = 1024 * 1024;
+
+// Reads the text at the start of shared-memory object `posix_name`, up to its first NUL, the
+// object's end or kMaxSharedTextBytes. False (with `error`) when the object cannot be opened or
+// read, or belongs to another user.
 bool ReadSharedText(const QByteArray& posix_name, QByteArray* text, QString* error);
 
 class NamedSemaphore {
@@ -23,7 +27,8 @@ class NamedSemaphore {
   NamedSemaphore(const NamedSemaphore&) = delete;
   NamedSemaphore& operator=(const NamedSemaphore&) = delete;
 
-  // Opens an existing semaphore; false (with `error`) when there is none or it cannot be opened.
+  // Opens an existing semaphore of this user; false (with `error`) when there is none, it cannot
+  // be opened, or it belongs to another user.
   bool Open(const QByteArray& posix_name, QString* error);
   bool is_open() const { return handle_ != SEM_FAILED; }
   // Waits at most `timeout_ms` for one post.
