@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "saves/chosen_save_folder.h"
+#include "saves/save_search.h"
+
 namespace quillet {
 
 QString SaveRootOf(const QString& install_folder) {
@@ -21,34 +24,20 @@ bool IsValidSaveFolder(const QString& folder) {
 }
 
 QStringList DetectLocalSaves(const QString& home) {
-  QStringList saves;
-  for (const QString& install :
-       FindSteamGameFolders(QString::fromLatin1(kPalServerFolderName), home)) {
-    const QString root = SaveRootOf(install);
-    if (!QFileInfo(root).isDir()) continue;
-    const QDir root_dir(root);
-    for (const QString& world :
-         root_dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
-      const QString folder = root_dir.filePath(world);
-      if (IsValidSaveFolder(folder)) saves.append(folder);
-    }
-  }
-  return saves;
+  return SearchLocalSaves(home, UserSaveSearchFolders()).saves;
 }
 
 QString InitialSaveFolder(const QString& home) {
-  const SteamFolderSet installs = FindSteamGameFolders(QStringLiteral("PALServer"), home);
+  const QString remembered = RememberedSaveFolder();
+  if (!remembered.isEmpty()) return remembered;
+  const QStringList installs = SearchLocalSaves(home, UserSaveSearchFolders()).installs;
   for (const QString& install : installs) {
     const QString root = SaveRootOf(install);
     if (QFileInfo(root).isDir()) return root;
   }
-  for (const QString& install : installs) {
-    if (QFileInfo::exists(install)) return install;
-  }
-  if (installs.empty()) {
-    QString steam;
-    if (ReadSteamPath(&steam, home)) return steam;
-  }
+  if (!installs.isEmpty()) return installs.front();
+  QString steam;
+  if (ReadSteamPath(&steam, home)) return steam;
   return QString();
 }
 

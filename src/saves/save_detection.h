@@ -1,6 +1,6 @@
 // Which local folders hold a dedicated-server world save: the validity rule applied to every
-// folder before an upload, automatic detection under the Steam installs of the server, and the
-// folder a manual choice opens at. Runs on the calling thread (the UI thread in the window).
+// folder before an upload, automatic detection (save_search.h), and the folder a manual choice
+// opens at. Runs on the calling thread (the UI thread in the window).
 #pragma once
 
 #include <QString>
@@ -21,12 +21,13 @@ QString SaveRootOf(const QString& install_folder);
 // True when `folder` exists, is not empty and holds a folder named "Players".
 bool IsValidSaveFolder(const QString& folder);
 
-// Every valid world folder under every server install, in the order found.
+// Every valid world folder under every server install and in the user's own search folders, each
+// once, in the order found (SearchLocalSaves with UserSaveSearchFolders).
 QStringList DetectLocalSaves(const QString& home = DefaultHomeFolder());
 
-// The folder the manual choice's dialog opens at: the first server install's save root that
-// exists, else the first server install that exists, else (no install found) the Steam folder;
-// empty when there is none of these.
+// The folder the manual choice's dialog opens at: the folder chosen there last time while it
+// still exists, else the first server install's save root that exists, else the first server
+// install, else (no install found) the Steam folder; empty when there is none of these.
 QString InitialSaveFolder(const QString& home = DefaultHomeFolder());
 
 }  // namespace quillet

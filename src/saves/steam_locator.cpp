@@ -3,20 +3,20 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "platform/file_identity.h"
 #include "saves/key_values.h"
+#include "saves/steam_roots.h"
 
 namespace quillet {
 namespace {
 
+// Steam's own files are small; a larger one is not Steam's.
+constexpr qint64 kMaxSteamFileBytes = 4 * 1024 * 1024;
+
 bool ReadWholeFile(const QString& path, QByteArray* bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  *bytes = file.readAll();
-  return file.error() == QFileDevice::NoError;
+  return ReadSmallFile(path, kMaxSteamFileBytes, bytes);
 }
 
 bool IsNonEmptyDirectory(const QString& path) {
@@ -127,28 +127,37 @@ QStringList LibraryFolderCandidates(const QByteArray& vdf_bytes) {
   return candidates;
 }
 
-SteamFolderSet ListSteamLibraries(const QString& home) {
-  SteamFolderSet libraries;
-  QString steam;
-  ReadSteamPath(&steam, home);
-  if (steam.isEmpty()) return libraries;
-  if (QFileInfo::exists(steam)) libraries.insert(steam);
-
-  const QString steamapps = JoinPath(steam, QStringLiteral("steamapps"));
-  if (!QFileInfo(steamapps).isDir()) return libraries;
-  const QString vdf = JoinPath(steamapps, QStringLiteral("libraryfolders.vdf"));
-  QByteArray bytes;
-  if (!QFileInfo::exists(vdf) || !ReadWholeFile(vdf, &bytes) || bytes.isEmpty()) return libraries;
-
-  for (const QString& raw : LibraryFolderCandidates(bytes)) {
-    const QString candidate = NormalizeSteamPath(raw);
-    // Steam writes absolute paths; a bare word (an app id that happens to follow an index key)
-    // must not be resolved against the current directory.
-    if (!QDir::isAbsolutePath(candidate) || !QFileInfo::exists(candidate)) continue;
-    if (libraries.count(candidate) || ContainsSameObject(libraries, candidate)) continue;
-    libraries.insert(candidate);
+SteamLibraryScan ScanSteamLibraries(const QString& home) {
+  SteamLibraryScan scan;
+  FolderIdentities seen;
+  scan.roots = ListSteamRoots(home);
+  for (const QString& root : scan.roots) {
+    if (seen.Insert(root)) scan.libraries.insert(root);
   }
-  return libraries;
+  for (const QString& root : scan.roots) {
+    const QString steamapps = SteamAppsFolder(root);
+    if (steamapps.isEmpty()) continue;
+    const QString vdf = ChildIgnoringCase(steamapps, QStringLiteral("libraryfolders.vdf"));
+    QByteArray bytes;
+    if (vdf.isEmpty() || !ReadWholeFile(vdf, &bytes) || bytes.isEmpty()) continue;
+    for (const QString& raw : LibraryFolderCandidates(bytes)) {
+      const QString candidate = NormalizeSteamPath(raw);
+      // Steam writes absolute paths; a bare word (an app id that happens to follow an index key)
+      // must not be resolved against the current directory.
+      if (!QDir::isAbsolutePath(candidate)) continue;
+      if (!QFileInfo::exists(candidate)) {
+        if (!scan.missing_libraries.contains(candidate)) scan.missing_libraries.append(candidate);
+        continue;
+      }
+      if (scan.libraries.count(candidate) || !seen.Insert(candidate)) continue;
+      scan.libraries.insert(candidate);
+    }
+  }
+  return scan;
+}
+
+SteamFolderSet ListSteamLibraries(const QString& home) {
+  return ScanSteamLibraries(home).libraries;
 }
 
 bool ReadSteamAppManifest(const QString& manifest_path, SteamApp* app) {
@@ -163,9 +172,10 @@ bool ReadSteamAppManifest(const QString& manifest_path, SteamApp* app) {
   if (appid.isEmpty() || installdir.isEmpty()) return false;
 
   const QString folder = QFileInfo(manifest_path).path();
+  QString common = ChildIgnoringCase(folder, QStringLiteral("common"));
+  if (common.isEmpty()) common = JoinPath(folder, QStringLiteral("common"));
   // cleanPath drops a separator at the end of "installdir", which would hide its folder name.
-  const QString install_dir = QDir::cleanPath(
-      JoinPath(JoinPath(folder, QStringLiteral("common")), NormalizeSteamPath(installdir)));
+  const QString install_dir = QDir::cleanPath(JoinPath(common, NormalizeSteamPath(installdir)));
   if (!IsNonEmptyDirectory(install_dir)) return false;
 
   const KeyValue* name = state->Child(QStringLiteral("name"));
@@ -176,11 +186,13 @@ bool ReadSteamAppManifest(const QString& manifest_path, SteamApp* app) {
   return true;
 }
 
-QList<SteamApp> ListSteamApps(const QString& home) {
+QList<SteamApp> ListSteamAppsIn(const SteamFolderSet& libraries) {
   static const QString kSkippedManifest = QStringLiteral("appmanifest_228980.acf");
   QList<SteamApp> apps;
-  for (const QString& library : ListSteamLibraries(home)) {
-    const QDir steamapps(JoinPath(library, QStringLiteral("steamapps")));
+  for (const QString& library : libraries) {
+    const QString steamapps_folder = SteamAppsFolder(library);
+    if (steamapps_folder.isEmpty()) continue;
+    const QDir steamapps(steamapps_folder);
     const QStringList manifests =
         steamapps.entryList({QStringLiteral("appmanifest_*.acf")},
                             QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -193,22 +205,29 @@ QList<SteamApp> ListSteamApps(const QString& home) {
   return apps;
 }
 
-SteamFolderSet FindSteamGameFolders(const QString& name, const QString& home) {
-  const SteamFolderSet libraries = ListSteamLibraries(home);
+QList<SteamApp> ListSteamApps(const QString& home) {
+  return ListSteamAppsIn(ListSteamLibraries(home));
+}
+
+SteamFolderSet FindGameFoldersIn(const SteamFolderSet& libraries, const QString& name, int appid) {
   if (libraries.empty() || name.isEmpty()) return libraries;
 
   SteamFolderSet folders;
-  for (const SteamApp& app : ListSteamApps(home)) {
-    if (QFileInfo(app.install_dir).fileName().compare(name, Qt::CaseInsensitive) == 0) {
-      folders.insert(app.install_dir);
-    }
+  for (const SteamApp& app : ListSteamAppsIn(libraries)) {
+    const bool same_name =
+        QFileInfo(app.install_dir).fileName().compare(name, Qt::CaseInsensitive) == 0;
+    if (same_name || (appid != 0 && app.appid == appid)) folders.insert(app.install_dir);
   }
   if (!folders.empty()) return folders;
 
   // The folder name is matched ignoring case here too, as the manifests' names are: Linux file
   // systems tell "PalServer" from "PALServer".
   for (const QString& library : libraries) {
-    const QDir common(JoinPath(library, QStringLiteral("steamapps/common")));
+    const QString steamapps = SteamAppsFolder(library);
+    if (steamapps.isEmpty()) continue;
+    const QString common_folder = ChildIgnoringCase(steamapps, QStringLiteral("common"));
+    if (common_folder.isEmpty()) continue;
+    const QDir common(common_folder);
     for (const QString& entry :
          common.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
       if (entry.compare(name, Qt::CaseInsensitive) != 0) continue;
@@ -219,6 +238,10 @@ SteamFolderSet FindSteamGameFolders(const QString& name, const QString& home) {
     }
   }
   return folders;
+}
+
+SteamFolderSet FindSteamGameFolders(const QString& name, const QString& home, int appid) {
+  return FindGameFoldersIn(ListSteamLibraries(home), name, appid);
 }
 
 bool IsSameFileObject(const QString& first, const QString& second) {

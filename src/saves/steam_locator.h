@@ -1,6 +1,7 @@
-// Finds Steam on the local disk: the Steam folder, its library folders, the apps installed in
-// them and the install folders of a game. Nothing is cached; every call reads the disk again.
-// Runs on whichever thread calls it (the UI thread in the window, the main thread in the CLI).
+// Finds Steam on the local disk: every Steam installation of the user (steam_roots.h), their
+// library folders, the apps installed in them and the install folders of a game. Nothing is cached;
+// every call reads the disk again. Runs on whichever thread calls it (the UI thread in the window,
+// the main thread in the CLI).
 //
 // Steam's files may carry Windows escaping ("D:\\\\SteamLibrary"); every path read from them goes
 // through NormalizeSteamPath, so both separators and the doubled backslashes are handled.
@@ -30,8 +31,8 @@ QString DefaultHomeFolder();
 // Collapses doubled backslashes and turns the remaining backslashes into "/".
 QString NormalizeSteamPath(const QString& raw);
 
-// The Steam folder: the "SteamPath" value under Registry/HKCU/Software/Valve/Steam of Steam's own
-// registry.vdf (native, Flatpak and Snap installs), else the first existing usual Steam root
+// The one Steam folder: the "SteamPath" value under Registry/HKCU/Software/Valve/Steam of Steam's
+// own registry.vdf (native, Flatpak and Snap installs), else the first existing usual Steam root
 // (~/.steam/steam, ~/.local/share/Steam, the Flatpak and the Snap roots, ~/Steam). True when
 // Steam's registry key or a root was found; `steam_path` may still be empty.
 bool ReadSteamPath(QString* steam_path, const QString& home = DefaultHomeFolder());
@@ -40,8 +41,17 @@ bool ReadSteamPath(QString* steam_path, const QString& home = DefaultHomeFolder(
 // quoted tokens whose first token is the next index key ("1" to "9", no gap) or "path".
 QStringList LibraryFolderCandidates(const QByteArray& vdf_bytes);
 
-// The Steam folder and every existing library listed in its steamapps/libraryfolders.vdf; the
-// same folder under two path forms occurs once.
+// What a look through every Steam installation of the user found.
+struct SteamLibraryScan {
+  QStringList roots;              // the Steam installations that exist, each once by identity
+  SteamFolderSet libraries;       // the roots and every existing library their files list
+  QStringList missing_libraries;  // listed in a libraryfolders.vdf but not on the disk
+};
+
+// Every Steam installation (SteamRootCandidates) and every existing library listed in its own
+// steamapps/libraryfolders.vdf ("SteamApps" too); the same folder under two path forms (a link,
+// a second root that is the same folder) occurs once.
+SteamLibraryScan ScanSteamLibraries(const QString& home = DefaultHomeFolder());
 SteamFolderSet ListSteamLibraries(const QString& home = DefaultHomeFolder());
 
 // One appmanifest_*.acf: false when it cannot be read or parsed, lacks "appid", "installdir" or
@@ -50,12 +60,17 @@ bool ReadSteamAppManifest(const QString& manifest_path, SteamApp* app);
 
 // Every readable app manifest of every library, in library order ("appmanifest_228980.acf" is
 // never read).
+QList<SteamApp> ListSteamAppsIn(const SteamFolderSet& libraries);
 QList<SteamApp> ListSteamApps(const QString& home = DefaultHomeFolder());
 
-// Install folders of the game whose folder name is `name` (ignoring case); only when no app
-// manifest matches, the libraries' steamapps/common/<name> folders (name also ignoring case). An
-// empty name gives the libraries themselves.
-SteamFolderSet FindSteamGameFolders(const QString& name, const QString& home = DefaultHomeFolder());
+// Install folders of the game whose folder name is `name` (ignoring case) or, when `appid` is not
+// 0, whose manifest has that app id; only when no app manifest matches, the libraries'
+// steamapps/common/<name> folders (name also ignoring case). An empty name gives the libraries
+// themselves.
+SteamFolderSet FindGameFoldersIn(const SteamFolderSet& libraries, const QString& name,
+                                 int appid = 0);
+SteamFolderSet FindSteamGameFolders(const QString& name, const QString& home = DefaultHomeFolder(),
+                                    int appid = 0);
 
 // True when both paths name the same file-system object, and also when either cannot be queried
 // (the failure is logged).
