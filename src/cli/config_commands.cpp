@@ -1,8 +1,9 @@
 // quillet-cli's world settings commands: show the text a Custom save would send, show what such a
 // save would change against the local settings file, push a preset or a Custom save (the form
 // untouched, with KEY=VALUE overrides checked by the form's own rules) to the server, and import
-// the OptionSettings of an existing PalWorldSettings.ini into the local settings file. Nothing
-// empty is ever sent. Main thread; the push's call runs on the blocking pool and answers here.
+// the OptionSettings of an existing PalWorldSettings.ini into the local settings file with a report
+// of what was taken, what could not be read and what the form refuses. Nothing empty is ever
+// sent. Main thread; the push's call runs on the blocking pool and answers here.
 #include "base/command_line.h"
 #include "base/ostler_thread.h"
 #include "cli/command_table.h"
@@ -12,6 +13,7 @@
 #include "settings/config_text.h"
 #include "settings/local_settings.h"
 #include "settings/settings_diff.h"
+#include "settings/settings_import.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -225,15 +227,42 @@ void RunPush(CommandContext* context) {
   Send(context, result.settings_text, data);
 }
 
+// Imports and tells everything: the settings taken, the lines joined, what could not be read and
+// why, the values the form refuses (kept, marked), the names without a row. A file that is refused
+// (unbalanced parentheses or quotes among others) writes nothing and exits 1.
 void RunImport(CommandContext* context) {
   const QString local_path = LocalSettingsPath();
-  QString error;
-  const int pairs = ImportSettingsFile(context->arguments().value(0), local_path, &error);
-  if (pairs < 0) return context->Finish(Outcome(kExitFailed, error));
-  CommandOutcome outcome = Outcome(
-      kExitOk,
-      QStringLiteral("Imported %1 settings into %2; nothing was sent.").arg(pairs).arg(local_path));
-  outcome.data.insert(QStringLiteral("pairs"), pairs);
+  const SettingsImport result =
+      ImportSettingsFile(Catalogue(), context->arguments().value(0), local_path);
+  if (!result.ok)
+    return context->Finish(
+        Outcome(kExitFailed, result.error + QStringLiteral("; nothing was imported.")));
+  const SettingsFileRead& read = result.read;
+  CommandOutcome outcome =
+      Outcome(kExitOk, QStringLiteral("Imported %1 settings into %2; nothing was sent.")
+                           .arg(read.list.options().size())
+                           .arg(local_path));
+  outcome.lines += ImportReportLines(read, result.review);
+
+  QJsonArray taken;
+  for (const WorldOption& option : read.list.options()) taken.append(option.key);
+  QJsonArray unread;
+  for (const SettingsFileRead::Unread& piece : read.unread)
+    unread.append(QJsonObject{{QStringLiteral("line"), piece.line},
+                              {QStringLiteral("text"), piece.text},
+                              {QStringLiteral("reason"), piece.reason}});
+  QJsonArray outside;
+  for (const ImportReview::Marked& marked : result.review.outside)
+    outside.append(QJsonObject{{QStringLiteral("key"), marked.key},
+                               {QStringLiteral("reason"), marked.reason}});
+  outcome.data.insert(QStringLiteral("pairs"), static_cast<int>(read.list.options().size()));
+  outcome.data.insert(QStringLiteral("taken"), taken);
+  outcome.data.insert(QStringLiteral("unread"), unread);
+  outcome.data.insert(QStringLiteral("outside_rules"), outside);
+  outcome.data.insert(QStringLiteral("not_in_form"),
+                      QJsonArray::fromStringList(result.review.not_in_catalogue));
+  outcome.data.insert(QStringLiteral("joined_lines"),
+                      read.joined() ? QJsonArray{read.first_line, read.last_line} : QJsonArray());
   outcome.data.insert(QStringLiteral("local_file"), local_path);
   context->Finish(outcome);
 }

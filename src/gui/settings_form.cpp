@@ -9,6 +9,7 @@
 #include "settings/form_rules.h"
 #include "settings/setting_help.h"
 #include "settings/settings_file_exchange.h"
+#include "settings/settings_import.h"
 #include "skin/language_table.h"
 
 #include <QAbstractButton>
@@ -22,6 +23,8 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quillet {
 namespace {
@@ -91,6 +94,8 @@ void SettingsForm::InitEditItemsUI() {
   rows_.clear();
   rows_by_key_.clear();
   dependents_by_key_.clear();
+  group_headings_.clear();
+  rows_by_heading_.clear();
   delete host_->takeWidget();
 
   // The rows go into a content widget that is not shown yet, so that they are laid out and
@@ -102,11 +107,27 @@ void SettingsForm::InitEditItemsUI() {
   layout->setSpacing(kRowSpacing);
   layout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
+  QLabel* heading = nullptr;
   for (qsizetype i = 0; i < catalogue_items_->size(); ++i) {
     EditItemModel& item = (*catalogue_items_)[i];
     const QString held = world_options_->FindValue(item.key);
     if (!held.isEmpty()) item.default_value = held;
+    if (item.group.isEmpty()) {
+      heading = nullptr;
+    } else if (!heading || TextIdOf(heading) != item.group) {
+      heading = group_headings_.value(item.group);
+      if (!heading) {
+        heading = new QLabel(content);
+        heading->setObjectName(QStringLiteral("settings_group_") + item.group);
+        heading->setProperty("skinStyle", QStringLiteral("group_title"));
+        heading->setFixedWidth(SettingsRow::kWidth);
+        SetTextId(heading, item.group);
+        layout->addWidget(heading, 0, Qt::AlignHCenter);
+        group_headings_.insert(item.group, heading);
+      }
+    }
     auto* row = new SettingsRow(&item, catalogue_defaults_.value(i), content);
+    if (heading) rows_by_heading_[heading].append(row);
     row->SetChangeCallback([this](bool) { UpdateFormValidity(); });
     layout->addWidget(row, 0, Qt::AlignHCenter);
     rows_.append(row);
@@ -183,8 +204,15 @@ void SettingsForm::ApplySaveButton() {
 
 void SettingsForm::WriteRowsInto(WorldOptionList* list) const {
   for (const WorldOption& extra : imported_extras_.options()) list->SetValue(extra);
-  for (const SettingsRow* row : rows_)
-    if (const std::optional<WorldOption> pair = row->GetKeyValue()) list->SetValue(*pair);
+  for (const SettingsRow* row : rows_) {
+    const std::optional<WorldOption> pair = row->GetKeyValue();
+    if (!pair) continue;
+    // A setting an older server may not know goes only when the owner set it.
+    if (row->item().only_when_set && !list->Contains(pair->key) &&
+        !imported_keys_.contains(pair->key) && !row->DiffersFromCatalogueDefault())
+      continue;
+    list->SetValue(*pair);
+  }
 }
 
 WorldOptionList SettingsForm::ListForSave() const {
@@ -195,6 +223,7 @@ WorldOptionList SettingsForm::ListForSave() const {
 
 void SettingsForm::MarkSaved() {
   imported_extras_.Clear();
+  imported_keys_.clear();
   for (SettingsRow* row : rows_) {
     const std::optional<WorldOption> pair = row->GetKeyValue();
     row->SetBaseline(pair ? std::optional<QString>(pair->value) : std::nullopt);
@@ -211,6 +240,9 @@ void SettingsForm::SetFilter(const QString& filter) {
     any = any || match;
     row->setVisible(match);
   }
+  for (auto it = rows_by_heading_.cbegin(); it != rows_by_heading_.cend(); ++it)
+    it.key()->setVisible(std::any_of(it.value().cbegin(), it.value().cend(),
+                                     [](const SettingsRow* row) { return !row->isHidden(); }));
   no_match_label_->setVisible(!any && !rows_.isEmpty());
   content_->setUpdatesEnabled(true);
 }
@@ -248,18 +280,42 @@ bool SettingsForm::ImportFrom(const QString& path, QString* message) {
   }
   if (!built_) InitEditItemsUI();
   imported_extras_.Clear();
-  QSet<QString> seen;
+  // The read list holds each key once (later repeats are reported as not read).
   for (const WorldOption& pair : read.list.options()) {
-    if (seen.contains(pair.key)) continue;  // the first pair of a key counts, as in the list
-    seen.insert(pair.key);
+    imported_keys_.insert(pair.key);
     if (SettingsRow* row = rows_by_key_.value(pair.key))
       row->ShowValue(pair.value);
     else
       imported_extras_.SetValue(pair);
   }
   UpdateFormValidity();
-  *message = FormatPercentText(Text("res_import_settings_ok"), static_cast<int>(seen.size()));
+  *message = ImportReportText(read, ReviewImport(*catalogue_items_, read.list));
   return true;
+}
+
+QString SettingsForm::ImportReportText(const SettingsFileRead& read, const ImportReview& review) {
+  QStringList parts = {FormatPercentText(Text("res_import_settings_ok"),
+                                         static_cast<int>(read.list.options().size()))};
+  if (read.joined())
+    parts.append(
+        FillStringPlaceholders(Text("res_import_settings_joined"),
+                               {QStringLiteral("%1-%2").arg(read.first_line).arg(read.last_line)}));
+  if (!read.unread.isEmpty()) {
+    QStringList pieces;
+    for (const SettingsFileRead::Unread& unread : read.unread)
+      pieces.append(QStringLiteral("%1 (%2)").arg(unread.line).arg(unread.reason));
+    parts.append(FillStringPlaceholders(
+        FormatPercentText(Text("res_import_settings_unread"), static_cast<int>(pieces.size())),
+        {pieces.join(QStringLiteral("; "))}));
+  }
+  if (!review.outside.isEmpty()) {
+    QStringList keys;
+    for (const ImportReview::Marked& marked : review.outside) keys.append(marked.key);
+    parts.append(FillStringPlaceholders(
+        FormatPercentText(Text("res_import_settings_outside"), static_cast<int>(keys.size())),
+        {keys.join(QStringLiteral(", "))}));
+  }
+  return parts.join(QLatin1Char(' '));
 }
 
 bool SettingsForm::ExportTo(const QString& path, QString* message) {

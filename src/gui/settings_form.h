@@ -2,17 +2,20 @@
 // on the first switch to Custom with the value from the window's option list over the catalogue
 // default; the range check on every edit, the dependencies between rows, the save button following
 // the form's validity and the mode selector's rules; the search field, each setting's help text,
-// "back to default" and the "changed" mark, and the import and export of a PalWorldSettings.ini.
-// The rules (what a row shows, accepts and writes) are the settings layer's. UI thread.
+// "back to default" and the "changed" mark, the headings of grouped rows, and the import (with its
+// report) and export of a PalWorldSettings.ini. The rules (what a row shows, accepts and writes)
+// are the settings layer's. UI thread.
 #pragma once
 
 #include "settings/catalogue_models.h"
+#include "settings/settings_import.h"
 #include "settings/world_option_list.h"
 
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -62,7 +65,8 @@ class SettingsForm : public QObject {
   SettingsRow* FirstInvalidRow() const;
 
   // Writes the pairs an import kept for keys the catalogue lacks, then every row in row order,
-  // into `list` (disabled rows included).
+  // into `list` (disabled rows included). An "only_when_set" row is written only when `list`
+  // already holds its key, an import gave it, or it differs from the shipped default.
   void WriteRowsInto(WorldOptionList* list) const;
   // The window's option list as a Custom save would leave it.
   WorldOptionList ListForSave() const;
@@ -76,7 +80,12 @@ class SettingsForm : public QObject {
   void ExportSettings();
   // The same without the dialogs; the texts to show as the result.
   bool ImportFrom(const QString& path, QString* message);
+  // The import's report in the language's texts: the settings read, the lines joined, the pieces
+  // not read (line and reason), the values shown red.
+  static QString ImportReportText(const SettingsFileRead& read, const ImportReview& review);
   bool ExportTo(const QString& path, QString* message);
+  // The heading shown above the rows of `group` (a text id), or null.
+  QLabel* GroupHeading(const QString& group) const { return group_headings_.value(group); }
   // The language's texts again: range hints and each setting's help text.
   void Retranslate(const QString& language);
 
@@ -107,6 +116,10 @@ class SettingsForm : public QObject {
   std::optional<bool> all_rows_valid_;
   // Pairs of an imported file whose keys the catalogue lacks; written before the rows.
   WorldOptionList imported_extras_;
+  // The keys an import since the last save gave (written even when at their defaults).
+  QSet<QString> imported_keys_;
+  QMap<QString, QLabel*> group_headings_;
+  QMap<QLabel*, QList<SettingsRow*>> rows_by_heading_;
   bool built_ = false;
   bool building_ = false;
 };

@@ -3,9 +3,11 @@
 #include "gui/observable_controls.h"
 #include "gui/switch_button.h"
 #include "service/user_message.h"
+#include "settings/config_text.h"
 #include "settings/form_rules.h"
 #include "skin/language_table.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -15,6 +17,8 @@
 #include <QPainter>
 #include <QStyle>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace quillet {
 namespace {
@@ -116,10 +120,43 @@ void SettingsRow::BuildControls() {
       });
       layout->addWidget(drop_down_);
       break;
+    case kEditCheckSet:
+      BuildCheckSet(layout);
+      break;
     default:
       break;
   }
   SetTexts(QString());
+}
+
+void SettingsRow::BuildCheckSet(QLayout* layout) {
+  check_set_ = new QWidget(this);
+  check_set_->setObjectName(QStringLiteral("check_set"));
+  check_set_->setFixedWidth(kValueAreaWidth);
+  auto* boxes = new QHBoxLayout(check_set_);
+  boxes->setContentsMargins(0, 0, 0, 0);
+  boxes->setSpacing(kGap);
+  for (const EditDropItem& choice : item_->drop_values) {
+    auto* box = new QCheckBox(choice.name, check_set_);
+    box->setObjectName(QStringLiteral("check_") + choice.value);
+    box->setProperty("skinStyle", QStringLiteral("setting_check"));
+    box->setProperty("choiceValue", choice.value);
+    connect(box, &QAbstractButton::toggled, this, [this] {
+      if (!showing_value_) SetValid(!CheckedValues().isEmpty());
+      ValueChanged();
+    });
+    boxes->addWidget(box);
+    check_boxes_.append(box);
+  }
+  boxes->addStretch(1);
+  layout->addWidget(check_set_);
+}
+
+QStringList SettingsRow::CheckedValues() const {
+  QStringList values;
+  for (const QCheckBox* box : check_boxes_)
+    if (box->isChecked()) values.append(box->property("choiceValue").toString());
+  return values;
 }
 
 void SettingsRow::SetTexts(const QString& help_text) {
@@ -140,6 +177,7 @@ void SettingsRow::SetTexts(const QString& help_text) {
 QWidget* SettingsRow::value_control() const {
   if (value_field_) return value_field_;
   if (switch_) return switch_;
+  if (check_set_) return check_set_;
   return drop_down_;
 }
 
@@ -152,6 +190,17 @@ std::optional<WorldOption> SettingsRow::GetKeyValue() const {
     case kEditDropDown:
       if (drop_down_->currentIndex() < 0) return std::nullopt;
       return WorldOption{item_->key, drop_down_->currentData().toString()};
+    case kEditCheckSet: {
+      // The shown value as written (its order kept) while the same boxes are checked.
+      QStringList checked = CheckedValues();
+      QStringList shown;
+      if (ParseCheckSet(*item_, shown_check_value_, &shown)) {
+        std::sort(checked.begin(), checked.end());
+        std::sort(shown.begin(), shown.end());
+        if (checked == shown) return WorldOption{item_->key, shown_check_value_};
+      }
+      return WorldOption{item_->key, CheckSetValue(*item_, CheckedValues())};
+    }
     default:
       return std::nullopt;
   }
@@ -185,6 +234,16 @@ void SettingsRow::ShowValue(const QString& option_value) {
       const int index = DropDownChoiceIndex(*item_, option_value);
       drop_down_->setCurrentIndex(index);
       SetValid(index >= 0);
+      break;
+    }
+    case kEditCheckSet: {
+      // A value that is not a set of known choices checks nothing and marks the row invalid.
+      QStringList checked;
+      ParseCheckSet(*item_, option_value, &checked);
+      shown_check_value_ = option_value;
+      for (QCheckBox* box : check_boxes_)
+        box->setChecked(checked.contains(box->property("choiceValue").toString()));
+      SetValid(IsCheckSetValue(*item_, option_value));
       break;
     }
     default:
@@ -233,6 +292,14 @@ bool SettingsRow::IsChanged() const {
   const std::optional<WorldOption> pair = GetKeyValue();
   const std::optional<QString> now = pair ? std::optional<QString>(pair->value) : std::nullopt;
   return now != baseline_;
+}
+
+bool SettingsRow::DiffersFromCatalogueDefault() const {
+  EditItemModel shipped = *item_;
+  shipped.default_value = catalogue_default_;
+  const std::optional<QString> untouched = UntouchedRowValue(shipped);
+  const std::optional<WorldOption> pair = GetKeyValue();
+  return (pair ? std::optional<QString>(pair->value) : std::nullopt) != untouched;
 }
 
 void SettingsRow::UpdateChangedMark() {

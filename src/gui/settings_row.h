@@ -1,9 +1,10 @@
 // One row of the settings form: the label of a catalogue item and its control (a text field, a
-// switch or a drop-down, by the item's type), with the range hint, the invalid look of a refused
-// text, the greyed look of a row its controlling setting disables, the "changed" mark and the
-// "back to default" button. What a value shows and writes, and whether a typed text is accepted,
-// are the settings layer's form rules; the row only shows them. The row paints its background,
-// border, label, mark and reset button itself, so that 88 rows stay quick to build. UI thread.
+// switch, a drop-down or a set of check boxes, by the item's type), with the range hint, the
+// invalid look of a refused text, the greyed look of a row its controlling setting disables, the
+// "changed" mark and the "back to default" button. What a value shows and writes, and whether a
+// typed text is accepted, are the settings layer's form rules; the row only shows them. The row
+// paints its background, border, label, mark and reset button itself, so that a hundred rows stay
+// quick to build. UI thread.
 #pragma once
 
 #include "settings/catalogue_models.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -72,6 +74,8 @@ class SettingsRow : public QFrame {
   void SetBaseline(const std::optional<QString>& baseline);
   bool IsChanged() const;
   bool changed_mark_shown() const { return changed_mark_shown_; }
+  // Whether the written value differs from what the row writes for the shipped default.
+  bool DiffersFromCatalogueDefault() const;
 
   // Whether the label or the key holds `filter` (any case); an empty filter matches every row.
   bool Matches(const QString& filter) const;
@@ -85,6 +89,8 @@ class SettingsRow : public QFrame {
   QLineEdit* value_field() const { return value_field_; }
   SwitchButton* switch_control() const { return switch_; }
   QComboBox* drop_down() const { return drop_down_; }
+  // The check boxes of a check-set row, in choice order (each named "check_<value>").
+  const QList<QCheckBox*>& check_boxes() const { return check_boxes_; }
   QLabel* range_hint() const { return range_hint_; }
   // The row's value control, whatever its kind.
   QWidget* value_control() const;
@@ -101,6 +107,8 @@ class SettingsRow : public QFrame {
 
  private:
   void BuildControls();
+  void BuildCheckSet(QLayout* layout);
+  QStringList CheckedValues() const;
   void ValueChanged();
   void UpdateChangedMark();
   QRect ChangedMarkRect() const;
@@ -114,6 +122,10 @@ class SettingsRow : public QFrame {
   QLabel* range_hint_ = nullptr;
   SwitchButton* switch_ = nullptr;
   QComboBox* drop_down_ = nullptr;
+  QWidget* check_set_ = nullptr;
+  QList<QCheckBox*> check_boxes_;
+  // The check set's value as last shown: written unchanged while the same boxes stay checked.
+  QString shown_check_value_;
   QColor border_colour_;
   QColor background_colour_;
   QColor label_colour_;

@@ -17,6 +17,9 @@ void EditItemModel::ReadFields(JsonFieldReader& reader) {
   reader.ListField("drop_values", &drop_values);
   reader.Field("depends_on_key", &depends_on_key);
   reader.Field("enable_when_value", &enable_when_value);
+  reader.Field("is_list", &is_list);
+  reader.Field("group", &group);
+  reader.Field("only_when_set", &only_when_set);
 }
 
 void EditPALModel::ReadFields(JsonFieldReader& reader) { reader.ListField("configs", &configs); }

@@ -9,8 +9,9 @@
 
 namespace quillet {
 
-// Control kinds of a catalogue item ("type").
-enum EditItemType { kEditText = 0, kEditSwitch = 1, kEditDropDown = 2 };
+// Control kinds of a catalogue item ("type"). A check set is a row of check boxes, one per
+// "drop_values" choice, written as the parenthesised list of the checked choices' values.
+enum EditItemType { kEditText = 0, kEditSwitch = 1, kEditDropDown = 2, kEditCheckSet = 3 };
 
 class EditDropItem : public JsonModel {
  public:
@@ -32,6 +33,13 @@ class EditItemModel : public JsonModel {
   QList<EditDropItem> drop_values;
   QString depends_on_key;
   QString enable_when_value;  // comma-separated values of the controlling item
+  // A text item whose value is the game's parenthesised list of names, "(A,B)", or empty.
+  bool is_list = false;
+  // The text id of the heading the row is shown under; empty for the rows without one.
+  QString group;
+  // A Custom save writes the item only when the owner changed it or the option list already
+  // holds it: settings newer than the oldest game versions a server may still run.
+  bool only_when_set = false;
 
  protected:
   void ReadFields(JsonFieldReader& reader) override;

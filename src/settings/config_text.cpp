@@ -3,7 +3,6 @@
 #include "settings/catalogue.h"
 #include "settings/form_rules.h"
 #include "settings/local_settings.h"
-#include "settings/settings_file_exchange.h"
 #include "skin/skin_files.h"
 
 #include <QStringList>
@@ -49,6 +48,10 @@ std::optional<QString> UntouchedRowValue(const EditItemModel& item) {
       if (index < 0) return std::nullopt;
       return item.drop_values[index].value;
     }
+    case kEditCheckSet:
+      // Kept as written (the order of its names included) while it is a valid set.
+      if (!IsCheckSetValue(item, item.default_value)) return std::nullopt;
+      return item.default_value;
     default:
       return std::nullopt;
   }
@@ -58,6 +61,7 @@ void ApplyUntouchedForm(const QList<EditItemModel>& catalogue_items, WorldOption
   // All rows take their current values before any row is written, as the form is built first.
   QList<WorldOption> rows;
   for (EditItemModel item : catalogue_items) {
+    if (item.only_when_set && !list->Contains(item.key)) continue;
     const QString current = list->FindValue(item.key);
     if (!current.isEmpty()) item.default_value = current;
     if (const std::optional<QString> value = UntouchedRowValue(item))
@@ -112,6 +116,18 @@ bool ResolveOverride(const QList<EditItemModel>& catalogue_items, const QString&
                    .arg(text, key, choices.join(QStringLiteral(", ")));
       return false;
     }
+    case kEditCheckSet: {
+      // "(Steam,PS5)" or "Steam,PS5"; written in the catalogue's order.
+      const bool bare = !text.startsWith(QLatin1Char('('));
+      const QString listed = bare ? QLatin1Char('(') + text + QLatin1Char(')') : text;
+      QStringList checked;
+      if (!IsCheckSetValue(*item, listed) || !ParseCheckSet(*item, listed, &checked)) {
+        *error = StoredValueProblemText(*item, listed);
+        return false;
+      }
+      option->value = CheckSetValue(*item, checked);
+      return true;
+    }
     default:
       *error = QStringLiteral("%1 cannot be set").arg(key);
       return false;
@@ -136,6 +152,7 @@ CustomSaveResult PrepareCustomSave(const QList<EditItemModel>& catalogue_items,
     const bool replaced = std::any_of(overrides.cbegin(), overrides.cend(),
                                       [&item](const WorldOption& o) { return o.key == item.key; });
     if (replaced) continue;
+    if (item.only_when_set && !list.Contains(item.key)) continue;  // not written at all
     const QString held = list.FindValue(item.key);
     const QString current = held.isEmpty() ? item.default_value : held;
     if (!IsStoredValueAccepted(item, current)) {
@@ -153,19 +170,6 @@ CustomSaveResult PrepareCustomSave(const QList<EditItemModel>& catalogue_items,
   result.settings_text = list.ToSettingsText();
   result.ok = true;
   return result;
-}
-
-int ImportSettingsFile(const QString& source_path, const QString& local_path, QString* error) {
-  const SettingsFileRead read = ReadSettingsFile(source_path);
-  if (!read.ok) {
-    *error = read.error;
-    return -1;
-  }
-  if (!read.list.SaveToFile(local_path)) {
-    *error = QStringLiteral("The local settings file %1 cannot be written").arg(local_path);
-    return -1;
-  }
-  return static_cast<int>(read.list.options().size());
 }
 
 }  // namespace quillet

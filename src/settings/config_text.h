@@ -1,7 +1,6 @@
 // What a configuration save sends: a preset file's bytes unchanged, or the option list after a
 // Custom save of the settings form. Also the owner's KEY=VALUE overrides (checked like the form's
-// fields) and the import of an existing PalWorldSettings.ini. Shared by the window and the CLI;
-// any thread.
+// fields). Shared by the window and the CLI; any thread.
 #pragma once
 
 #include "settings/catalogue_models.h"
@@ -38,7 +37,8 @@ std::optional<QString> UntouchedRowValue(const EditItemModel& item);
 
 // Sets every catalogue row into `list` as a Custom save of an untouched form does: each item's
 // current value is the list's value for its key, else the catalogue default; rows are written in
-// catalogue order after the pairs the list already holds.
+// catalogue order after the pairs the list already holds. An "only_when_set" item the list does
+// not hold is not written: a server of an older game version never receives it unasked.
 void ApplyUntouchedForm(const QList<EditItemModel>& catalogue_items, WorldOptionList* list);
 
 // Turns the owner's "KEY=VALUE" into the pair a form row would write after the owner typed VALUE
@@ -66,10 +66,5 @@ struct CustomSaveResult {
 CustomSaveResult PrepareCustomSave(const QList<EditItemModel>& catalogue_items,
                                    const QString& local_path, const QStringList& assignments,
                                    bool write_local_file);
-
-// Copies the "OptionSettings" of an existing settings file (read with ReadSettingsFile) into the
-// local settings file (other sections of the local file are kept). Returns the number of pairs
-// taken, or -1 with `error`.
-int ImportSettingsFile(const QString& source_path, const QString& local_path, QString* error);
 
 }  // namespace quillet

@@ -2,7 +2,10 @@
 
 #include "settings/range_check.h"
 
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace quillet {
 namespace {
@@ -12,6 +15,14 @@ namespace {
 bool HoldsForbiddenCharacter(const QString& text) {
   return text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\r')) ||
          text.contains(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\\'));
+}
+
+// Empty, or the game's parenthesised list of names, each bare (letters, digits, "_", "-", ".", "/")
+// or quoted without a quote, backslash or line break inside.
+bool IsListText(const QString& text) {
+  static const QRegularExpression list(QStringLiteral(
+      R"(^\((?:(?:[A-Za-z0-9_./-]+|"[^"\\\r\n]*")(?:,(?:[A-Za-z0-9_./-]+|"[^"\\\r\n]*"))*)?\)$)"));
+  return text.isEmpty() || list.match(text).hasMatch();
 }
 
 }  // namespace
@@ -26,6 +37,7 @@ RowTextProblem CheckRowText(const EditItemModel& item, const QString& text) {
   // A quote or line break in a string would end the quoted value (or the line) and let the rest
   // of the text become further pairs of the settings text.
   if (item.is_string && HoldsForbiddenCharacter(text)) return RowTextProblem::kForbiddenCharacter;
+  if (item.is_list) return IsListText(text) ? RowTextProblem::kNone : RowTextProblem::kNotAList;
   if (!item.allowed_range.isEmpty())
     return IsWithinAllowedRange(item.allowed_range, text) ? RowTextProblem::kNone
                                                           : RowTextProblem::kOutOfRange;
@@ -50,6 +62,11 @@ QString RowTextProblemText(const EditItemModel& item, const QString& text, RowTe
                  "The value of %1 must not hold a double quote or a line break, nor end in a "
                  "backslash")
           .arg(item.key);
+    case RowTextProblem::kNotAList:
+      return QStringLiteral(
+                 "The value \"%1\" of %2 is neither empty nor a list of names such as "
+                 "(Name1,Name2)")
+          .arg(text, item.key);
   }
   return QString();
 }
@@ -76,6 +93,36 @@ int DropDownChoiceIndex(const EditItemModel& item, const QString& value) {
   return index;
 }
 
+bool ParseCheckSet(const EditItemModel& item, const QString& value, QStringList* checked) {
+  checked->clear();
+  if (!value.startsWith(QLatin1Char('(')) || !value.endsWith(QLatin1Char(')')) || value.size() < 2)
+    return false;
+  const QString inner = value.mid(1, value.size() - 2);
+  if (inner.isEmpty()) return true;
+  for (const QString& name : inner.split(QLatin1Char(','))) {
+    const bool known = std::any_of(item.drop_values.cbegin(), item.drop_values.cend(),
+                                   [&name](const EditDropItem& c) { return c.value == name; });
+    if (!known || checked->contains(name)) {
+      checked->clear();
+      return false;
+    }
+    checked->append(name);
+  }
+  return true;
+}
+
+QString CheckSetValue(const EditItemModel& item, const QStringList& checked) {
+  QStringList names;
+  for (const EditDropItem& choice : item.drop_values)
+    if (checked.contains(choice.value)) names.append(choice.value);
+  return QLatin1Char('(') + names.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+bool IsCheckSetValue(const EditItemModel& item, const QString& value) {
+  QStringList checked;
+  return ParseCheckSet(item, value, &checked) && !checked.isEmpty();
+}
+
 bool IsStoredValueAccepted(const EditItemModel& item, const QString& value) {
   switch (item.type) {
     case kEditText:
@@ -84,6 +131,8 @@ bool IsStoredValueAccepted(const EditItemModel& item, const QString& value) {
       return IsSwitchValue(value);
     case kEditDropDown:
       return DropDownChoiceIndex(item, value) >= 0;
+    case kEditCheckSet:
+      return IsCheckSetValue(item, value);
     default:
       return true;
   }
@@ -99,6 +148,13 @@ QString StoredValueProblemText(const EditItemModel& item, const QString& value) 
     case kEditSwitch:
       return QStringLiteral("The value \"%1\" of the switch %2 is neither True nor False")
           .arg(value, item.key);
+    case kEditCheckSet: {
+      QStringList choices;
+      for (const EditDropItem& choice : item.drop_values) choices.append(choice.value);
+      return QStringLiteral(
+                 "The value \"%1\" of %2 is not a list of one or more of: %3, such as (%3)")
+          .arg(value, item.key, choices.join(QLatin1Char(',')));
+    }
     default: {
       QStringList choices;
       for (const EditDropItem& choice : item.drop_values) choices.append(choice.value);

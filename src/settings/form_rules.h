@@ -19,6 +19,7 @@ enum class RowTextProblem {
   kNotANumber,          // a numeric item (not "is_string") holding anything but one number
   kForbiddenCharacter,  // a string item holding a double quote or a line break, or ending in a
                         // backslash
+  kNotAList,            // a list item ("is_list") holding anything but empty or "(Name,...)"
 };
 
 // The text a type-0 row shows for `value`: string items lose every double quote.
@@ -43,6 +44,16 @@ bool IsSwitchValue(const QString& value);
 // The index of the drop-down choice that `value` selects (the last whose value equals it exactly),
 // or -1 when none does.
 int DropDownChoiceIndex(const EditItemModel& item, const QString& value);
+
+// A check-set row (kEditCheckSet): the values of the choices that `value` checks, in the order
+// written. False for anything but "(A,B,...)" of distinct choice values ("()" checks none).
+bool ParseCheckSet(const EditItemModel& item, const QString& value, QStringList* checked);
+// The list a check-set row writes for the checked choice values, in the catalogue's choice order:
+// "(Steam,Xbox)".
+QString CheckSetValue(const EditItemModel& item, const QStringList& checked);
+// Whether a check set is acceptable: it parses and checks at least one choice (a server that no
+// platform may join is never what the owner wants).
+bool IsCheckSetValue(const EditItemModel& item, const QString& value);
 
 // Whether the row for `item` accepts a stored option-list `value` (from the local settings file,
 // an imported file or the catalogue) as the form shows it: a text row checks

@@ -1,16 +1,39 @@
 #include "settings/settings_file_exchange.h"
 
-#include "settings/ini_file.h"
+#include "settings/option_settings_text.h"
 #include "settings/owner_only_file.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 namespace quillet {
 namespace {
 
 // A settings file is a few kilobytes; anything far larger is not one.
 constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
+// How much of an unread piece a report repeats.
+constexpr qsizetype kShownPieceLength = 40;
+
+// An unread piece as a report may show it: never a value (it may be a password), so a piece with
+// a "=" is shown up to it; long pieces are cut short.
+QString Shown(const QString& piece) {
+  QString shown = piece.trimmed();
+  const qsizetype equals = shown.indexOf(QLatin1Char('='));
+  const bool has_value = equals >= 0 && equals + 1 < shown.size();
+  if (equals >= 0) shown.truncate(equals + 1);
+  if (shown.size() > kShownPieceLength)
+    return shown.left(kShownPieceLength) + QStringLiteral("...");
+  return has_value ? shown + QStringLiteral("...") : shown;
+}
+
+bool IsSettingName(const QString& key) {
+  static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  return name.match(key).hasMatch();
+}
 
 }  // namespace
 
@@ -30,16 +53,50 @@ SettingsFileRead ReadSettingsFile(const QString& path) {
     read.error = QStringLiteral("%1 cannot be read").arg(path);
     return read;
   }
-  IniFile ini;
-  ini.LoadText(file.read(kMaxSettingsFileBytes + 1));
-  QString option_list;
-  if (!ini.Value(QString::fromLatin1(kWorldSettingsSection),
-                 QString::fromLatin1(kOptionSettingsKey), &option_list)) {
+  const OptionSettingsText found = FindOptionSettingsText(file.read(kMaxSettingsFileBytes + 1));
+  if (found.missing) {
     read.error = QStringLiteral("%1 has no OptionSettings in [%2]")
                      .arg(path, QString::fromLatin1(kWorldSettingsSection));
     return read;
   }
-  read.list.ParseOptionList(option_list);
+  if (!found.ok) {
+    read.error = QStringLiteral("%1, %2").arg(path, found.error);
+    return read;
+  }
+  read.first_line = found.first_line;
+  read.last_line = found.last_line;
+  WorldOptionList all;
+  QList<UnreadOptionPiece> pieces;
+  all.ParseOptionList(found.value, &pieces);
+  for (const UnreadOptionPiece& piece : pieces)
+    read.unread.append({found.LineAt(piece.offset), Shown(piece.text), piece.reason});
+  // The pairs' own places, for the line of a name that is refused.
+  QSet<QString> seen;
+  qsizetype from = 0;
+  for (const WorldOption& option : all.options()) {
+    const qsizetype at = found.value.indexOf(option.key + QLatin1Char('='), from);
+    const int line = found.LineAt(at < 0 ? from : at);
+    if (at >= 0) from = at + option.key.size();
+    const QString written = option.key + QLatin1Char('=') + option.value;
+    if (!IsSettingName(option.key)) {
+      read.unread.append({line, Shown(written),
+                          QStringLiteral("\"%1\" is not a setting name (letters, digits and "
+                                         "\"_\" only)")
+                              .arg(option.key)});
+      continue;
+    }
+    if (seen.contains(option.key)) {
+      read.unread.append({line, Shown(written),
+                          QStringLiteral("repeats %1; the first value counts").arg(option.key)});
+      continue;
+    }
+    seen.insert(option.key);
+    read.list.SetValue(option);
+  }
+  std::stable_sort(read.unread.begin(), read.unread.end(),
+                   [](const SettingsFileRead::Unread& a, const SettingsFileRead::Unread& b) {
+                     return a.line < b.line;
+                   });
   if (read.list.isEmpty()) {
     read.error = QStringLiteral("The OptionSettings of %1 hold no KEY=VALUE pairs").arg(path);
     return read;

@@ -13,13 +13,26 @@ namespace quillet {
 
 struct SettingsFileRead {
   bool ok = false;
-  QString error;  // why the file was refused (unreadable, no OptionSettings, no pairs)
-  WorldOptionList list;
+  QString error;  // why the file was refused (unreadable, no OptionSettings, unbalanced, no pairs)
+  WorldOptionList list;  // the pairs taken
+  // What was not taken, each with the file line it is on: pieces without a pair, names that are
+  // not setting names, and later repeats of a name (the first pair of a name counts).
+  struct Unread {
+    int line = 0;
+    QString text;  // the piece as written up to its first "=" (no value), shortened when long
+    QString reason;
+  };
+  QList<Unread> unread;
+  int first_line = 0;  // the lines OptionSettings spanned; more than one when it was joined
+  int last_line = 0;
+  bool joined() const { return last_line > first_line; }
 };
 
-// The pairs of the file's OptionSettings, in their order, values exactly as written.
+// The pairs of the file's OptionSettings, in their order, values exactly as written; a value
+// wrapped over several lines is joined (FindOptionSettingsText).
 // Refused for a missing or non-regular file, one over 1 MiB, one without an OptionSettings key in
-// the section, or one whose OptionSettings hold no pair.
+// the section, one whose parentheses or quotes do not balance, or one whose OptionSettings hold no
+// pair.
 SettingsFileRead ReadSettingsFile(const QString& path);
 
 // The whole file WriteSettingsFile writes: the section line and the OptionSettings line, each

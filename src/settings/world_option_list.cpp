@@ -67,13 +67,24 @@ QString JoinedPairs(const QList<WorldOption>& options) {
 
 }  // namespace
 
-bool WorldOptionList::ParseOptionList(const QString& text) {
+bool WorldOptionList::ParseOptionList(const QString& text, QList<UnreadOptionPiece>* unread) {
   if (text.size() < 3) return false;
   const QStringView inner = QStringView(text).mid(1, text.size() - 2);
   for (QStringView piece : SplitOutsideGroups(inner, QLatin1Char(','))) {
     const QList<QStringView> parts = SplitOutsideGroups(piece, QLatin1Char('='));
-    if (parts.size() != 2) continue;
-    options_.append({parts[0].toString(), parts[1].toString()});
+    if (parts.size() == 2) {
+      options_.append({parts[0].toString(), parts[1].toString()});
+      continue;
+    }
+    if (!unread) continue;
+    QString reason;
+    if (piece.trimmed().isEmpty())
+      reason = QStringLiteral("an empty entry between commas");
+    else if (parts.size() < 2)
+      reason = QStringLiteral("no \"=\" between a name and a value");
+    else
+      reason = QStringLiteral("more than one \"=\" outside quotes and parentheses");
+    unread->append({piece.data() - text.data(), piece.toString(), reason});
   }
   return true;
 }
@@ -87,6 +98,12 @@ QString WorldOptionList::FindValue(const QString& key) const {
   for (const WorldOption& option : options_)
     if (option.key == key) return option.value;
   return QString();
+}
+
+bool WorldOptionList::Contains(const QString& key) const {
+  for (const WorldOption& option : options_)
+    if (option.key == key) return true;
+  return false;
 }
 
 void WorldOptionList::SetValue(const WorldOption& option) {

@@ -18,18 +18,28 @@ struct WorldOption {
   friend bool operator==(const WorldOption&, const WorldOption&) = default;
 };
 
+// A piece of an option list text that gave no pair: where it starts in the text, the piece, and
+// why it was left out.
+struct UnreadOptionPiece {
+  qsizetype offset = 0;
+  QString text;
+  QString reason;
+};
+
 class WorldOptionList {
  public:
   // Appends the pairs of an option list text "(k=v,...)". False, with nothing appended, when the
   // text has fewer than 3 characters; true otherwise, also when no pair was found. Commas and
   // "=" inside double quotes or inside parentheses belong to the value (the game's own files hold
   // values such as CrossplayPlatforms=(Steam,Xbox,PS5,Mac)); a piece without exactly one "="
-  // outside them is dropped.
-  bool ParseOptionList(const QString& text);
+  // outside them is dropped (and listed in `unread` when given).
+  bool ParseOptionList(const QString& text, QList<UnreadOptionPiece>* unread = nullptr);
   // ParseOptionList of the "OptionSettings" value in the file at `path` (false when missing).
   bool LoadFromFile(const QString& path);
   // The value of the first pair with `key` (exact match), or an empty text.
   QString FindValue(const QString& key) const;
+  // Whether a pair with `key` is there (its value may be empty).
+  bool Contains(const QString& key) const;
   // Replaces the first pair with the key in place, or appends the pair.
   void SetValue(const WorldOption& option);
   // Writes the option list text as "OptionSettings" of the settings section, keeping the rest of

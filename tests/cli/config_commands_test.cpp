@@ -2,8 +2,9 @@
 // bytes and the Custom text the service receives, refused overrides (injected quotes, numbers
 // that are not one number) and stored values the window would refuse, the local settings file in
 // the process's state folder (owner-only, an earlier version's file in the temporary folder read
-// but never written), the import of a game settings file with a parenthesised value, "config show
-// --json" and "config diff".
+// but never written), the import of a game settings file with a parenthesised value and its
+// report (the game's 1.0 file back byte for byte, a hand-wrapped file, unbalanced input refused
+// with nothing written), "config show --json" and "config diff".
 #include "support/cli_run.h"
 #include "support/file_bytes.h"
 #include "support/supplier_emulator.h"
@@ -129,7 +130,7 @@ TEST_F(ConfigCommands, CustomPushWritesTheLocalFileThenSends) {
 
 TEST_F(ConfigCommands, RefusedOverridesWriteAndSendNothing) {
   const std::pair<QStringList, const char*> cases[] = {
-      {{"--set", "PublicPort=8211"}, "Unknown setting \"PublicPort\""},
+      {{"--set", "AllowConnectPlatform=Steam"}, "Unknown setting \"AllowConnectPlatform\""},
       {{"--set", "ExpRate=0"}, "outside its range 0.100000-9999.000000"},
       {{"--set", "DayTimeSpeedRate=5.0000001"}, "outside its range 0.100000-5.000000"},
       {{"--set", "bIsPvP=maybe"}, "bIsPvP is a switch"},
@@ -345,6 +346,111 @@ TEST_F(ConfigCommands, ImportTakesAGameFileAndSendsNothing) {
   const CliRun missing = Cli({"config", "import", temp_.filePath("none.ini")});
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_TRUE(missing.err.contains("is not a readable file")) << missing.err.toStdString();
+}
+
+TEST_F(ConfigCommands, TheGames10FileComesBackByteForByteInConfigShow) {
+  const QString game_file =
+      QStringLiteral(QUILLET_SKIN_DIR "/../tests/settings/data/DefaultPalWorldSettings-1.0.ini");
+  const QByteArray reference = ReadAll(game_file);
+  const qsizetype start = reference.indexOf("\nOptionSettings=") + 1;
+  const QByteArray option_line = reference.mid(start, reference.indexOf('\n', start) - start);
+  ASSERT_TRUE(option_line.endsWith(",BuildingNameDisplayCacheTTLSeconds=60)"));
+
+  const CliRun imported = Cli({"config", "import", game_file});
+  ASSERT_EQ(imported.exit_code, 0) << imported.err.toStdString();
+  EXPECT_TRUE(imported.out.startsWith("Taken (119): Difficulty, RandomizerType, RandomizerSeed,"))
+      << imported.out.left(200).toStdString();
+  EXPECT_FALSE(imported.out.contains("Not read")) << imported.out.toStdString();
+  EXPECT_FALSE(imported.out.contains("refused")) << imported.out.toStdString();
+  EXPECT_FALSE(imported.out.contains("Not in the settings form")) << imported.out.toStdString();
+
+  const CliRun shown = Cli({"config", "show"});
+  ASSERT_EQ(shown.exit_code, 0) << shown.err.toStdString();
+  EXPECT_EQ(shown.out.toUtf8(), "[/Script/Pal.PalGameWorldSettings]\n" + option_line + "\n");
+}
+
+TEST_F(ConfigCommands, ImportReportsAWrappedFileAndValuesOutsideTheirRules) {
+  const QString game_file = temp_.filePath(QStringLiteral("PalWorldSettings.ini"));
+  WriteFile(game_file,
+            "[/Script/Pal.PalGameWorldSettings]\n"
+            "OptionSettings=(ExpRate=2.000000,\n"
+            "    CoopPlayerMaxNum=12,CrossplayPlatforms=(Steam,\n"
+            "    PS5),Oops,\n"
+            "    bEnableVoiceChat=True)\n");
+  const CliRun run = Cli({"config", "import", game_file});
+  ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+  EXPECT_EQ(run.out,
+            "Taken (4): ExpRate, CoopPlayerMaxNum, CrossplayPlatforms, bEnableVoiceChat\n"
+            "OptionSettings was wrapped over lines 2 to 5; joined into one line\n"
+            "Not read, line 4: \"Oops\": no \"=\" between a name and a value\n"
+            "Kept as written but refused until fixed: The value \"12\" of CoopPlayerMaxNum is "
+            "outside its range 1-8\n"
+            "Imported 4 settings into " +
+                local_file_ + "; nothing was sent.\n");
+  // Kept exactly as written: a Custom save refuses it until it is fixed.
+  EXPECT_TRUE(
+      ReadAll(local_file_)
+          .contains(
+              "OptionSettings=(ExpRate=2.000000,CoopPlayerMaxNum=12,CrossplayPlatforms=(Steam,PS5),"
+              "bEnableVoiceChat=True)"));
+  const CliRun refused = Cli({"--yes", "config", "push", "--custom"});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_TRUE(refused.err.contains("CoopPlayerMaxNum")) << refused.err.toStdString();
+  EXPECT_TRUE(emulator_.Journal().isEmpty());
+
+  const QJsonObject json = JsonOf(Cli({"config", "import", game_file, "--json"}));
+  EXPECT_EQ(json.value("pairs").toInt(), 4);
+  EXPECT_EQ(json.value("joined_lines").toArray(), (QJsonArray{2, 5}));
+  EXPECT_EQ(
+      json.value("unread").toArray(),
+      (QJsonArray{QJsonObject{
+          {"line", 4}, {"text", "Oops"}, {"reason", "no \"=\" between a name and a value"}}}));
+  ASSERT_EQ(json.value("outside_rules").toArray().size(), 1);
+  EXPECT_EQ(json.value("outside_rules").toArray()[0].toObject().value("key"), "CoopPlayerMaxNum");
+  EXPECT_EQ(json.value("taken").toArray().size(), 4);
+
+  // Fixed with --set, the newer settings go because the file held them.
+  const CliRun pushed = Cli({"--yes", "config", "push", "--custom", "--set", "CoopPlayerMaxNum=8"});
+  ASSERT_EQ(pushed.exit_code, 0) << pushed.err.toStdString();
+  EXPECT_TRUE(LastConfig().contains(
+      "OptionSettings=(ExpRate=2.000000,CoopPlayerMaxNum=8,CrossplayPlatforms=(Steam,PS5),"
+      "bEnableVoiceChat=True,ServerName="))
+      << LastConfig().left(200).toStdString();
+  EXPECT_FALSE(LastConfig().contains("VoiceChatMaxVolumeDistance"));
+}
+
+TEST_F(ConfigCommands, UnbalancedInputFailsAndChangesNothing) {
+  const QString game_file = temp_.filePath(QStringLiteral("PalWorldSettings.ini"));
+  const struct {
+    QByteArray text;
+    const char* error;
+  } cases[] = {
+      {"[/Script/Pal.PalGameWorldSettings]\nOptionSettings=(ExpRate=2,\nServerName=\"Open)\n",
+       "line 3: a double quote is not closed on its line"},
+      {"[/Script/Pal.PalGameWorldSettings]\nOptionSettings=(ExpRate=2,\nCoopPlayerMaxNum=4\n",
+       "line 2: the \"(\" of OptionSettings is never closed"},
+      {"[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(ExpRate=2))\r\n",
+       "line 2: text follows the \")\""},
+  };
+  // Without a local file none is made; with one it stays byte-identical.
+  for (const bool with_local_file : {false, true}) {
+    if (with_local_file) {
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(local_file_).path()));
+      WriteFile(local_file_,
+                "[Mine]\r\nKeep=me\r\n[/Script/Pal.PalGameWorldSettings]\r\n"
+                "OptionSettings=(ExpRate=3)\r\n");
+    }
+    const QByteArray before = ReadAll(local_file_);
+    for (const auto& c : cases) {
+      WriteFile(game_file, c.text);
+      const CliRun run = Cli({"config", "import", game_file});
+      EXPECT_EQ(run.exit_code, 1) << c.text.toStdString();
+      EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
+      EXPECT_TRUE(run.err.contains("nothing was imported")) << run.err.toStdString();
+      EXPECT_EQ(QFile::exists(local_file_), with_local_file);
+      EXPECT_EQ(ReadAll(local_file_), before);
+    }
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -65,15 +66,28 @@ QJsonArray SourceCatalogue() {
       .toArray();
 }
 
+// The catalogue keys an untouched Custom save adds to a local file holding `local_keys`: every
+// key the file lacks, except the settings newer than old servers ("only_when_set").
+QStringList AddedCatalogueKeys(const QStringList& local_keys) {
+  QStringList added;
+  for (const QJsonValue& item : SourceCatalogue()) {
+    const QString key = item["key"].toString();
+    if (!local_keys.contains(key) && !item["only_when_set"].toBool()) added << key;
+  }
+  return added;
+}
+
 // What a Custom save of an untouched form sends after a local file holding `local_pairs`: those
-// pairs first, then every other catalogue key with its default, in catalogue order.
+// pairs first, then every other catalogue key with its default, in catalogue order (the newer
+// settings only when the file held them).
 QString UntouchedCustomText(const QStringList& local_pairs) {
   QStringList pairs = local_pairs;
   QStringList local_keys;
   for (const QString& pair : local_pairs) local_keys << pair.section('=', 0, 0);
+  const QStringList added = AddedCatalogueKeys(local_keys);
   for (const QJsonValue& item : SourceCatalogue()) {
     const QString key = item["key"].toString();
-    if (!local_keys.contains(key)) pairs << key + "=" + item["default_value"].toString();
+    if (added.contains(key)) pairs << key + "=" + item["default_value"].toString();
   }
   return QString(kSection) + "\r\nOptionSettings=(" + pairs.join(',') + ")";
 }
@@ -216,13 +230,13 @@ TEST_F(SettingsFormTest, EveryRowShowsTheLocalValueOverTheDefaultByType) {
   const QJsonObject help =
       QJsonDocument::fromJson(test::ReadAll(QUILLET_SOURCE_DIR "/skin/pal_help_en.json")).object();
   ASSERT_EQ(help.size(), catalogue.size());
-  int counts[3] = {0, 0, 0};
+  int counts[4] = {0, 0, 0, 0};
   for (int i = 0; i < catalogue.size(); ++i) {
     const QJsonObject item = catalogue[i].toObject();
     SettingsRow* row = form()->rows()[i];
     const int type = item["type"].toInt();
     ASSERT_GE(type, 0);
-    ASSERT_LE(type, 2);
+    ASSERT_LE(type, 3);
     ++counts[type];
     EXPECT_EQ(row->key(), item["key"].toString());
     EXPECT_EQ(row->name_text(), item["name"].toString());
@@ -231,6 +245,7 @@ TEST_F(SettingsFormTest, EveryRowShowsTheLocalValueOverTheDefaultByType) {
     EXPECT_EQ(row->value_field() != nullptr, type == 0);
     EXPECT_EQ(row->switch_control() != nullptr, type == 1);
     EXPECT_EQ(row->drop_down() != nullptr, type == 2);
+    EXPECT_EQ(row->check_boxes().size(), type == 3 ? item["drop_values"].toArray().size() : 0);
     const QString range = item["allowed_range"].toString();
     EXPECT_EQ(row->range_hint() != nullptr, type == 0 && !range.isEmpty());
     if (row->range_hint()) {
@@ -240,9 +255,10 @@ TEST_F(SettingsFormTest, EveryRowShowsTheLocalValueOverTheDefaultByType) {
     EXPECT_TRUE(row->toolTip().endsWith(": " + help.value(item["key"].toString()).toString()))
         << row->toolTip().toStdString();
   }
-  EXPECT_EQ(counts[0], 52);
-  EXPECT_EQ(counts[1], 33);
-  EXPECT_EQ(counts[2], 3);
+  EXPECT_EQ(counts[0], 52 + 20);
+  EXPECT_EQ(counts[1], 33 + 9);
+  EXPECT_EQ(counts[2], 3 + 1);
+  EXPECT_EQ(counts[3], 1);
 
   struct Case {
     const char* key;
@@ -400,13 +416,16 @@ TEST_F(SettingsFormTest, CustomSaveSendsTheExactTextAndWritesTheLocalFileOwnerOn
   EXPECT_EQ(lines[1], "Exp Rate: 1.000000 \u2192 2.5");
   EXPECT_EQ(lines[2], "Server Name: \"Old name\" \u2192 \"New, name\"");
   ASSERT_EQ(lines.size(), 4);
-  EXPECT_EQ(lines[3], QString("%1 settings not yet in the local settings file are sent with "
-                              "their default values")
-                          .arg(SourceCatalogue().size() - 2));
+  EXPECT_EQ(
+      lines[3],
+      QString("%1 settings not yet in the local settings file are sent with "
+              "their default values")
+          .arg(AddedCatalogueKeys({"PublicPort", "CrossplayPlatforms", "ExpRate", "ServerName"})
+                   .size()));
   EXPECT_TRUE(Find("config_change_list")->isVisible());
   Find<QAbstractButton>("cancel_button")->click();
   EXPECT_FALSE(Find("config_change_list")->isVisible());
-  QTest::qWait(50);
+  test::SettleTasks();
   EXPECT_EQ(ConfigUpdates(), 0);  // cancelled: nothing sent, nothing written
   EXPECT_EQ(test::ReadAll(LocalFile()).count("Old name"), 1);
 
@@ -459,7 +478,8 @@ TEST_F(SettingsFormTest, FirstCustomSaveSendsTheCatalogueInOrderAndCreatesTheLoc
   SaveAndConfirm(kUpdateOk);
   const QString expected = UntouchedCustomText({});
   EXPECT_EQ(QString::fromUtf8(LastConfig()), expected);
-  EXPECT_EQ(expected.count('='), SourceCatalogue().size() + 1);
+  EXPECT_EQ(expected.count('='), AddedCatalogueKeys({}).size() + 1);
+  EXPECT_EQ(AddedCatalogueKeys({}).size(), 88);  // the settings every game version knows
   EXPECT_TRUE(QString::fromUtf8(test::ReadAll(LocalFile())).contains(expected.section("\r\n", 1)));
   struct stat folder_stat {};
   ASSERT_EQ(stat(QFile::encodeName(StateFolder()).constData(), &folder_stat), 0);
@@ -538,7 +558,7 @@ TEST_F(SettingsFormTest, ACustomSaveTheLocalFileCannotKeepIsNotSent) {
   SaveAndConfirm(LanguageText("res_local_settings_unwritten"));
   EXPECT_EQ(LanguageText("res_local_settings_unwritten"),
             "The settings could not be kept on this computer, so nothing was sent.");
-  QTest::qWait(50);
+  test::SettleTasks();
   EXPECT_EQ(ConfigUpdates(), 0);
   for (const auto& entry : emulator_.Journal()) EXPECT_NE(entry.endpoint, "ConfigUpdate");
   EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
@@ -651,7 +671,10 @@ TEST_F(SettingsFormTest, ImportShowsTheFileSendsNothingAndExportRoundTrips) {
   import_path_ = imported;
   Find<QAbstractButton>("settings_import_button")->click();
   EXPECT_TRUE(
-      ToastShows("Read 6 settings from the file. Check them, then press Save to send them."));
+      ToastShows("Read 6 settings from the file. Check them, then press Save to send them. "
+                 "Outside their range or choices, kept as written and shown in red (2): "
+                 "ExpRate, DeathPenalty."))
+      << Toast().toStdString();
   EXPECT_EQ(Row("ServerName")->value_field()->text(), "Imported, server");
   EXPECT_FALSE(Row("ExpRate")->IsValid());
   EXPECT_FALSE(Row("DeathPenalty")->IsValid());  // no such choice: shown as refused
@@ -689,7 +712,8 @@ TEST_F(SettingsFormTest, ImportShowsTheFileSendsNothingAndExportRoundTrips) {
   const QString exported_line = QString::fromUtf8(first).section("\r\n", 1, 1).trimmed();
   EXPECT_EQ(sent.section("\r\n", 1), exported_line);
   EXPECT_TRUE(sent.contains(",PublicIP=\"1.2.3.4\","));
-  EXPECT_TRUE(sent.contains(",CrossplayPlatforms=(Steam,Xbox,PS5,Mac),"));
+  // The newest settings go because the import gave them; CrossplayPlatforms is the last row set.
+  EXPECT_TRUE(sent.endsWith(",CrossplayPlatforms=(Steam,Xbox,PS5,Mac))"));
   EXPECT_TRUE(sent.contains("OptionSettings=(PublicPort=8211,ExpRate=2,"));
 
   // A file that is not a settings file changes nothing.
@@ -730,6 +754,113 @@ TEST(ObservableControls, SwitchesReportBothWaysAndRadioOptionsOnlyBeingChosen) {
   grouped_b->click();
   EXPECT_EQ(reports.value(grouped_a), 1);
   EXPECT_EQ(reports.value(grouped_b), 1);
+}
+
+// The check boxes of CrossplayPlatforms under their group's heading: an untouched row sends
+// nothing, a changed one sends the game's list, the saved value comes back checked, a row with no
+// platform is refused, and a set in another order is kept as written.
+TEST_F(SettingsFormTest, CrossplayPlatformsCheckBoxesRoundTrip) {
+  OpenCustomForm();
+  QLabel* heading = form()->GroupHeading("res_group_network");
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(heading->text(), "Network and access");
+  EXPECT_EQ(heading->objectName(), "settings_group_res_group_network");
+  SettingsRow* row = Row("CrossplayPlatforms");
+  const QList<QCheckBox*> boxes = row->check_boxes();
+  ASSERT_EQ(boxes.size(), 4);
+  QStringList texts;
+  for (QCheckBox* box : boxes) {
+    texts << box->text();
+    EXPECT_TRUE(box->isChecked());
+  }
+  EXPECT_EQ(texts, QStringList({"Steam", "Xbox", "PS5", "Mac"}));
+  // The heading sits above the group's first row.
+  EXPECT_LT(heading->y(), Row("PublicPort")->y());
+  EXPECT_GT(heading->y(), Row("bAllowClientMod")->y());
+  EXPECT_FALSE(form()->ListForSave().Contains("CrossplayPlatforms"));  // untouched: not sent
+
+  QTest::mouseClick(boxes[3], Qt::LeftButton);  // Mac off
+  EXPECT_TRUE(row->changed_mark_shown());
+  EXPECT_TRUE(row->IsValid());
+  SaveAndConfirm(kUpdateOk);
+  EXPECT_TRUE(LastConfig().endsWith(",CrossplayPlatforms=(Steam,Xbox,PS5))"))
+      << LastConfig().right(80).toStdString();
+  EXPECT_TRUE(test::ReadAll(LocalFile()).contains(",CrossplayPlatforms=(Steam,Xbox,PS5))"));
+
+  // Built again from the window's list, the saved set comes back checked.
+  form()->InitEditItemsUI();
+  row = Row("CrossplayPlatforms");
+  QList<bool> checked;
+  for (QCheckBox* box : row->check_boxes()) checked << box->isChecked();
+  EXPECT_EQ(checked, QList<bool>({true, true, true, false}));
+  EXPECT_FALSE(row->changed_mark_shown());
+
+  // No platform at all is refused.
+  for (QCheckBox* box : row->check_boxes())
+    if (box->isChecked()) QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_FALSE(row->IsValid());
+  EXPECT_EQ(row->border_colour(), kRed);
+  EXPECT_FALSE(SaveEnabled());
+  QTest::mouseClick(row->check_boxes()[2], Qt::LeftButton);  // PS5
+  EXPECT_TRUE(row->IsValid());
+  EXPECT_TRUE(SaveEnabled());
+  EXPECT_EQ(form()->ListForSave().FindValue("CrossplayPlatforms"), "(PS5)");
+
+  // A set written in another order shows its boxes and is kept as written while untouched.
+  row->ShowValue("(Mac,Steam)");
+  checked.clear();
+  for (QCheckBox* box : row->check_boxes()) checked << box->isChecked();
+  EXPECT_EQ(checked, QList<bool>({true, false, false, true}));
+  EXPECT_EQ(row->GetKeyValue()->value, "(Mac,Steam)");
+  QTest::mouseClick(row->check_boxes()[1], Qt::LeftButton);  // Xbox on
+  EXPECT_EQ(row->GetKeyValue()->value, "(Steam,Xbox,Mac)");
+  // A value that is no set of these platforms checks nothing and is refused.
+  row->ShowValue("(Steam,Switch)");
+  EXPECT_FALSE(row->IsValid());
+  for (QCheckBox* box : row->check_boxes()) EXPECT_FALSE(box->isChecked());
+}
+
+// A hand-wrapped file: joined, and the window's report names the lines, what could not be read
+// and what is shown red; an unbalanced file changes nothing in the form.
+TEST_F(SettingsFormTest, ImportReportsAWrappedFileAndRefusesUnbalancedInput) {
+  OpenCustomForm();
+  import_path_ = files_.filePath("wrapped.ini");
+  {
+    QFile file(import_path_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(kSection) +
+               "\nOptionSettings=(ExpRate=2.000000,\n"
+               "  CoopPlayerMaxNum=12,Oops,\n"
+               "  bEnableVoiceChat=True)\n");
+  }
+  Find<QAbstractButton>("settings_import_button")->click();
+  EXPECT_TRUE(
+      ToastShows("Read 3 settings from the file. Check them, then press Save to send them. "
+                 "OptionSettings was wrapped over lines 2-4 and was joined into one line. "
+                 "Left out as unreadable (1), by line: 3 (no \"=\" between a name and a value). "
+                 "Outside their range or choices, kept as written and shown in red (1): "
+                 "CoopPlayerMaxNum."))
+      << Toast().toStdString();
+  EXPECT_EQ(Row("ExpRate")->value_field()->text(), "2.000000");
+  EXPECT_EQ(Row("CoopPlayerMaxNum")->value_field()->text(), "12");
+  EXPECT_FALSE(Row("CoopPlayerMaxNum")->IsValid());
+  EXPECT_TRUE(Row("bEnableVoiceChat")->switch_control()->isChecked());
+  EXPECT_TRUE(Row("VoiceChatMaxVolumeDistance")->IsRowEnabled());
+  EXPECT_FALSE(SaveEnabled());
+
+  {
+    QFile file(import_path_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(kSection) +
+               "\nOptionSettings=(ExpRate=4.000000,\n  CoopPlayerMaxNum=2\n");
+  }
+  Find<QAbstractButton>("settings_import_button")->click();
+  EXPECT_TRUE(ToastShows("The file could not be imported: " + import_path_ +
+                         ", line 2: the \"(\" of OptionSettings is never closed"))
+      << Toast().toStdString();
+  EXPECT_EQ(Row("ExpRate")->value_field()->text(), "2.000000");
+  EXPECT_EQ(Row("CoopPlayerMaxNum")->value_field()->text(), "12");
+  EXPECT_EQ(ConfigUpdates(), 0);
 }
 
 }  // namespace

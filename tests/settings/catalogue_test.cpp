@@ -1,14 +1,20 @@
 // The shipped settings catalogue and the tolerant loading of catalogue texts.
 #include "settings/catalogue.h"
+#include "settings/form_rules.h"
 #include "settings/range_check.h"
 #include "skin/embedded_skin.h"
 #include "skin/skin_files.h"
 
 #include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quillet {
 namespace {
@@ -118,10 +124,14 @@ class ShippedCatalogueTest : public ::testing::Test {
   QList<EditItemModel> items_;
 };
 
+// The 88 items of the first catalogue keep their order, kinds, defaults and rules; the settings of
+// the game's 1.0 file follow them.
+constexpr qsizetype kOriginalItems = 88;
+
 TEST_F(ShippedCatalogueTest, KeysKindsAndCounts) {
-  ASSERT_EQ(items_.size(), 88);
+  ASSERT_EQ(items_.size(), 119);
   int counts[3] = {0, 0, 0};
-  for (qsizetype i = 0; i < items_.size(); ++i) {
+  for (qsizetype i = 0; i < kOriginalItems; ++i) {
     EXPECT_EQ(items_[i].key, kKeys[i]) << i;
     EXPECT_FALSE(items_[i].name.isEmpty()) << kKeys[i];
     ASSERT_GE(items_[i].type, 0);
@@ -150,7 +160,9 @@ TEST_F(ShippedCatalogueTest, DefaultsFitTheirKind) {
                                        "bAllowEnhanceStat_Health",
                                        "bAllowEnhanceStat_Attack"};
   int ranged = 0;
-  for (const EditItemModel& item : items_) {
+  for (const EditItemModel& item : items_.mid(0, kOriginalItems)) {
+    EXPECT_FALSE(item.only_when_set) << item.key.toStdString();
+    EXPECT_TRUE(item.group.isEmpty()) << item.key.toStdString();
     if (item.type == kEditSwitch) {
       EXPECT_EQ(item.default_value, true_switches.contains(item.key) ? "True" : "False")
           << item.key.toStdString();
@@ -235,7 +247,7 @@ TEST_F(ShippedCatalogueTest, DropDownsAndDependencies) {
   }
 
   QList<QStringList> rows;
-  for (const EditItemModel& item : items_) {
+  for (const EditItemModel& item : items_.mid(0, kOriginalItems)) {
     if (item.depends_on_key.isEmpty()) {
       EXPECT_TRUE(item.enable_when_value.isEmpty()) << item.key.toStdString();
       continue;
@@ -251,6 +263,81 @@ TEST_F(ShippedCatalogueTest, DropDownsAndDependencies) {
       {"bDisplayPvPItemNumOnWorldMap_BaseCamp", "1", "bIsPvP", "True"},
   };
   EXPECT_EQ(rows, expected);
+}
+
+// The settings added for the game's 1.0: exactly the keys of its default file that the first
+// catalogue lacks, each with the file's own value as default (read here from the file itself, not
+// from the catalogue), a group heading, "only_when_set", and a default its row accepts.
+TEST_F(ShippedCatalogueTest, TheGames10SettingsFollowWithTheFilesDefaults) {
+  QFile reference(QStringLiteral(QUILLET_SETTINGS_TEST_DATA "/DefaultPalWorldSettings-1.0.ini"));
+  ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(reference.readAll());
+  const qsizetype start = text.indexOf("\nOptionSettings=(") + 17;
+  const QString inner = text.mid(start, text.indexOf('\n', start) - start - 1);
+  // The file's pairs split by hand: its only commas inside a value are CrossplayPlatforms' list.
+  QMap<QString, QString> game;
+  QStringList game_keys;
+  const QRegularExpression pair(QStringLiteral(R"re(([A-Za-z_0-9]+)=(\([^)]*\)|"[^"]*"|[^,]*))re"));
+  for (QRegularExpressionMatchIterator it = pair.globalMatch(inner); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    game.insert(match.captured(1), match.captured(2));
+    game_keys.append(match.captured(1));
+  }
+  ASSERT_EQ(game_keys.size(), 119);
+
+  QSet<QString> original;
+  for (const char* key : kKeys) original.insert(key);
+  QStringList missing_before;
+  for (const QString& key : game_keys)
+    if (!original.contains(key)) missing_before.append(key);
+  ASSERT_EQ(missing_before.size(), 31);
+
+  QStringList added;
+  int counts[4] = {0, 0, 0, 0};
+  QList<QStringList> dependencies;
+  for (const EditItemModel& item : items_.mid(kOriginalItems)) {
+    added.append(item.key);
+    EXPECT_EQ(item.default_value, game.value(item.key)) << item.key.toStdString();
+    EXPECT_TRUE(item.only_when_set) << item.key.toStdString();
+    EXPECT_TRUE(item.group.startsWith("res_group_")) << item.key.toStdString();
+    EXPECT_FALSE(item.name.isEmpty());
+    EXPECT_TRUE(IsStoredValueAccepted(item, item.default_value)) << item.key.toStdString();
+    ASSERT_GE(item.type, 0);
+    ASSERT_LE(item.type, 3);
+    ++counts[item.type];
+    if (!item.depends_on_key.isEmpty())
+      dependencies.append({item.key, item.depends_on_key, item.enable_when_value});
+  }
+  std::sort(added.begin(), added.end());
+  std::sort(missing_before.begin(), missing_before.end());
+  EXPECT_EQ(added, missing_before);
+  EXPECT_EQ(counts[kEditText], 20);
+  EXPECT_EQ(counts[kEditSwitch], 9);
+  EXPECT_EQ(counts[kEditDropDown], 1);
+  EXPECT_EQ(counts[kEditCheckSet], 1);
+  // Rows of one group stay together, so that each heading is shown once.
+  QStringList groups;
+  for (const EditItemModel& item : items_.mid(kOriginalItems))
+    if (groups.isEmpty() || groups.last() != item.group) groups.append(item.group);
+  EXPECT_EQ(groups.size(), QSet<QString>(groups.cbegin(), groups.cend()).size());
+
+  EXPECT_EQ(Item("ServerReplicatePawnCullDistance").allowed_range, "5000.000000-15000.000000");
+  const EditItemModel& crossplay = Item("CrossplayPlatforms");
+  EXPECT_EQ(crossplay.type, kEditCheckSet);
+  QStringList platforms;
+  for (const EditDropItem& choice : crossplay.drop_values) platforms.append(choice.value);
+  EXPECT_EQ(platforms, QStringList({"Steam", "Xbox", "PS5", "Mac"}));
+  EXPECT_TRUE(Item("DenyTechnologyList").is_list);
+  EXPECT_EQ(Item("LogFormatType").type, kEditDropDown);
+  const QList<QStringList> expected = {
+      {"VoiceChatMaxVolumeDistance", "bEnableVoiceChat", "True"},
+      {"VoiceChatZeroVolumeDistance", "bEnableVoiceChat", "True"},
+      {"AdditionalDropItemWhenPlayerKillingInPvPMode",
+       "bAdditionalDropItemWhenPlayerKillingInPvPMode", "True"},
+      {"AdditionalDropItemNumWhenPlayerKillingInPvPMode",
+       "bAdditionalDropItemWhenPlayerKillingInPvPMode", "True"},
+  };
+  EXPECT_EQ(dependencies, expected);
 }
 
 TEST(CatalogueLoadingTest, TolerantLoading) {

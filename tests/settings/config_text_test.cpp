@@ -4,6 +4,7 @@
 #include "settings/catalogue.h"
 #include "settings/ini_file.h"
 #include "settings/local_settings.h"
+#include "settings/settings_import.h"
 #include "settings/shipped_catalogue_fixture.h"
 #include "skin/embedded_skin.h"
 #include "skin/skin_files.h"
@@ -92,7 +93,9 @@ TEST_F(ConfigTextTest, Overrides) {
       {"DeathPenalty=Item And Equipment", false,
        "The value \"Item And Equipment\" of DeathPenalty is not one of: None, Item, "
        "ItemAndEquipment, All"},
-      {"PublicPort=8211", false, "Unknown setting \"PublicPort\""},
+      // A setting older catalogues lacked is known now; a key of older game versions is not.
+      {"PublicPort=8211", true, "8211"},
+      {"AllowConnectPlatform=Steam", false, "Unknown setting \"AllowConnectPlatform\""},
       {"expRate=2", false, "Unknown setting \"expRate\""},
       {"ExpRate", false, "\"ExpRate\" is not KEY=VALUE"},
       {"=2", false, "\"=2\" is not KEY=VALUE"},
@@ -256,8 +259,9 @@ TEST_F(ConfigTextTest, ImportTakesTheOptionSettingsOfAGameFile) {
   }
   ASSERT_TRUE(WriteProfileString(local_file_, "Mine", "Keep", "me"));
   ASSERT_TRUE(WriteProfileString(local_file_, kSection, "OptionSettings", "(Old=1)"));
-  QString error;
-  EXPECT_EQ(ImportSettingsFile(game_file, local_file_, &error), 4) << error.toStdString();
+  const SettingsImport imported = ImportSettingsFile(catalogue_, game_file, local_file_);
+  ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+  EXPECT_EQ(imported.read.list.options().size(), 4);
   EXPECT_EQ(ReadLocal(),
             "[Mine]\r\nKeep=me\r\n[/Script/Pal.PalGameWorldSettings]\r\n"
             "OptionSettings=(Difficulty=None,ExpRate=3.000000,"
@@ -277,11 +281,12 @@ TEST_F(ConfigTextTest, ImportTakesTheOptionSettingsOfAGameFile) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(c.content);
     file.close();
-    EXPECT_EQ(ImportSettingsFile(game_file, local_file_, &error), -1) << c.content;
-    EXPECT_TRUE(error.contains(c.error_start)) << error.toStdString();
+    const SettingsImport refused = ImportSettingsFile(catalogue_, game_file, local_file_);
+    EXPECT_FALSE(refused.ok) << c.content;
+    EXPECT_TRUE(refused.error.contains(c.error_start)) << refused.error.toStdString();
     EXPECT_EQ(ReadLocal(), before);
   }
-  EXPECT_EQ(ImportSettingsFile(folder_.filePath("none.ini"), local_file_, &error), -1);
+  EXPECT_FALSE(ImportSettingsFile(catalogue_, folder_.filePath("none.ini"), local_file_).ok);
   EXPECT_EQ(ReadLocal(), before);
 }
 

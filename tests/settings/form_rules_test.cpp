@@ -56,6 +56,16 @@ const TextCase kTextCases[] = {
     {"ExpRate", "2,bIsPvP=True", RowTextProblem::kOutOfRange},
     {"CoopPlayerMaxNum", "8", RowTextProblem::kNone},
     {"CoopPlayerMaxNum", "9", RowTextProblem::kOutOfRange},
+    // List items: empty, or the game's parenthesised list of names.
+    {"DenyTechnologyList", "", RowTextProblem::kNone},
+    {"DenyTechnologyList", "(Tech_A,Tech_B)", RowTextProblem::kNone},
+    {"DenyTechnologyList", "(\"Tech A\",Tech.B)", RowTextProblem::kNone},
+    {"DenyTechnologyList", "()", RowTextProblem::kNone},
+    {"DenyTechnologyList", "Tech_A", RowTextProblem::kNotAList},
+    {"DenyTechnologyList", "(A),bIsPvP=True", RowTextProblem::kNotAList},
+    {"DenyTechnologyList", "(A,(B))", RowTextProblem::kNotAList},
+    {"DenyTechnologyList", "(A,\"B)", RowTextProblem::kNotAList},
+    {"DenyTechnologyList", "(A,)", RowTextProblem::kNotAList},
     // Rows of other kinds have no typed text to refuse.
     {"bIsPvP", "anything", RowTextProblem::kNone},
     {"Difficulty", "anything", RowTextProblem::kNone},
@@ -228,6 +238,69 @@ TEST_F(FormRulesTest, DropDownChoices) {
   again.value = "1";
   twice.drop_values.append(again);
   EXPECT_EQ(DropDownChoiceIndex(twice, "1"), 3);  // the last matching choice
+}
+
+// CrossplayPlatforms: a set of the four platforms, written as the game's parenthesised list.
+TEST_F(FormRulesTest, CheckSets) {
+  const EditItemModel& item = ItemOf("CrossplayPlatforms");
+  const struct {
+    const char* value;
+    bool parses;
+    QStringList checked;
+    bool accepted;  // by the row: at least one platform
+  } cases[] = {
+      {"(Steam,Xbox,PS5,Mac)", true, {"Steam", "Xbox", "PS5", "Mac"}, true},
+      {"(Mac,Steam)", true, {"Mac", "Steam"}, true},
+      {"(PS5)", true, {"PS5"}, true},
+      {"()", true, {}, false},
+      {"(Steam,Switch)", false, {}, false},
+      {"(Steam,Steam)", false, {}, false},
+      {"(steam)", false, {}, false},
+      {"Steam,Xbox", false, {}, false},
+      {"(Steam, Xbox)", false, {}, false},
+      {"", false, {}, false},
+  };
+  for (const auto& c : cases) {
+    QStringList checked = {"left over"};
+    EXPECT_EQ(ParseCheckSet(item, c.value, &checked), c.parses) << c.value;
+    EXPECT_EQ(checked, c.checked) << c.value;
+    EXPECT_EQ(IsCheckSetValue(item, c.value), c.accepted) << c.value;
+    EXPECT_EQ(IsStoredValueAccepted(item, c.value), c.accepted) << c.value;
+    EXPECT_EQ(StoredValueProblemText(item, c.value).isEmpty(), c.accepted) << c.value;
+  }
+  EXPECT_EQ(CheckSetValue(item, {"Mac", "Steam"}), "(Steam,Mac)");
+  EXPECT_EQ(CheckSetValue(item, {}), "()");
+  EXPECT_EQ(StoredValueProblemText(item, "(Switch)"),
+            "The value \"(Switch)\" of CrossplayPlatforms is not a list of one or more of: "
+            "Steam,Xbox,PS5,Mac, such as (Steam,Xbox,PS5,Mac)");
+
+  // An untouched row keeps a valid set as written; the CLI's --set writes the catalogue's order.
+  EditItemModel shown = item;
+  shown.default_value = "(Mac,Steam)";
+  EXPECT_EQ(UntouchedRowValue(shown), "(Mac,Steam)");
+  shown.default_value = "(Switch)";
+  EXPECT_EQ(UntouchedRowValue(shown), std::nullopt);
+  const struct {
+    const char* assignment;
+    const char* value;  // null: refused
+  } overrides[] = {
+      {"CrossplayPlatforms=(Mac,Steam)", "(Steam,Mac)"},
+      {"CrossplayPlatforms=PS5,Xbox", "(Xbox,PS5)"},
+      {"CrossplayPlatforms=()", nullptr},
+      {"CrossplayPlatforms=", nullptr},
+      {"CrossplayPlatforms=Steam,Switch", nullptr},
+      {"CrossplayPlatforms=(Steam),bIsPvP=True", nullptr},
+  };
+  for (const auto& o : overrides) {
+    WorldOption option;
+    QString error;
+    EXPECT_EQ(ResolveOverride(catalogue_, o.assignment, &option, &error), o.value != nullptr)
+        << o.assignment;
+    if (o.value)
+      EXPECT_EQ(option.value, o.value) << o.assignment;
+    else
+      EXPECT_TRUE(error.contains("CrossplayPlatforms")) << error.toStdString();
+  }
 }
 
 TEST_F(FormRulesTest, Dependencies) {

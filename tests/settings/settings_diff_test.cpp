@@ -30,8 +30,8 @@ TEST_F(SettingsDiffTest, Cases) {
       {"(ExpRate=1.000000)", "(ExpRate=1)", {{"ExpRate", "Exp Rate", "1.000000", "1", false}}},
       // A key the old list lacks is added; a key the catalogue lacks is named by its key.
       {"(A=1)",
-       "(A=1,PublicPort=8211,bIsPvP=True)",
-       {{"PublicPort", "PublicPort", "", "8211", true},
+       "(A=1,AllowConnectPlatform=Steam,bIsPvP=True)",
+       {{"AllowConnectPlatform", "AllowConnectPlatform", "", "Steam", true},
         {"bIsPvP", "Enable PvP", "", "True", true}}},
       // An empty old value is a value, not a missing key.
       {"(AdminPassword=)",
@@ -67,10 +67,10 @@ TEST_F(SettingsDiffTest, Cases) {
 TEST_F(SettingsDiffTest, SummaryCountsTheDefaultAdditions) {
   const ChangeSummary summary = SummarizeChanges(DiffOptionLists(
       catalogue_, List("(ExpRate=1.000000)"),
-      List("(ExpRate=2,bIsPvP=True,DeathPenalty=All,PublicPort=8211,RCONPort=25575)")));
+      List("(ExpRate=2,bIsPvP=True,DeathPenalty=All,AllowConnectPlatform=Steam,RCONPort=25575)")));
   QStringList listed;
   for (const SettingChange& change : summary.listed) listed << change.key;
-  EXPECT_EQ(listed, QStringList({"ExpRate", "bIsPvP", "PublicPort"}));
+  EXPECT_EQ(listed, QStringList({"ExpRate", "bIsPvP", "AllowConnectPlatform"}));
   EXPECT_EQ(summary.defaults_added, 2);  // DeathPenalty and RCONPort
 }
 

@@ -1,6 +1,6 @@
 // Test fixture for the settings that read the shipped catalogue: the program's own skin archive
-// set, its 88 settings loaded, and a temporary folder for the local settings file. Test thread
-// only.
+// set, its 119 settings loaded (the first catalogue's 88 and the 31 the game's 1.0 added), and a
+// temporary folder for the local settings file. Test thread only.
 #pragma once
 
 #include "settings/catalogue.h"
@@ -21,7 +21,7 @@ class ShippedCatalogueFixture : public ::testing::Test {
     ASSERT_TRUE(folder_.isValid());
     ASSERT_TRUE(SetSkinArchive(EmbeddedSkinArchive()));
     LoadCatalogue(&catalogue_);
-    ASSERT_EQ(catalogue_.size(), 88);
+    ASSERT_EQ(catalogue_.size(), 119);
     local_file_ = folder_.filePath("VardoPalServerConfig.ini");
   }
   void TearDown() override { ClearSkinArchive(); }
