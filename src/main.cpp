@@ -2,16 +2,30 @@
 // delegate.
 #include "base/command_line.h"
 #include "base/ostler_main_loop.h"
+#include "base/program_help.h"
 #include "gui/process_starter.h"
+#include "gui/window_usage.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 
 #include <QStringList>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   quillet::CommandLine::Init(arguments);
+  // Answered before anything else: no display, no second-start check, no log.
+  const quillet::CommandLine& command_line = quillet::CommandLine::ForCurrentProcess();
+  if (command_line.HasSwitch(QLatin1String(quillet::kVersionSwitch))) {
+    std::fputs(quillet::VersionText(QStringLiteral("quillet")).toUtf8().constData(), stdout);
+    return 0;
+  }
+  if (command_line.HasSwitch(QLatin1String(quillet::kHelpSwitch))) {
+    std::fputs(quillet::WindowUsageText().toUtf8().constData(), stdout);
+    return 0;
+  }
 
   quillet::SingleInstance instance(QStringLiteral("quillet_class"), quillet::RuntimeDirectory());
   if (instance.Acquire() == quillet::SingleInstance::Outcome::kWokeOther) return 0;

@@ -1,5 +1,7 @@
 #include "base/logging.h"
 
+#include "base/install_layout.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -121,11 +123,13 @@ const char* SeverityName(int severity) {
 QString InitLogging(const QString& file_path, const QString& fallback_dir, qint64 max_size) {
   LogState& state = State();
   QString in_use;
+  // An installed program's folder is a system folder even where it is writable (root).
+  const bool installed = IsInstalledProgramFolder(QFileInfo(file_path).absolutePath());
   {
     QMutexLocker locker(&state.lock);
     if (state.file.isOpen()) state.file.close();
     state.max_size = max_size;
-    if (OpenFile(state.file, file_path)) {
+    if (!installed && OpenFile(state.file, file_path)) {
       in_use = file_path;
     } else if (!fallback_dir.isEmpty() && QDir().mkpath(fallback_dir) &&
                OpenFile(state.file, QDir(fallback_dir).filePath(QFileInfo(file_path).fileName()))) {
@@ -136,9 +140,11 @@ QString InitLogging(const QString& file_path, const QString& fallback_dir, qint6
       state.active = true;
     }
   }
-  if (in_use != file_path)
-    qWarning().noquote() << "Log file" << file_path << "is not writable; logging to"
-                         << (in_use.isEmpty() ? QStringLiteral("standard error") : in_use);
+  const QString target = in_use.isEmpty() ? QStringLiteral("standard error") : in_use;
+  if (in_use != file_path && installed)
+    qInfo().noquote() << "Installed program; logging to" << target;
+  else if (in_use != file_path)
+    qWarning().noquote() << "Log file" << file_path << "is not writable; logging to" << target;
   return in_use;
 }
 

@@ -5,6 +5,7 @@
 #include "base/command_line.h"
 #include "base/logging.h"
 #include "base/ostler_main_loop.h"
+#include "base/program_help.h"
 #include "cli/cli_common.h"
 #include "cli/command_table.h"
 #include "net/http_lib.h"
@@ -38,7 +39,8 @@ const QSet<QString>& KnownSwitches() {
       QLatin1String(switches::kConfigFile),
       QStringLiteral("yes"),
       QStringLiteral("json"),
-      QStringLiteral("help"),
+      QLatin1String(kHelpSwitch),
+      QLatin1String(kVersionSwitch),
       QStringLiteral("preset"),
       QStringLiteral("custom"),
       QStringLiteral("set"),
@@ -49,29 +51,35 @@ const QSet<QString>& KnownSwitches() {
 }
 
 QString UsageText() {
-  QString text = QStringLiteral("Usage: quillet-cli [switches] COMMAND [ARGUMENTS]\n\nCommands:\n");
+  QList<HelpRow> commands;
   for (const CliCommand& command : CommandTable()) {
-    QString line = QStringLiteral("  ");
-    if (command.group[0] != '\0') line += QString::fromLatin1(command.group) + QLatin1Char(' ');
-    line += QString::fromLatin1(command.verb);
+    QString term;
+    if (command.group[0] != '\0') term += QString::fromLatin1(command.group) + QLatin1Char(' ');
+    term += QString::fromLatin1(command.verb);
     if (command.arguments[0] != '\0')
-      line += QLatin1Char(' ') + QString::fromLatin1(command.arguments);
-    text += line.leftJustified(26) + QString::fromLatin1(command.summary) + QLatin1Char('\n');
+      term += QLatin1Char(' ') + QString::fromLatin1(command.arguments);
+    commands.append({term, QString::fromLatin1(command.summary)});
   }
-  text += QStringLiteral(
-      "\nSwitches:\n"
-      "  --api-base-url=URL        talk to this supplier API base URL (https, or http to "
-      "loopback)\n"
-      "  --enable-test-environment use the supplier's test environment\n"
-      "  --enable-http-proxy=ADDR  send every call through this proxy\n"
-      "  --config=FILE             read the configuration from FILE\n"
-      "  --yes                     do not ask before restarting the server or losing data\n"
-      "  --json                    print one JSON object\n"
-      "  --auto                    saves upload: the one save that saves detect finds\n"
-      "  --index=N                 saves rollback: the save numbered N by saves list\n"
-      "\nThe serial is read from QUILLET_SERIAL, or typed at a prompt that does not echo.\n"
-      "Exit codes: 0 done, 1 the operation failed, 2 usage error, 130 cancelled with Ctrl+C.\n");
-  return text;
+  QList<HelpRow> switch_rows = ServiceSwitchHelp();
+  switch_rows += {
+      {QStringLiteral("--yes"),
+       QStringLiteral("do not ask before restarting the server or losing data")},
+      {QStringLiteral("--json"), QStringLiteral("print one JSON object")},
+      {QStringLiteral("--auto"),
+       QStringLiteral("saves upload: the one save that saves detect finds")},
+      {QStringLiteral("--index=N"),
+       QStringLiteral("saves rollback: the save numbered N by saves list")},
+  };
+  switch_rows += InformationSwitchHelp();
+  return QStringLiteral("Usage: quillet-cli [switches] COMMAND [ARGUMENTS]\n\nCommands:\n") +
+         FormatHelpRows(commands, kHelpColumn) + QStringLiteral("\nSwitches:\n") +
+         FormatHelpRows(switch_rows, kHelpColumn) + QLatin1Char('\n') +
+         WrapHelpText(QStringLiteral(
+             "The serial is read from QUILLET_SERIAL, or typed at a prompt that does not echo.")) +
+         QLatin1Char('\n') +
+         WrapHelpText(QStringLiteral("Exit codes: 0 done, 1 the operation failed, 2 usage error, "
+                                     "130 cancelled with Ctrl+C.")) +
+         QLatin1Char('\n');
 }
 
 int UsageError(const QString& why, bool json) {
@@ -168,7 +176,11 @@ int Main(int argc, char** argv) {
   CurrentLanguage().SetName(QStringLiteral("en"));
   CurrentLanguage().Load(QStringLiteral("language/en.xml"));
 
-  if (command_line.HasSwitch(QStringLiteral("help"))) {
+  if (command_line.HasSwitch(QLatin1String(kVersionSwitch))) {
+    std::fputs(VersionText(QStringLiteral("quillet-cli")).toUtf8().constData(), stdout);
+    return kExitOk;
+  }
+  if (command_line.HasSwitch(QLatin1String(kHelpSwitch))) {
     std::fputs(UsageText().toUtf8().constData(), stdout);
     return kExitOk;
   }

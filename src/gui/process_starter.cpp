@@ -5,6 +5,7 @@
 #include "base/logging.h"
 #include "base/logging_application.h"
 #include "gui/main_window.h"
+#include "gui/product_icon.h"
 #include "gui/window_activation.h"
 #include "net/http_lib.h"
 #include "platform/host_link/open_url.h"
@@ -43,7 +44,10 @@ void ProcessStarter::PreStartup() {
 
 std::unique_ptr<QCoreApplication> ProcessStarter::CreateApplication(int& argc, char** argv) {
   auto application = std::make_unique<LoggingApplication<QApplication>>(argc, argv);
+  // The application name is the window's X11 class ("quillet"), the desktop entry's
+  // StartupWMClass.
   QApplication::setApplicationName(QStringLiteral("quillet"));
+  ApplyDesktopIdentity();
   QApplication::setQuitOnLastWindowClosed(true);
   return application;
 }

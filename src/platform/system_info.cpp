@@ -1,6 +1,7 @@
 #include "platform/system_info.h"
 
 #include "base/app_config.h"
+#include "base/product_info.h"
 #include "platform/device_id_codec.h"
 
 #include <QDebug>
@@ -94,8 +95,8 @@ QString SystemInfo::DeviceIdentifier() {
 QByteArray BuildUserAgent(const QByteArray& operating_system, const QString& product_name,
                           const QString& device_id, const QString& language) {
   return "PC/Windows/" + operating_system + "/10/" +
-         (product_name + QStringLiteral("-PC")).toUtf8() + "/2.13.0/" + device_id.toUtf8() + '/' +
-         language.toUtf8();
+         (product_name + QStringLiteral("-PC")).toUtf8() + '/' + ProductVersion() + '/' +
+         device_id.toUtf8() + '/' + language.toUtf8();
 }
 
 }  // namespace quillet

@@ -52,7 +52,8 @@ DeviceIdSources SystemDeviceIdSources();
 QString ResolveDeviceIdentifier(const KeyStore& store, const QByteArray& cipher_key,
                                 const DeviceIdSources& sources);
 
-// "PC/Windows/<os>/10/<product>-PC/2.13.0/<device id>/<language>".
+// "PC/Windows/<os>/10/<product>-PC/<version>/<device id>/<language>", the version being the
+// build's (2.13.0).
 QByteArray BuildUserAgent(const QByteArray& operating_system, const QString& product_name,
                           const QString& device_id, const QString& language);
 
