@@ -4,7 +4,6 @@
 #include "base/ostler_thread.h"
 #include "cli/command_table.h"
 #include "service/reply_models.h"
-#include "service/request_failure.h"
 #include "service/server_load.h"
 #include "service/service_endpoint.h"
 #include "service/text_ids.h"
@@ -22,7 +21,7 @@ CommandOutcome LoadOutcome(bool ok, int percent) {
 }
 
 void ReadMemory(CommandContext* context, std::function<void(CommandOutcome)> done) {
-  auto request = BuildServiceRequest(ServiceEndpoint::ServerMemory, context->serial());
+  auto request = ServiceRequest(context, ServiceEndpoint::ServerMemory);
   const bool started = request->DoJsonRequestAsync<MemoryResponse>(
       std::make_shared<MemoryResponse>(),
       BindWeak(context, [done](bool ok, std::shared_ptr<MemoryResponse> reply) {
@@ -32,10 +31,10 @@ void ReadMemory(CommandContext* context, std::function<void(CommandOutcome)> don
 }
 
 void RunLogin(CommandContext* context) {
-  auto request = BuildServiceRequest(ServiceEndpoint::TokenVerify, context->serial());
-  const bool started =
-      request->DoRequestAsync(BindWeak(context, [context](bool ok, const std::string* body) {
-        if (!ok) return context->Finish(Outcome(kExitFailed, Show(RequestFailureMessage(*body))));
+  auto request = ServiceRequest(context, ServiceEndpoint::TokenVerify);
+  const bool started = request->DoRequestAsync(
+      BindWeak(context, [context, request](bool ok, const std::string* body) {
+        if (!ok) return context->Finish(Outcome(kExitFailed, FailureText(*request, *body)));
         // A login that passed stays a success whatever the load reading gives.
         ReadMemory(context, [context](CommandOutcome outcome) {
           outcome.exit_code = kExitOk;
@@ -53,11 +52,11 @@ void RunStatus(CommandContext* context) {
 void RunRestart(CommandContext* context) {
   if (!context->Confirm(Text(text_ids::kServerRestartTip)))
     return context->Finish(Outcome(kExitFailed, QStringLiteral("Cancelled; nothing was sent.")));
-  auto request = BuildServiceRequest(ServiceEndpoint::ServerReboot, context->serial());
-  const bool started =
-      request->DoRequestAsync(BindWeak(context, [context](bool ok, const std::string* body) {
+  auto request = ServiceRequest(context, ServiceEndpoint::ServerReboot);
+  const bool started = request->DoRequestAsync(
+      BindWeak(context, [context, request](bool ok, const std::string* body) {
         context->Finish(ok ? Outcome(kExitOk, Text(text_ids::kConnServerOk))
-                           : Outcome(kExitFailed, Show(RequestFailureMessage(*body))));
+                           : Outcome(kExitFailed, FailureText(*request, *body)));
       }));
   FinishUnlessStarted(context, started);
 }

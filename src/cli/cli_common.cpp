@@ -1,5 +1,8 @@
 #include "cli/cli_common.h"
 
+#include "base/ostler_thread.h"
+#include "service/request_failure.h"
+#include "service/text_ids.h"
 #include "skin/language_table.h"
 
 #include <QCoreApplication>
@@ -97,6 +100,19 @@ CommandOutcome Outcome(int exit_code, const QString& message) {
   outcome.exit_code = exit_code;
   outcome.message = message;
   return outcome;
+}
+
+std::shared_ptr<EasyHttpRequest> ServiceRequest(CommandContext* context, ServiceEndpoint endpoint,
+                                                const QString& parameter_value) {
+  auto request = BuildServiceRequest(endpoint, context->serial(), parameter_value);
+  request->SetStillWaitingNotice(BindWeak(context, [] { PrintStillWaiting(); }));
+  return request;
+}
+
+void PrintStillWaiting() { WriteLine(stderr, Text(text_ids::kWaitingForAnswer)); }
+
+QString FailureText(const EasyHttpRequest& request, const std::string& body) {
+  return Show(RequestFailureMessage(body, request.last_failure()));
 }
 
 void FinishUnlessStarted(CommandContext* context, bool started) {

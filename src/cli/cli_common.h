@@ -3,6 +3,8 @@
 // texts and the text or JSON output with exit codes 0 (done), 1 (failed), 2 (usage). Main thread.
 #pragma once
 
+#include "net/easy_http_request.h"
+#include "service/service_endpoint.h"
 #include "service/user_message.h"
 
 #include <QJsonObject>
@@ -79,6 +81,16 @@ class CommandContext : public QObject {
 QString Text(const char* id);
 QString Show(const UserMessage& message);
 CommandOutcome Outcome(int exit_code, const QString& message);
+// The supplier call for `endpoint`, which says on standard error when its request is out and
+// the answer is slow to come (see PrintStillWaiting).
+std::shared_ptr<EasyHttpRequest> ServiceRequest(CommandContext* context, ServiceEndpoint endpoint,
+                                                const QString& parameter_value = {});
+// Writes the still-waiting notice to standard error, on a line of its own.
+void PrintStillWaiting();
+// What a failed call shows: the server's message, or that no answer came in time after the
+// request went out (the supplier may still have acted), or the connection failure text.
+QString FailureText(const EasyHttpRequest& request, const std::string& body);
+
 // A call that could not be started fails like a call that found no server.
 void FinishUnlessStarted(CommandContext* context, bool started);
 

@@ -100,12 +100,11 @@ QList<EditItemModel> Catalogue() {
 }
 
 void Send(CommandContext* context, const QString& settings_text, QJsonObject data) {
-  auto request =
-      BuildServiceRequest(ServiceEndpoint::ConfigUpdate, context->serial(), settings_text);
-  const bool started =
-      request->DoRequestAsync(BindWeak(context, [context, data](bool ok, const std::string* body) {
+  auto request = ServiceRequest(context, ServiceEndpoint::ConfigUpdate, settings_text);
+  const bool started = request->DoRequestAsync(
+      BindWeak(context, [context, request, data](bool ok, const std::string* body) {
         CommandOutcome outcome = ok ? Outcome(kExitOk, Text(kUpdateConfigOk))
-                                    : Outcome(kExitFailed, Show(RequestFailureMessage(*body)));
+                                    : Outcome(kExitFailed, FailureText(*request, *body));
         outcome.data = data;
         context->Finish(outcome);
       }));

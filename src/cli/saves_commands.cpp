@@ -7,7 +7,6 @@
 #include "cli/command_table.h"
 #include "saves/save_name_time.h"
 #include "service/reply_models.h"
-#include "service/request_failure.h"
 #include "service/service_endpoint.h"
 #include "service/text_ids.h"
 
@@ -21,7 +20,7 @@ using SavesHandler = std::function<void(const QList<SavedGameInfo>& saves)>;
 
 // Fetches a fresh list; a failed call finishes the command with the window's text.
 void FetchSaves(CommandContext* context, SavesHandler handler) {
-  auto request = BuildServiceRequest(ServiceEndpoint::SavedGameList, context->serial());
+  auto request = ServiceRequest(context, ServiceEndpoint::SavedGameList);
   const bool started = request->DoJsonRequestAsync<SavedGameResponse>(
       std::make_shared<SavedGameResponse>(),
       BindWeak(context, [context, handler](bool ok, std::shared_ptr<SavedGameResponse> reply) {
@@ -136,13 +135,14 @@ void RunRollback(CommandContext* context) {
     if (!context->Confirm(Text(text_ids::kRollbackWarning) + QStringLiteral("\nSave: ") +
                           NumberedLine(chosen, save.saved_game_name)))
       return context->Finish(Outcome(kExitFailed, QStringLiteral("Cancelled; nothing was sent.")));
-    auto request = BuildServiceRequest(ServiceEndpoint::SavedGameRollback, context->serial(),
-                                       save.saved_game_pwd);
+    auto request = ServiceRequest(context, ServiceEndpoint::SavedGameRollback, save.saved_game_pwd);
     const bool started = request->DoJsonRequestAsync<SavedGameResponse>(
         std::make_shared<SavedGameResponse>(),
-        BindWeak(context, [context](bool ok, std::shared_ptr<SavedGameResponse>) {
+        BindWeak(context, [context, request](bool ok, std::shared_ptr<SavedGameResponse>) {
+          const bool no_answer = request->last_failure() == TransferFailure::kNoAnswerInTime;
           context->Finish(ok ? Outcome(kExitOk, Text(text_ids::kOpServerSuccess))
-                             : Outcome(kExitFailed, Text(text_ids::kOpServerFailed)));
+                             : Outcome(kExitFailed, Text(no_answer ? text_ids::kErrNoAnswer
+                                                                   : text_ids::kOpServerFailed)));
         }));
     if (!started) context->Finish(Outcome(kExitFailed, Text(text_ids::kOpServerFailed)));
   });
@@ -151,11 +151,11 @@ void RunRollback(CommandContext* context) {
 void RunDelete(CommandContext* context) {
   if (!context->Confirm(Text(text_ids::kDeleteSaveWarning)))
     return context->Finish(Outcome(kExitFailed, QStringLiteral("Cancelled; nothing was sent.")));
-  auto request = BuildServiceRequest(ServiceEndpoint::DeleteOnFile, context->serial());
-  const bool started =
-      request->DoRequestAsync(BindWeak(context, [context](bool ok, const std::string* body) {
+  auto request = ServiceRequest(context, ServiceEndpoint::DeleteOnFile);
+  const bool started = request->DoRequestAsync(
+      BindWeak(context, [context, request](bool ok, const std::string* body) {
         context->Finish(ok ? Outcome(kExitOk, Text(text_ids::kDeleteSaveSuccess))
-                           : Outcome(kExitFailed, Show(RequestFailureMessage(*body))));
+                           : Outcome(kExitFailed, FailureText(*request, *body)));
       }));
   FinishUnlessStarted(context, started);
 }

@@ -42,7 +42,7 @@ class ProgressPrinter {
     if (quiet_) return;
     const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
     if (phase == phase_ && percent == percent_) return;
-    if (phase_ && phase != phase_ && terminal_) std::fputc('\n', stderr);
+    if (phase_ && phase != phase_) End();
     phase_ = phase;
     percent_ = percent;
     const QString line = QStringLiteral("%1 %2% (%3 of %4)")
@@ -51,10 +51,19 @@ class ProgressPrinter {
                              .arg(MiB(done), MiB(total));
     std::fprintf(stderr, "%s%s", line.toUtf8().constData(), terminal_ ? "\r" : "\n");
     std::fflush(stderr);
+    line_open_ = terminal_;
+  }
+
+  // The still-waiting notice on a line of its own, also with --json (standard output keeps only
+  // the JSON).
+  void Notice() {
+    End();
+    PrintStillWaiting();
   }
 
   void End() {
-    if (!quiet_ && phase_ && terminal_) std::fputc('\n', stderr);
+    if (line_open_) std::fputc('\n', stderr);
+    line_open_ = false;
   }
 
  private:
@@ -62,6 +71,7 @@ class ProgressPrinter {
   bool terminal_;
   const char* phase_ = nullptr;
   int percent_ = -1;
+  bool line_open_ = false;  // a terminal line rewritten in place that no newline has ended yet
 };
 
 void RunDetect(CommandContext* context) {
@@ -246,6 +256,7 @@ void RunUpload(CommandContext* context) {
         context->Finish(outcome);
       },
       [printer](UploadPhase phase, qint64 done, qint64 total) {
+        if (phase == UploadPhase::kWaitingForAnswer) return printer->Notice();
         printer->Show(phase == UploadPhase::kPacking ? "Packing" : "Sending", done, total);
       });
   if (!started) context->Finish(Outcome(kExitFailed, Text(text_ids::kOpServerFailed)));

@@ -140,19 +140,17 @@ void ConfigSave::UpdateConfig() {
 void ConfigSave::Send(const QString& settings_text) {
   const QString serial = window_->Serial();
   window_->SetServerBusy(true);
-  auto done = [this](bool ok, const std::string& body) {
+  auto done = [this](bool ok, const std::string& body, TransferFailure failure) {
     window_->SetServerBusy(false);
-    if (ok) {
-      window_->ShowFloatingText(QString::fromLatin1(kUpdateConfigOk));
-      window_->MarkRestartTime();
-    } else {
-      window_->ShowFloatingText(RequestFailureMessage(body));
-    }
+    window_->ShowServerActionResult(ok, kUpdateConfigOk, body, failure);
   };
   auto request = BuildServiceRequest(ServiceEndpoint::ConfigUpdate, serial, settings_text);
-  const bool started = request->DoRequestAsync(BindWeak(
-      this, [done](bool ok, const std::string* body) { done(ok, body ? *body : std::string()); }));
-  if (!started) done(false, std::string());
+  window_->WatchAnswer(*request);
+  const bool started =
+      request->DoRequestAsync(BindWeak(this, [done, request](bool ok, const std::string* body) {
+        done(ok, body ? *body : std::string(), request->last_failure());
+      }));
+  if (!started) done(false, std::string(), TransferFailure::kOther);
 }
 
 }  // namespace quillet

@@ -10,7 +10,9 @@
 #include "gui/skin_controls.h"
 #include "gui/text_ids.h"
 #include "platform/host_link/open_url.h"
+#include "service/request_failure.h"
 #include "service/service_environment.h"
+#include "service/text_ids.h"
 #include "settings/catalogue.h"
 #include "settings/local_settings.h"
 #include "skin/language_table.h"
@@ -26,6 +28,7 @@ namespace quillet {
 namespace {
 constexpr char kStartLanguage[] = "en";
 constexpr char kModeGroup[] = "server_group";
+constexpr char kBusyTextId[] = "res_dealing";
 // The frame's full-window overlays: while one is shown, nothing beneath it takes input. An overlay
 // added later joins by its name here, or by ModalOverlays::Mark when it is built in code.
 constexpr const char* kOverlayNames[] = {"popwarning_layout", "common_loading",
@@ -215,6 +218,29 @@ void MainWindow::ShowCommonLoading(bool show) {
     if (show) layer->raise();  // first, so that it is the top overlay when it appears
     layer->setVisible(show);
   }
+  if (!show) {
+    if (auto* text = FindControl<QLabel>(QStringLiteral("common_loading_text")))
+      SetTextId(text, QString::fromLatin1(kBusyTextId));
+  }
+}
+
+void MainWindow::ShowStillWaiting() {
+  const QString id = QString::fromLatin1(text_ids::kWaitingForAnswer);
+  SetTextId(loading_text_, id);
+  if (auto* text = FindControl<QLabel>(QStringLiteral("common_loading_text"))) SetTextId(text, id);
+}
+
+void MainWindow::WatchAnswer(EasyHttpRequest& request) {
+  request.SetStillWaitingNotice(BindWeak(this, [this] { ShowStillWaiting(); }));
+}
+
+void MainWindow::ShowServerActionResult(bool ok, const char* ok_text_id, const std::string& body,
+                                        TransferFailure failure) {
+  if (ok || failure == TransferFailure::kNoAnswerInTime) MarkRestartTime();
+  if (ok)
+    ShowFloatingText(QString::fromLatin1(ok_text_id));
+  else
+    ShowFloatingText(RequestFailureMessage(body, failure));
 }
 
 void MainWindow::ShowConfirmation(const QString& message_id, const QString& button_id,
@@ -247,6 +273,7 @@ void MainWindow::HideConfirmation() { popwarning_layout_->hide(); }
 void MainWindow::SetBusyStrip(bool busy) {
   loading_layout_v_->setVisible(busy);
   if (busy) loading_layout_v_->raise();
+  if (!busy) SetTextId(loading_text_, QString::fromLatin1(kBusyTextId));
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

@@ -7,6 +7,7 @@
 
 #include "gui/ost_window_base.h"
 #include "gui/settings_form.h"
+#include "net/easy_http_request.h"
 #include "service/reply_models.h"
 #include "service/restart_cooldown.h"
 #include "service/user_message.h"
@@ -64,6 +65,17 @@ class MainWindow : public OstWindowBase {
   ModalOverlays* overlays() const { return overlays_.get(); }
   bool CheckRestartCooldown();
   void MarkRestartTime();
+  // The end of a call that replaces, restarts or deletes something: the success text `ok_text_id`
+  // and the cool-down, or the failure text. A request that went out completely but got no answer
+  // in time may have been carried out: it starts the cool-down too, so that it is not repeated at
+  // once.
+  void ShowServerActionResult(bool ok, const char* ok_text_id, const std::string& body,
+                              TransferFailure failure);
+  // The busy strip and the busy layer say that the request is out and the answer is awaited;
+  // they say "processing" again when they next hide.
+  void ShowStillWaiting();
+  // Makes `request` call ShowStillWaiting when its answer is slow to come.
+  void WatchAnswer(EasyHttpRequest& request);
   // While a server call runs: the pages and the Login button are disabled and the busy strip shows.
   void SetServerBusy(bool busy);
   // The serial in the login field, read when a call is built.

@@ -35,8 +35,9 @@ void MainWindow::OnConfirmClick() {
   confirm_button_->setEnabled(false);
   SetBusyStrip(true);
   auto request = BuildServiceRequest(ServiceEndpoint::TokenVerify, Serial());
+  WatchAnswer(*request);
   const bool started =
-      request->DoRequestAsync(BindWeak(this, [this](bool ok, const std::string* body) {
+      request->DoRequestAsync(BindWeak(this, [this, request](bool ok, const std::string* body) {
         token_edit_->setEnabled(true);
         confirm_button_->setEnabled(true);
         SetBusyStrip(false);
@@ -45,7 +46,8 @@ void MainWindow::OnConfirmClick() {
           RefreshServerMemory();
           return;
         }
-        ShowFloatingText(RequestFailureMessage(body ? *body : std::string()));
+        ShowFloatingText(
+            RequestFailureMessage(body ? *body : std::string(), request->last_failure()));
         token_edit_->setFocus();
       }));
   if (!started) {
@@ -114,18 +116,16 @@ void MainWindow::OnClickReboot() {
 void MainWindow::RebootServer() {
   SetServerBusy(true);
   auto request = BuildServiceRequest(ServiceEndpoint::ServerReboot, Serial());
-  auto done = [this](bool ok, const std::string& body) {
+  WatchAnswer(*request);
+  auto done = [this](bool ok, const std::string& body, TransferFailure failure) {
     SetServerBusy(false);
-    if (ok) {
-      ShowFloatingText(QString::fromLatin1(text_ids::kConnServerOk));
-      MarkRestartTime();
-    } else {
-      ShowFloatingText(RequestFailureMessage(body));
-    }
+    ShowServerActionResult(ok, text_ids::kConnServerOk, body, failure);
   };
-  const bool started = request->DoRequestAsync(BindWeak(
-      this, [done](bool ok, const std::string* body) { done(ok, body ? *body : std::string()); }));
-  if (!started) done(false, std::string());
+  const bool started =
+      request->DoRequestAsync(BindWeak(this, [done, request](bool ok, const std::string* body) {
+        done(ok, body ? *body : std::string(), request->last_failure());
+      }));
+  if (!started) done(false, std::string(), TransferFailure::kOther);
 }
 
 bool MainWindow::CheckRestartCooldown() {

@@ -11,6 +11,7 @@
 #include "saves/save_detection.h"
 #include "saves/save_text_ids.h"
 #include "saves/upload_job.h"
+#include "service/text_ids.h"
 #include "service/user_message.h"
 #include "skin/language_table.h"
 
@@ -286,8 +287,10 @@ void SaveHub::ShowUploadProgress(UploadPhase phase, qint64 done, qint64 total) {
   const int permille =
       total > 0 ? static_cast<int>(std::clamp<qint64>(done * 1000 / total, 0, 1000)) : 0;
   progress_bar_->setValue(permille);
-  const QString stage =
-      LanguageText(Id(phase == UploadPhase::kPacking ? kUploadPacking : kUploadSending));
+  const char* stage_id = phase == UploadPhase::kPacking   ? kUploadPacking
+                         : phase == UploadPhase::kSending ? kUploadSending
+                                                          : text_ids::kWaitingForAnswer;
+  const QString stage = LanguageText(Id(stage_id));
   SetLiteralText(progress_text_,
                  QStringLiteral("%1  %2%\n%3")
                      .arg(stage)
@@ -310,6 +313,10 @@ void SaveHub::OnUploadDone(const UploadJob& job) {
   if (job.result) {
     window_->ShowOperationResult(true);
     window_->MarkRestartTime();
+  } else if (job.error_text == QLatin1String(text_ids::kErrNoAnswer)) {
+    // The whole archive reached the supplier, which may still be replacing the save.
+    window_->MarkRestartTime();
+    window_->ShowFloatingText(job.error_text);
   } else if (job.cancelled) {
     window_->ShowFloatingText(Id(kUploadCancelled));
   } else if (job.error_text.isEmpty()) {

@@ -9,6 +9,7 @@
 // posted tasks.
 #pragma once
 
+#include "net/http_lib.h"
 #include "service/reply_models.h"
 
 #include <QList>
@@ -76,7 +77,7 @@ class SaveHub : public QObject {
   void ShowUploadProgress(UploadPhase phase, qint64 done, qint64 total);
   void SetProgressVisible(bool visible);
   void OnUploadDone(const UploadJob& job);
-  void OnCleanRemoteFilesDone(bool ok, const std::string& body);
+  void OnCleanRemoteFilesDone(bool ok, const std::string& body, TransferFailure failure);
   QWidget* AddRollbackEntry(QWidget* list, const SavedGameInfo& save, bool newest);
   void ShowPage(QWidget* page);
   // Esc: hides the hub's page on top, unless the pop-up or the busy layer covers it.

@@ -48,6 +48,7 @@ void SaveHub::FetchServerSaves() {
       window_->ShowFloatingText(Id(text_ids::kGetServerSavesFailed));
   };
   auto request = BuildServiceRequest(ServiceEndpoint::SavedGameList, window_->Serial());
+  window_->WatchAnswer(*request);
   const bool started = request->DoJsonRequestAsync<SavedGameResponse>(
       std::make_shared<SavedGameResponse>(),
       BindWeak(this, [done](bool ok, std::shared_ptr<SavedGameResponse> reply) {
@@ -152,17 +153,23 @@ void SaveHub::RollbackServerSave() {
     return;
   }
   window_->ShowCommonLoading(true);
-  auto done = [this](bool ok) {
+  auto done = [this](bool ok, TransferFailure failure) {
     // The server restarts to load the save, or may have started to: the cool-down either way.
     window_->MarkRestartTime();
     window_->ShowCommonLoading(false);
-    window_->ShowOperationResult(ok);
+    if (failure == TransferFailure::kNoAnswerInTime)
+      window_->ShowFloatingText(Id(text_ids::kErrNoAnswer));
+    else
+      window_->ShowOperationResult(ok);
   };
   auto request = BuildServiceRequest(ServiceEndpoint::SavedGameRollback, window_->Serial(), pwd);
+  window_->WatchAnswer(*request);
   const bool started = request->DoJsonRequestAsync<SavedGameResponse>(
       std::make_shared<SavedGameResponse>(),
-      BindWeak(this, [done](bool ok, std::shared_ptr<SavedGameResponse>) { done(ok); }));
-  if (!started) done(false);
+      BindWeak(this, [done, request](bool ok, std::shared_ptr<SavedGameResponse>) {
+        done(ok, request->last_failure());
+      }));
+  if (!started) done(false, TransferFailure::kOther);
 }
 
 void SaveHub::ShowDeleteWarningPage() {
@@ -175,21 +182,17 @@ void SaveHub::ShowDeleteWarningPage() {
 void SaveHub::CleanRemoteFiles() {
   window_->SetServerBusy(true);
   auto request = BuildServiceRequest(ServiceEndpoint::DeleteOnFile, window_->Serial());
+  window_->WatchAnswer(*request);
   const bool started =
-      request->DoRequestAsync(BindWeak(this, [this](bool ok, const std::string* body) {
-        OnCleanRemoteFilesDone(ok, body ? *body : std::string());
+      request->DoRequestAsync(BindWeak(this, [this, request](bool ok, const std::string* body) {
+        OnCleanRemoteFilesDone(ok, body ? *body : std::string(), request->last_failure());
       }));
-  if (!started) OnCleanRemoteFilesDone(false, std::string());
+  if (!started) OnCleanRemoteFilesDone(false, std::string(), TransferFailure::kOther);
 }
 
-void SaveHub::OnCleanRemoteFilesDone(bool ok, const std::string& body) {
+void SaveHub::OnCleanRemoteFilesDone(bool ok, const std::string& body, TransferFailure failure) {
   window_->SetServerBusy(false);
-  if (ok) {
-    window_->ShowFloatingText(Id(text_ids::kDeleteSaveSuccess));
-    window_->MarkRestartTime();
-  } else {
-    window_->ShowFloatingText(RequestFailureMessage(body));
-  }
+  window_->ShowServerActionResult(ok, text_ids::kDeleteSaveSuccess, body, failure);
 }
 
 }  // namespace quillet

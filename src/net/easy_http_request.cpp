@@ -6,9 +6,6 @@
 
 namespace quillet {
 namespace {
-// A body logged with a parse error is cut here so that one bad reply cannot flood the log.
-constexpr qsizetype kLoggedBodyLimit = 4096;
-
 bool HasLineBreak(const std::string& text) {
   return text.find_first_of("\r\n") != std::string::npos;
 }
@@ -74,18 +71,22 @@ int EasyHttpRequest::RunBlocking(std::string* body) {
   const std::string header_block = HeaderBlock();
   const std::string query = QueryText();
   int status = 0;
+  TransferOptions options;
+  options.answer_wait = answer_wait_;
+  options.still_waiting = still_waiting_;
+  options.failure = &last_failure_;
   for (const std::string& host : hosts_) {
     const std::string url = FullUrl(host);
     body->clear();
     switch (method_) {
       case RequestMethod::GET:
-        status = libcurlGet(url, header_block, *body);
+        status = libcurlGet(url, header_block, *body, options);
         break;
       case RequestMethod::POST:
-        status = libcurlPost(url, header_block, query, *body);
+        status = libcurlPost(url, header_block, query, *body, options);
         break;
       case RequestMethod::DELETE:
-        status = libcurlDelete(url, header_block, query, *body);
+        status = libcurlDelete(url, header_block, query, *body, options);
         break;
     }
     if (status != 200) {
@@ -108,6 +109,12 @@ bool EasyHttpRequest::DoRequestAsync(Callback callback) {
   auto self = shared_from_this();
   auto ok = std::make_shared<bool>(false);
   auto body = std::make_shared<std::string>();
+  if (still_waiting_) {
+    // The notice is posted back to this thread: it runs before the reply, which is posted later.
+    still_waiting_ = [current, notice = std::move(still_waiting_)] {
+      OstlerThread::PostTask(current, QUILLET_FROM_HERE, notice);
+    };
+  }
   return OstlerThread::PostPoolTaskAndReply(
       QUILLET_FROM_HERE, [self, ok, body] { *ok = self->RunBlocking(body.get()) == 200; },
       [self, ok, body, callback = std::move(callback)] {
@@ -123,12 +130,11 @@ bool EasyHttpRequest::DoJsonRequestAsync(std::shared_ptr<JsonModel> model, JsonC
           QString error;
           const QByteArray text = QByteArray::fromStdString(*body);
           if (!model->Parse(text, &error)) {
-            QByteArray shown = text.left(kLoggedBodyLimit);
-            if (text.size() > kLoggedBodyLimit)
-              shown += "...(" + QByteArray::number(text.size()) + " bytes)";
+            // The body is not logged: a reply can hold save ids or world settings with the
+            // server's passwords. Its size and the parser's error (an offset or a key name) are.
             qCritical().noquote() << "DoJsonRequestAsync: " + QString::fromStdString(self->path_) +
-                                         " Parse json failed, error: " + error +
-                                         ",response=" + QString::fromUtf8(shown);
+                                         " Parse json failed, error: " + error + ",response=(" +
+                                         QString::number(text.size()) + " bytes, not logged)";
             ok = false;
           }
         }

@@ -6,6 +6,7 @@
 
 #include "base/json_model.h"
 #include "base/ostler_thread.h"
+#include "net/http_lib.h"
 
 #include <functional>
 #include <map>
@@ -30,6 +31,13 @@ class EasyHttpRequest : public std::enable_shared_from_this<EasyHttpRequest> {
   // An empty value adds nothing. A name or value holding CR or LF is refused (a warning is logged)
   // so that no header can be smuggled into the block.
   void AddHeader(const std::string& name, const std::string& value);
+
+  // How long the call waits for the answer once the request is sent (kQuick unless set).
+  void SetAnswerWait(AnswerWait wait) { answer_wait_ = wait; }
+  // Runs once when the request has been sent and no answer has come for
+  // AppConfig::answer_notice_seconds: on the calling thread for DoRequestAsync (before the
+  // callback), on the running thread for RunBlocking.
+  void SetStillWaitingNotice(std::function<void()> notice) { still_waiting_ = std::move(notice); }
 
   // Starts the call; `callback` runs on the calling thread, which must run a task loop. Returns
   // false (and never calls back) when the call could not be posted.
@@ -59,6 +67,8 @@ class EasyHttpRequest : public std::enable_shared_from_this<EasyHttpRequest> {
   const std::string& path() const { return path_; }
   RequestMethod method() const { return method_; }
   int last_http_ret_code() const { return last_http_ret_code_; }
+  // Why the last attempt got no answer (kNone when it got one); read in the callback.
+  TransferFailure last_failure() const { return last_failure_; }
 
  private:
   EasyHttpRequest(const std::string& path, RequestMethod method);
@@ -68,7 +78,10 @@ class EasyHttpRequest : public std::enable_shared_from_this<EasyHttpRequest> {
   std::vector<std::string> hosts_;
   std::map<std::string, std::string> params_;
   std::map<std::string, std::string> headers_;
+  AnswerWait answer_wait_ = AnswerWait::kQuick;
+  std::function<void()> still_waiting_;
   int last_http_ret_code_ = 0;
+  TransferFailure last_failure_ = TransferFailure::kNone;
 };
 
 }  // namespace quillet

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -61,17 +62,101 @@ size_t WriteReply(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
-struct ProgressRelay {
-  const UploadProgress* progress;
+using Clock = std::chrono::steady_clock;
+
+// Follows a transfer through its phases from libcurl's progress calls, which come at least once a
+// second also while nothing moves: connecting (the connect time-out holds), sending the request
+// and receiving the answer (the stall limit holds: some byte must move), and between the two the
+// wait for the answer (its own limit, with the still-waiting notice on the way).
+struct TransferWatch {
+  enum class Phase { kConnecting, kSending, kWaiting, kReceiving };
+
+  CURL* curl = nullptr;
+  const UploadProgress* progress = nullptr;
+  const TransferOptions* options = nullptr;
+  Clock::duration stall_limit{};
+  Clock::duration answer_limit{};
+  Clock::duration notice_after{};
+
+  Phase phase = Phase::kConnecting;
+  curl_off_t header_bytes = 0;  // bytes of the answer's head, which the progress counts leave out
+  curl_off_t moved = 0;         // bytes sent and received at the last check
+  Clock::time_point since = Clock::now();  // start of the phase, or the last byte that moved
+  bool noticed = false;
+  TransferFailure failure = TransferFailure::kNone;
+
+  Phase PhaseNow(curl_off_t upload_total, curl_off_t upload_now, curl_off_t download_now) const {
+    if (header_bytes > 0 || download_now > 0) return Phase::kReceiving;
+    curl_off_t pretransfer = 0;
+    curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    if (pretransfer <= 0) return Phase::kConnecting;
+    // A request without a body is one small head, out at once when the connection is ready.
+    return upload_total > 0 && upload_now < upload_total ? Phase::kSending : Phase::kWaiting;
+  }
+
+  // False when the transfer must stop.
+  bool Check(curl_off_t upload_total, curl_off_t upload_now, curl_off_t download_now) {
+    const Clock::time_point now = Clock::now();
+    const Phase current = PhaseNow(upload_total, upload_now, download_now);
+    const curl_off_t moved_now = upload_now + download_now + header_bytes;
+    if (current != phase || moved_now != moved) since = now;
+    phase = current;
+    moved = moved_now;
+    switch (phase) {
+      case Phase::kConnecting:
+        return true;
+      case Phase::kWaiting:
+        if (!noticed && now - since >= notice_after) {
+          noticed = true;
+          if (options->still_waiting) options->still_waiting();
+        }
+        if (now - since < answer_limit) return true;
+        failure = TransferFailure::kNoAnswerInTime;
+        return false;
+      case Phase::kSending:
+      case Phase::kReceiving:
+        if (now - since < stall_limit) return true;
+        failure = TransferFailure::kStalled;
+        return false;
+    }
+    return true;
+  }
 };
 
-int RelayProgress(void* user, curl_off_t, curl_off_t, curl_off_t upload_total,
+int WatchProgress(void* user, curl_off_t, curl_off_t download_now, curl_off_t upload_total,
                   curl_off_t upload_now) {
-  const auto* relay = static_cast<ProgressRelay*>(user);
-  if (relay->progress && *relay->progress && !(*relay->progress)(upload_now, upload_total))
+  auto* watch = static_cast<TransferWatch*>(user);
+  if (watch->progress && *watch->progress && !(*watch->progress)(upload_now, upload_total)) {
+    watch->failure = TransferFailure::kStopped;
     return 1;  // abort
-  return 0;
+  }
+  return watch->Check(upload_total, upload_now, download_now) ? 0 : 1;
 }
+
+size_t CountHeader(char*, size_t size, size_t count, void* user) {
+  static_cast<TransferWatch*>(user)->header_bytes += static_cast<curl_off_t>(size * count);
+  return size * count;
+}
+
+const char* FailureText(const TransferWatch& watch) {
+  switch (watch.failure) {
+    case TransferFailure::kStalled:
+      return watch.phase == TransferWatch::Phase::kSending
+                 ? "the request stopped moving (stall limit reached while sending)"
+                 : "the answer stopped moving (stall limit reached while receiving)";
+    case TransferFailure::kNoAnswerInTime:
+      return "no answer within the answer wait after the request was sent completely; the "
+             "supplier may still have acted on it";
+    case TransferFailure::kStopped:
+      return "stopped by the caller";
+    case TransferFailure::kNone:
+    case TransferFailure::kOther:
+      break;
+  }
+  return nullptr;
+}
+
+std::chrono::seconds Seconds(int value) { return std::chrono::seconds(value); }
 
 // Splits the block at CR LF; lines holding a lone CR or LF make the block unusable.
 bool BuildHeaderList(const std::string& block, std::unique_ptr<curl_slist, SlistDeleter>* list) {
@@ -136,9 +221,12 @@ const char* VerbName(Verb verb) {
 
 int Perform(Verb verb, const std::string& url, const std::string& header_block,
             const std::string* request_body, const std::string* file_path, std::string& reply_body,
-            const UploadProgress* progress) {
+            const UploadProgress* progress, const TransferOptions& options) {
   EnsureGlobalInit();
   reply_body.clear();
+  TransferFailure ignored_failure = TransferFailure::kNone;
+  TransferFailure& failure = options.failure ? *options.failure : ignored_failure;
+  failure = TransferFailure::kOther;
   const AppConfig config = AppConfig::Get();
   Settings& settings = GlobalSettings();
   std::string user_agent;
@@ -162,7 +250,15 @@ int Perform(Verb verb, const std::string& url, const std::string& header_block,
   }
   char error_text[CURL_ERROR_SIZE] = {};
   ReplySink sink{&reply_body, config.max_reply_bytes};
-  ProgressRelay relay{progress};
+  TransferWatch watch;
+  watch.curl = curl;
+  watch.progress = progress;
+  watch.options = &options;
+  watch.stall_limit = Seconds(config.stall_timeout_seconds);
+  watch.answer_limit =
+      Seconds(options.answer_wait == AnswerWait::kAction ? config.action_answer_wait_seconds
+                                                         : config.answer_wait_seconds);
+  watch.notice_after = Seconds(config.answer_notice_seconds);
 
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -179,8 +275,11 @@ int Perform(Verb verb, const std::string& url, const std::string& header_block,
   // Added to the system's authorities, which stay in use.
   if (!extra_ca.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &extra_blob);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(config.connect_timeout_seconds));
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(config.stall_timeout_seconds));
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WatchProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CountHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &watch);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(config.max_reply_bytes));
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
@@ -213,9 +312,6 @@ int Perform(Verb verb, const std::string& url, const std::string& header_block,
       curl_mime_name(part, "file");
       if (curl_mime_filedata(part, file_path->c_str()) != CURLE_OK) return 0;
       curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
-      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &RelayProgress);
-      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &relay);
       break;
     }
   }
@@ -223,7 +319,10 @@ int Perform(Verb verb, const std::string& url, const std::string& header_block,
   const CURLcode result = curl_easy_perform(curl);
   if (result != CURLE_OK) {
     reply_body.clear();
+    const bool watched = result == CURLE_ABORTED_BY_CALLBACK && FailureText(watch);
+    failure = watched ? watch.failure : TransferFailure::kOther;
     const char* reason = sink.over_cap   ? "reply body over the size cap"
+                         : watched       ? FailureText(watch)
                          : error_text[0] ? error_text
                                          : curl_easy_strerror(result);
     qWarning().noquote() << "HTTP" << VerbName(verb) << "failed:" << reason
@@ -231,6 +330,7 @@ int Perform(Verb verb, const std::string& url, const std::string& header_block,
                          << ", headers=" << MaskedHeaderBlock(header_block).c_str();
     return 0;
   }
+  failure = TransferFailure::kNone;
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   return static_cast<int>(status);
@@ -238,24 +338,30 @@ int Perform(Verb verb, const std::string& url, const std::string& header_block,
 
 }  // namespace
 
-int libcurlGet(const std::string& url, const std::string& header_block, std::string& reply_body) {
-  return Perform(Verb::kGet, url, header_block, nullptr, nullptr, reply_body, nullptr);
+int libcurlGet(const std::string& url, const std::string& header_block, std::string& reply_body,
+               const TransferOptions& options) {
+  return Perform(Verb::kGet, url, header_block, nullptr, nullptr, reply_body, nullptr, options);
 }
 
 int libcurlPost(const std::string& url, const std::string& header_block,
-                const std::string& request_body, std::string& reply_body) {
-  return Perform(Verb::kPost, url, header_block, &request_body, nullptr, reply_body, nullptr);
+                const std::string& request_body, std::string& reply_body,
+                const TransferOptions& options) {
+  return Perform(Verb::kPost, url, header_block, &request_body, nullptr, reply_body, nullptr,
+                 options);
 }
 
 int libcurlDelete(const std::string& url, const std::string& header_block,
-                  const std::string& request_body, std::string& reply_body) {
-  return Perform(Verb::kDelete, url, header_block, &request_body, nullptr, reply_body, nullptr);
+                  const std::string& request_body, std::string& reply_body,
+                  const TransferOptions& options) {
+  return Perform(Verb::kDelete, url, header_block, &request_body, nullptr, reply_body, nullptr,
+                 options);
 }
 
 int libcurlUploadFile(const std::string& url, const std::string& header_block,
                       const std::string& file_path, std::string& reply_body,
-                      const UploadProgress& progress) {
-  return Perform(Verb::kUpload, url, header_block, nullptr, &file_path, reply_body, &progress);
+                      const UploadProgress& progress, const TransferOptions& options) {
+  return Perform(Verb::kUpload, url, header_block, nullptr, &file_path, reply_body, &progress,
+                 options);
 }
 
 void libcurlSetUserAgent(const std::string& user_agent, const std::string& product_code) {

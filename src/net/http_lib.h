@@ -5,9 +5,13 @@
 // body is kept whatever the status and is empty when the status is 0.
 //
 // Every transfer verifies the server's certificate and host name (system authorities plus
-// AppConfig::extra_ca_file), gives up connecting after AppConfig::connect_timeout_seconds, aborts
-// when fewer than one byte a second arrives for AppConfig::stall_timeout_seconds, and fails a reply
-// body larger than AppConfig::max_reply_bytes. Redirects are not followed; only http and https.
+// AppConfig::extra_ca_file), gives up connecting after AppConfig::connect_timeout_seconds, and
+// fails a reply body larger than AppConfig::max_reply_bytes. While bytes move (the request going
+// out, the answer coming in) a transfer is aborted when none moves for
+// AppConfig::stall_timeout_seconds; once the request is sent completely, the wait for the first
+// byte of the answer has its own limit (TransferOptions::answer_wait), so a supplier that works
+// long before it answers is not taken for a stalled one. Redirects are not followed; only http
+// and https.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +20,40 @@
 
 namespace quillet {
 
+// How long a transfer waits for the answer once its request is sent completely: kQuick for
+// readings (AppConfig::answer_wait_seconds), kAction for calls that replace, restart or delete
+// something on the server, which the supplier may take minutes to carry out
+// (AppConfig::action_answer_wait_seconds).
+enum class AnswerWait { kQuick, kAction };
+
+// Why a transfer that returned 0 got no HTTP answer.
+enum class TransferFailure {
+  kNone,            // an answer arrived (whatever its status)
+  kOther,           // refused before sending, no connection, TLS, broken or over-size reply
+  kStalled,         // no byte moved for the stall limit while the request or the answer moved
+  kNoAnswerInTime,  // the request was sent completely; no answer came within the answer wait
+  kStopped,         // the upload's progress callback asked to stop
+};
+
+struct TransferOptions {
+  AnswerWait answer_wait = AnswerWait::kQuick;
+  // Called once, on the transfer's thread, when the request has been sent completely and no
+  // answer has come for AppConfig::answer_notice_seconds.
+  std::function<void()> still_waiting;
+  // When set, receives why no answer arrived (kNone when one did).
+  TransferFailure* failure = nullptr;
+};
+
 // Header block: header lines ("Name:value" or "Name: value") joined by CR LF, no final CR LF.
 
-int libcurlGet(const std::string& url, const std::string& header_block, std::string& reply_body);
+int libcurlGet(const std::string& url, const std::string& header_block, std::string& reply_body,
+               const TransferOptions& options = {});
 int libcurlPost(const std::string& url, const std::string& header_block,
-                const std::string& request_body, std::string& reply_body);
+                const std::string& request_body, std::string& reply_body,
+                const TransferOptions& options = {});
 int libcurlDelete(const std::string& url, const std::string& header_block,
-                  const std::string& request_body, std::string& reply_body);
+                  const std::string& request_body, std::string& reply_body,
+                  const TransferOptions& options = {});
 
 // Called while the upload runs with the bytes sent so far and the request's total size; returning
 // false aborts the transfer (status 0).
@@ -31,7 +62,7 @@ using UploadProgress = std::function<bool(std::int64_t sent, std::int64_t total)
 // multipart/form-data POST, read from disk while sending.
 int libcurlUploadFile(const std::string& url, const std::string& header_block,
                       const std::string& file_path, std::string& reply_body,
-                      const UploadProgress& progress = {});
+                      const UploadProgress& progress = {}, const TransferOptions& options = {});
 
 // Process-wide settings for every later transfer; set once at start-up, before any request.
 // `product_code` names the product in the library's own log records.

@@ -14,6 +14,7 @@
 #include "saves/save_archive.h"
 #include "saves/save_text_ids.h"
 #include "service/saved_game_cover.h"
+#include "service/text_ids.h"
 
 namespace quillet {
 namespace {
@@ -98,16 +99,21 @@ void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
   // server has the save, so a cancel no longer applies: the job waits for the answer and reports
   // what the server did.
   bool body_sent = false;
-  const UploadProgress send_progress = [&progress, &cancel, &body_sent](std::int64_t sent,
-                                                                        std::int64_t total) {
+  std::int64_t body_total = 0;
+  const UploadProgress send_progress = [&progress, &cancel, &body_sent, &body_total](
+                                           std::int64_t sent, std::int64_t total) {
+    body_total = total;
     if (total > 0 && sent >= total) body_sent = true;
     if (cancel.load() && !body_sent) return false;
     // Before the request's size is known, curl reports 0 of 0: not progress worth showing.
     if (progress && total > 0) progress(UploadPhase::kSending, sent, total);
     return true;
   };
+  const auto still_waiting = [&progress, &body_total] {
+    if (progress) progress(UploadPhase::kWaitingForAnswer, body_total, body_total);
+  };
   const CoverUploadResult reply =
-      UploadSavedGameCover(job->archive_path, job->token, send_progress);
+      UploadSavedGameCover(job->archive_path, job->token, send_progress, still_waiting);
   job->status = reply.status;
   if (cancel.load() && !reply.ok && !body_sent) {
     job->cancelled = true;
@@ -115,6 +121,8 @@ void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
     return;
   }
   job->result = reply.ok;
+  if (reply.failure == TransferFailure::kNoAnswerInTime)
+    job->error_text = QString::fromLatin1(text_ids::kErrNoAnswer);
   if (!reply.ok) qWarning() << "Save upload refused or failed, status" << reply.status;
 }
 

@@ -28,21 +28,23 @@ struct UploadJob {
 
   // Written by the task.
   bool result = false;     // the server confirmed the upload
-  QString error_text;      // a text id when the job failed before sending
+  QString error_text;      // a text id when the job failed before sending, or got no answer in time
   int status = 0;          // HTTP status of the upload (0: none)
   bool cancelled = false;  // stopped by `cancel` before the server confirmed anything
 };
 
 // Progress of a running job, on the IO thread. While packing, `sent` and `total` count file
-// bytes; while sending, request bytes.
-enum class UploadPhase { kPacking, kSending };
+// bytes; while sending, request bytes. kWaitingForAnswer comes once, when the whole archive is out
+// and the supplier has not answered for AppConfig::answer_notice_seconds.
+enum class UploadPhase { kPacking, kSending, kWaitingForAnswer };
 using UploadJobProgress = std::function<void(UploadPhase phase, qint64 done, qint64 total)>;
 
 // Packs the folder (on failure sets error_text to res_zip_file_failed and sends nothing), then
 // sends the archive with the cover recipe; result is true exactly when the status is 200 and the
-// body is an UploadResponse whose "success" is not 0. When `cancel` is set, packing or sending
-// stops within a second, `cancelled` is set, the result stays false and error_text empty. The
-// archive is removed in every case.
+// body is an UploadResponse whose "success" is not 0. When the archive went out completely but no
+// answer came within the action's answer wait, error_text is res_err_no_answer. When `cancel` is
+// set, packing or sending stops within a second, `cancelled` is set, the result stays false and
+// error_text empty. The archive is removed in every case.
 void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress = {});
 
 // Posts UploadSaveArchive to the IO thread; `done` runs on the posting thread afterwards unless

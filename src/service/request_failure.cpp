@@ -5,7 +5,9 @@
 
 namespace quillet {
 
-UserMessage RequestFailureMessage(const std::string& body) {
+UserMessage RequestFailureMessage(const std::string& body, TransferFailure failure) {
+  if (failure == TransferFailure::kNoAnswerInTime)
+    return UserMessage::FromId(text_ids::kErrNoAnswer);
   ErrorCommon error;
   if (body.empty() || !error.Parse(QByteArray::fromStdString(body)))
     return UserMessage::FromId(text_ids::kErrServerConn);

@@ -19,16 +19,22 @@ std::string CoverUploadHeaderBlock(const QString& serial) {
 }
 
 CoverUploadResult UploadSavedGameCover(const QString& archive_path, const QString& serial,
-                                       const UploadProgress& progress) {
+                                       const UploadProgress& progress,
+                                       std::function<void()> still_waiting) {
   CoverUploadResult result;
   if (serial.contains(QLatin1Char('\r')) || serial.contains(QLatin1Char('\n'))) {
     qWarning() << "Upload refused: the serial holds a line break";
+    result.failure = TransferFailure::kOther;
     return result;
   }
   const std::string url = ApiBaseUrl() + EndpointInfoOf(ServiceEndpoint::SavedGameCover).path;
   const std::string path = QFile::encodeName(archive_path).toStdString();
+  TransferOptions options;
+  options.answer_wait = AnswerWait::kAction;
+  options.still_waiting = std::move(still_waiting);
+  options.failure = &result.failure;
   result.status =
-      libcurlUploadFile(url, CoverUploadHeaderBlock(serial), path, result.body, progress);
+      libcurlUploadFile(url, CoverUploadHeaderBlock(serial), path, result.body, progress, options);
   result.ok = result.status == 200 && result.reply.Parse(QByteArray::fromStdString(result.body)) &&
               result.reply.success != 0;
   return result;

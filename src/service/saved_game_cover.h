@@ -14,6 +14,7 @@ namespace quillet {
 struct CoverUploadResult {
   bool ok = false;  // status 200, a body that is an UploadResponse, and "success" not 0
   int status = 0;
+  TransferFailure failure = TransferFailure::kNone;  // why no answer came, when none did
   std::string body;
   UploadResponse reply;
 };
@@ -22,8 +23,11 @@ struct CoverUploadResult {
 // space after each colon, joined by CR LF.
 std::string CoverUploadHeaderBlock(const QString& serial);
 
-// Sends the archive at `archive_path` to ApiBaseUrl + the cover path. `progress` may be empty.
+// Sends the archive at `archive_path` to ApiBaseUrl + the cover path and waits for the answer as
+// for an action (AnswerWait::kAction). `progress` may be empty; `still_waiting` (may be empty) runs
+// on this thread once the archive is out and no answer has come for a while.
 CoverUploadResult UploadSavedGameCover(const QString& archive_path, const QString& serial,
-                                       const UploadProgress& progress = {});
+                                       const UploadProgress& progress = {},
+                                       std::function<void()> still_waiting = {});
 
 }  // namespace quillet

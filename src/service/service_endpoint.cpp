@@ -33,12 +33,29 @@ const EndpointInfo& EndpointInfoOf(ServiceEndpoint endpoint) {
   return kEndpoints[static_cast<size_t>(endpoint)];
 }
 
+bool IsActionEndpoint(ServiceEndpoint endpoint) {
+  switch (endpoint) {
+    case ServiceEndpoint::ServerReboot:
+    case ServiceEndpoint::ConfigUpdate:
+    case ServiceEndpoint::SavedGameRollback:
+    case ServiceEndpoint::DeleteOnFile:
+    case ServiceEndpoint::SavedGameCover:
+      return true;
+    case ServiceEndpoint::TokenVerify:
+    case ServiceEndpoint::ServerMemory:
+    case ServiceEndpoint::SavedGameList:
+      break;
+  }
+  return false;
+}
+
 std::shared_ptr<EasyHttpRequest> BuildServiceRequest(ServiceEndpoint endpoint,
                                                      const QString& serial,
                                                      const QString& parameter_value) {
   const EndpointInfo& info = EndpointInfoOf(endpoint);
   auto request = EasyHttpRequest::Create(info.path, info.method);
   request->SetHosts({ApiBaseUrl()});
+  request->SetAnswerWait(IsActionEndpoint(endpoint) ? AnswerWait::kAction : AnswerWait::kQuick);
   request->AddHeader("Client-Language", ClientLanguageValue());
   request->AddHeader("Product-Line", ProductLineValue());
   request->AddHeader("Token", serial.toStdString());

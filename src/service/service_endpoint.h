@@ -33,6 +33,10 @@ struct EndpointInfo {
 
 const EndpointInfo& EndpointInfoOf(ServiceEndpoint endpoint);
 
+// True for the calls that replace, restart or delete something on the server; their answer may
+// take minutes and is waited for with AnswerWait::kAction.
+bool IsActionEndpoint(ServiceEndpoint endpoint);
+
 // The request for `endpoint` (not SavedGameCover) with the serial as "Token" and, when the
 // endpoint has a parameter, `parameter_value` converted to UTF-8 (and encoded where the endpoint
 // says so).

@@ -20,5 +20,9 @@ inline constexpr char kNoSaveToSelect[] = "res_no_save_to_select";
 inline constexpr char kRollbackWarning[] = "res_rollback_warning";
 inline constexpr char kDeleteSaveWarning[] = "res_delete_save_warning_text";
 inline constexpr char kDeleteSaveSuccess[] = "res_delete_save_success";
+// The request is out and the supplier has not answered yet.
+inline constexpr char kWaitingForAnswer[] = "res_waiting_for_answer";
+// The request was sent completely but no answer came in time: it may still have been carried out.
+inline constexpr char kErrNoAnswer[] = "res_err_no_answer";
 
 }  // namespace quillet::text_ids

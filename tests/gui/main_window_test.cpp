@@ -270,6 +270,43 @@ TEST_F(MainWindowTest, RestartSuccessStartsTheCooldownAndFailureDoesNot) {
   EXPECT_TRUE(Find("popwarning_layout")->isVisible());
 }
 
+TEST_F(MainWindowTest, ALateRestartAnswerIsWaitedForAndTheStripSaysSo) {
+  LogIn();
+  // Nothing may stop moving for 1 s and the notice comes after 1 s; the restart answers after 3 s.
+  AppConfig config = AppConfig::Get();
+  config.stall_timeout_seconds = 1;
+  config.answer_notice_seconds = 1;
+  config.action_answer_wait_seconds = 20;
+  AppConfig::Set(config);
+  emulator_.SetFault("ServerReboot", Fault::Delay(3000));
+  Find<QAbstractButton>("reboot_btn")->click();
+  Find<QAbstractButton>("ok_button")->click();
+  EXPECT_EQ(Text("loading_text"), "Processing...");
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Text("loading_text") == "Still waiting for the supplier's answer..."; }));
+  EXPECT_TRUE(Find("loading_layout_v")->isVisible());
+  EXPECT_FALSE(Find("content_tab")->isEnabled());
+  ASSERT_TRUE(ToastShows("Server restart successful. Please try to reconnect in 5-10 minutes."));
+  EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
+  EXPECT_EQ(emulator_.State().value("reboots").toInt(), 1);
+  EXPECT_FALSE(Find("loading_layout_v")->isVisible());
+  EXPECT_EQ(Text("loading_text"), "Processing...");
+
+  // No answer within the action's own wait: a text of its own, and the cool-down all the same,
+  // since the supplier had the whole request and may be restarting the server.
+  now_ += 181;
+  config.action_answer_wait_seconds = 1;
+  AppConfig::Set(config);
+  emulator_.SetFault("ServerReboot", Fault::Delay(4000));
+  Find<QAbstractButton>("reboot_btn")->click();
+  Find<QAbstractButton>("ok_button")->click();
+  ASSERT_TRUE(ToastShows(
+      "The supplier did not answer in time. The operation may still have been carried out; "
+      "please check the server before trying again."));
+  EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
+  EXPECT_TRUE(Find("content_tab")->isEnabled());
+}
+
 TEST_F(MainWindowTest, CountDownRunsFourTicksThenEnablesAndCancelStopsIt) {
   QStringList shown;
   int confirmations = 0;

@@ -205,6 +205,103 @@ TEST_F(HttpTransfer, BrokenRepliesFailWithStatusZeroAndNeverLogTheSerial) {
   }
 }
 
+// Small limits so that the cases stay quick: nothing may stop moving for 1 s, the still-waiting
+// notice comes after 1 s, and the answer wait is given per case.
+AppConfig SlowAnswerConfig(int answer_wait_seconds, int action_answer_wait_seconds) {
+  AppConfig config = AppConfig::Get();
+  config.stall_timeout_seconds = 1;
+  config.answer_notice_seconds = 1;
+  config.answer_wait_seconds = answer_wait_seconds;
+  config.action_answer_wait_seconds = action_answer_wait_seconds;
+  return config;
+}
+
+TEST_F(HttpTransfer, AnAnswerSlowerThanTheStallLimitIsWaitedForWithOneNotice) {
+  struct Case {
+    const char* name;
+    const char* endpoint;
+    const char* path;
+    RequestMethod method;
+    AnswerWait wait;
+  };
+  const Case cases[] = {
+      {"reading", "ServerMemory", kMemoryPath, RequestMethod::GET, AnswerWait::kQuick},
+      {"restart", "ServerReboot", "api/pw_supplier/v1/server/reboot", RequestMethod::POST,
+       AnswerWait::kAction},
+      {"deletion", "DeleteOnFile", "/api/pw_supplier/v1/server/delete/onfile",
+       RequestMethod::DELETE, AnswerWait::kAction},
+  };
+  AppConfig::Set(SlowAnswerConfig(20, 20));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(emulator_.SetFault(QString::fromLatin1(c.endpoint), Fault::Delay(3000)));
+    auto request = Request(c.path, c.method);
+    request->SetAnswerWait(c.wait);
+    int notices = 0;
+    bool notice_before_reply = false;
+    request->SetStillWaitingNotice([&notices] { ++notices; });
+    Reply reply;
+    ASSERT_TRUE(request->DoRequestAsync([&](bool ok, const std::string* body) {
+      notice_before_reply = notices == 1;
+      reply = {true, ok, *body};
+    }));
+    loop_.RunUntil([&] { return reply.arrived; });
+    EXPECT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(request->last_failure(), TransferFailure::kNone);
+    EXPECT_TRUE(notice_before_reply);
+    EXPECT_EQ(notices, 1);
+  }
+  const QJsonObject state = emulator_.State();
+  EXPECT_EQ(state.value(QStringLiteral("reboots")).toInt(), 1);
+  EXPECT_EQ(state.value(QStringLiteral("deletes")).toInt(), 1);
+}
+
+TEST_F(HttpTransfer, AnAnswerBeyondItsWaitFailsForThatReason) {
+  struct Case {
+    const char* name;
+    const char* endpoint;
+    const char* path;
+    RequestMethod method;
+    AnswerWait wait;
+    int answer_wait_seconds;
+    int action_answer_wait_seconds;
+  };
+  // Each time the other kind's wait is long: only the request's own limit may end it.
+  const Case cases[] = {
+      {"reading", "ServerMemory", kMemoryPath, RequestMethod::GET, AnswerWait::kQuick, 1, 30},
+      {"restart", "ServerReboot", "api/pw_supplier/v1/server/reboot", RequestMethod::POST,
+       AnswerWait::kAction, 30, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppConfig::Set(SlowAnswerConfig(c.answer_wait_seconds, c.action_answer_wait_seconds));
+    ASSERT_TRUE(emulator_.SetFault(QString::fromLatin1(c.endpoint), Fault::Delay(4000)));
+    test::LogCapture log;
+    auto request = Request(c.path, c.method);
+    request->SetAnswerWait(c.wait);
+    const Reply reply = Run(request);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(request->last_http_ret_code(), 0);
+    EXPECT_EQ(request->last_failure(), TransferFailure::kNoAnswerInTime);
+    EXPECT_TRUE(log.AnyContains(QStringLiteral("no answer within the answer wait")))
+        << log.All().toStdString();
+  }
+}
+
+TEST_F(HttpTransfer, AnAnswerThatStopsMidwayFailsByTheStallLimit) {
+  AppConfig::Set(SlowAnswerConfig(30, 30));
+  Fault stalled = Fault::Body(200, QByteArray("{\"memory_percent\": 45}"));
+  stalled.stall_body_ms = 8000;  // far beyond the stall limit, far within the answer wait
+  ASSERT_TRUE(emulator_.SetFault(QStringLiteral("ServerMemory"), stalled));
+  test::LogCapture log;
+  auto request = Request(kMemoryPath, RequestMethod::GET);
+  const Reply reply = Run(request);
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(request->last_failure(), TransferFailure::kStalled);
+  EXPECT_TRUE(log.AnyContains(QStringLiteral("the answer stopped moving")))
+      << log.All().toStdString();
+}
+
 TEST_F(HttpTransfer, AnUnreachableHostFailsFast) {
   auto request = EasyHttpRequest::Create(kMemoryPath, RequestMethod::GET);
   request->SetHosts({"http://127.0.0.1:1/"});

@@ -1,0 +1,158 @@
+// quillet-cli against a supplier emulator that answers late: an action whose answer comes after
+// longer than the stall limit succeeds and says on standard error that it is still waiting; an
+// answer later than its own wait fails with the text that says the action may have been carried
+// out. Limits come from a config file of the test's own, small so that the cases stay quick.
+// Test thread only.
+#include "support/cli_run.h"
+#include "support/supplier_emulator.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace quillet {
+namespace {
+
+using test::CliEnvironment;
+using test::CliRun;
+using test::Fault;
+using test::RunCli;
+using test::SupplierEmulator;
+
+const QString kStillWaiting = QStringLiteral("Still waiting for the supplier's answer...");
+const QString kNoAnswer = QStringLiteral("The supplier did not answer in time.");
+
+class SlowAnswerCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid());
+    ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
+  }
+
+  // Nothing may stop moving for 1 s and the notice comes after 1 s; the answer waits are given.
+  void WriteConfig(int answer_wait_seconds, int action_answer_wait_seconds) {
+    QFile file(ConfigPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("[http]\nstall_timeout_seconds=1\nanswer_notice_seconds=1\n"
+                              "answer_wait_seconds=%1\naction_answer_wait_seconds=%2\n")
+                   .arg(answer_wait_seconds)
+                   .arg(action_answer_wait_seconds)
+                   .toUtf8());
+  }
+
+  QString ConfigPath() const { return home_.filePath(QStringLiteral("slow.conf")); }
+
+  // A world save folder: Level.sav and one player.
+  QString MakeWorld() {
+    const QString world = home_.filePath(QStringLiteral("world"));
+    EXPECT_TRUE(QDir().mkpath(world + QStringLiteral("/Players")));
+    for (const auto& [name, bytes] :
+         {std::pair{QStringLiteral("/Level.sav"), QByteArray(200000, 'L')},
+          std::pair{QStringLiteral("/Players/0001.sav"), QByteArray("player")}}) {
+      QFile file(world + name);
+      EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(bytes);
+    }
+    return world;
+  }
+
+  CliRun Cli(QStringList arguments) {
+    arguments.prepend(QStringLiteral("--api-base-url=") + emulator_.base_url());
+    QProcessEnvironment environment = CliEnvironment(home_.path(), emulator_.serial());
+    environment.insert(QStringLiteral("QUILLET_CONFIG"), ConfigPath());
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
+    return RunCli(QStringLiteral(QUILLET_CLI_PATH), arguments, environment);
+  }
+
+  QTemporaryDir home_;
+  SupplierEmulator emulator_;
+};
+
+TEST_F(SlowAnswerCli, ActionsAnsweredAfterTheStallLimitSucceedAndSayTheyWait) {
+  struct Case {
+    const char* endpoint;
+    QStringList arguments;
+    QString success;
+    const char* counter;  // the emulator's count of this action
+  };
+  const QString world = MakeWorld();
+  const Case cases[] = {
+      {"ServerReboot",
+       {QStringLiteral("restart")},
+       QStringLiteral("Server restart successful. Please try to reconnect in 5-10 minutes."),
+       "reboots"},
+      {"DeleteOnFile",
+       {QStringLiteral("saves"), QStringLiteral("delete")},
+       QStringLiteral("Archive deleted successfully"),
+       "deletes"},
+      {"SavedGameRollback",
+       {QStringLiteral("saves"), QStringLiteral("rollback"), QStringLiteral("--index=1")},
+       QStringLiteral("Successful, server restart is expected to take 5~10 minutes"),
+       "rollbacks"},
+      {"SavedGameCover",
+       {QStringLiteral("saves"), QStringLiteral("upload"), world},
+       QStringLiteral("Successful, server restart is expected to take 5~10 minutes"),
+       "uploads"},
+  };
+  WriteConfig(20, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.endpoint);
+    ASSERT_TRUE(emulator_.Reset());
+    ASSERT_TRUE(emulator_.SetFault(QString::fromLatin1(c.endpoint), Fault::Delay(3000)));
+    const CliRun run = Cli(QStringList{QStringLiteral("--yes")} + c.arguments);
+    EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed(), c.success);
+    EXPECT_EQ(run.err.count(kStillWaiting), 1) << run.err.toStdString();
+    const QJsonValue count = emulator_.State().value(QString::fromLatin1(c.counter));
+    EXPECT_EQ(count.isArray() ? count.toArray().size() : count.toInt(), 1);
+  }
+
+  // An answer that comes at once brings no notice.
+  ASSERT_TRUE(emulator_.Reset());
+  const CliRun quick = Cli({QStringLiteral("--yes"), QStringLiteral("restart")});
+  EXPECT_EQ(quick.exit_code, 0) << quick.err.toStdString();
+  EXPECT_FALSE(quick.err.contains(kStillWaiting)) << quick.err.toStdString();
+}
+
+TEST_F(SlowAnswerCli, AnAnswerLaterThanItsOwnWaitFailsWithItsOwnText) {
+  struct Case {
+    const char* name;
+    int answer_wait_seconds;
+    int action_answer_wait_seconds;
+    const char* endpoint;
+    QStringList arguments;
+  };
+  const Case cases[] = {
+      {"restart", 30, 1, "ServerReboot", {QStringLiteral("--yes"), QStringLiteral("restart")}},
+      {"login", 1, 30, "TokenVerify", {QStringLiteral("login")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteConfig(c.answer_wait_seconds, c.action_answer_wait_seconds);
+    ASSERT_TRUE(emulator_.Reset());
+    ASSERT_TRUE(emulator_.SetFault(QString::fromLatin1(c.endpoint), Fault::Delay(4000)));
+    const CliRun run = Cli(c.arguments);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.err.contains(kNoAnswer)) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+  }
+
+  // A malformed wait is a warning, and the default (minutes) holds: the late restart succeeds.
+  QFile file(ConfigPath());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write("[http]\nstall_timeout_seconds=1\naction_answer_wait_seconds=soon\n");
+  file.close();
+  ASSERT_TRUE(emulator_.Reset());
+  ASSERT_TRUE(emulator_.SetFault(QStringLiteral("ServerReboot"), Fault::Delay(3000)));
+  const CliRun run = Cli({QStringLiteral("--yes"), QStringLiteral("restart")});
+  EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+  EXPECT_EQ(emulator_.State().value(QStringLiteral("reboots")).toInt(), 1);
+}
+
+}  // namespace
+}  // namespace quillet
