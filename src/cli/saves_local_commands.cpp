@@ -3,6 +3,7 @@
 // that it replaces the server's save. Main thread; packing and sending run on the IO thread, whose
 // progress goes to standard error; Ctrl+C stops them cleanly.
 #include <QJsonArray>
+#include <QJsonObject>
 
 #include <cstdio>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "saves/save_archive.h"
 #include "saves/save_check.h"
 #include "saves/save_detection.h"
+#include "saves/save_search.h"
 #include "saves/save_text_ids.h"
 #include "saves/upload_job.h"
 #include "service/text_ids.h"
@@ -74,14 +76,34 @@ class ProgressPrinter {
   bool line_open_ = false;  // a terminal line rewritten in place that no newline has ended yet
 };
 
+QJsonArray PlacesJson(const QList<SearchedPlace>& places) {
+  QJsonArray array;
+  for (const SearchedPlace& place : places)
+    array.append(QJsonObject{{QStringLiteral("path"), place.path},
+                             {QStringLiteral("present"), place.present}});
+  return array;
+}
+
+// The title, then every place looked at, one a line, those where nothing is marked.
+QString NothingFoundText(const QList<SearchedPlace>& places) {
+  QStringList lines{Text(kNoSaveTitle), Text(text_ids::kSearchedPlaces)};
+  for (const SearchedPlace& place : places) {
+    lines << QStringLiteral("  ") + PlainText(place.path) +
+                 (place.present ? QString()
+                                : QLatin1Char(' ') + Text(text_ids::kSearchedPlaceMissing));
+  }
+  return lines.join(u'\n');
+}
+
 void RunDetect(CommandContext* context) {
-  const QStringList saves = DetectLocalSaves();
+  const SaveSearch search = SearchLocalSaves(DefaultHomeFolder(), UserSaveSearchFolders());
   CommandOutcome outcome;
-  outcome.lines = saves;
-  outcome.data.insert(QStringLiteral("saves"), QJsonArray::fromStringList(saves));
-  if (saves.isEmpty()) {
-    outcome.message = Text(kNoSaveTitle);
-    outcome.message_is_note = true;
+  outcome.lines = search.saves;
+  outcome.data.insert(QStringLiteral("saves"), QJsonArray::fromStringList(search.saves));
+  outcome.data.insert(QStringLiteral("searched"), PlacesJson(search.searched));
+  if (search.saves.isEmpty()) {
+    outcome.exit_code = kExitFailed;
+    outcome.message = NothingFoundText(search.searched);
   }
   context->Finish(outcome);
 }
@@ -208,15 +230,17 @@ bool ChooseUploadFolder(CommandContext* context, QString* folder) {
     *folder = arguments[0];
     return true;
   }
-  const QStringList saves = DetectLocalSaves();
+  const SaveSearch search = SearchLocalSaves(DefaultHomeFolder(), UserSaveSearchFolders());
+  const QStringList& saves = search.saves;
   if (saves.size() == 1) {
     *folder = saves[0];
     return true;
   }
-  CommandOutcome outcome =
-      Outcome(kExitFailed, Text(saves.isEmpty() ? kNoSaveTitle : kMultiSaveTitle));
+  CommandOutcome outcome = Outcome(
+      kExitFailed, saves.isEmpty() ? NothingFoundText(search.searched) : Text(kMultiSaveTitle));
   outcome.lines = saves;
   outcome.data.insert(QStringLiteral("saves"), QJsonArray::fromStringList(saves));
+  outcome.data.insert(QStringLiteral("searched"), PlacesJson(search.searched));
   context->Finish(outcome);
   return false;
 }

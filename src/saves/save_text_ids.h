@@ -6,5 +6,8 @@ namespace quillet::text_ids {
 
 inline constexpr char kAddSaveFailed[] = "res_add_save_failed_text";
 inline constexpr char kZipFileFailed[] = "res_zip_file_failed";
+// Heading of the places save detection looked at, and the mark of a place where nothing is.
+inline constexpr char kSearchedPlaces[] = "res_searched_places";
+inline constexpr char kSearchedPlaceMissing[] = "res_searched_place_missing";
 
 }  // namespace quillet::text_ids

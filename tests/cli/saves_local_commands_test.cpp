@@ -102,7 +102,7 @@ class SavesCli : public ::testing::Test {
 
 TEST_F(SavesCli, DetectListsEveryWorldOneALine) {
   const CliRun none = Cli({QStringLiteral("saves"), QStringLiteral("detect")});
-  EXPECT_EQ(none.exit_code, 0);
+  EXPECT_EQ(none.exit_code, 1);
   EXPECT_TRUE(none.out.isEmpty());
   EXPECT_TRUE(none.err.contains(QStringLiteral("Archive file not found")))
       << none.err.toStdString();
@@ -112,6 +112,73 @@ TEST_F(SavesCli, DetectListsEveryWorldOneALine) {
   const CliRun two = Cli({QStringLiteral("saves"), QStringLiteral("detect")});
   EXPECT_EQ(two.exit_code, 0) << two.err.toStdString();
   EXPECT_EQ(two.out, a + u'\n' + b + u'\n');
+}
+
+TEST_F(SavesCli, NothingFoundNamesEveryPlaceSearchedOnStderrAndInJson) {
+  const QString home = Path(QStringLiteral("home"));
+  const CliRun none = Cli({QStringLiteral("saves"), QStringLiteral("detect")});
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_TRUE(none.out.isEmpty());
+  const QStringList lines = none.err.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_GE(lines.size(), 3) << none.err.toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Archive file not found")));
+  EXPECT_EQ(lines[1], QStringLiteral("Searched here:"));
+  // The registry's Steam folder (there, holding the server without a world), then the usual
+  // roots (not there), then the home folder's own installs.
+  EXPECT_EQ(lines[2], QStringLiteral("  ") + Path(QStringLiteral("Steam")));
+  for (const QString& missing :
+       {QStringLiteral("/.steam/steam"), QStringLiteral("/.local/share/Steam"),
+        QStringLiteral("/Steam"), QStringLiteral("/.var/app/com.valvesoftware.Steam/.steam/steam"),
+        QStringLiteral("/snap/steam/common/.local/share/Steam")})
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("  ") + home + missing + QStringLiteral(" (not there)")))
+        << missing.toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("  ") + home +
+                             QStringLiteral("/*/steamapps/appmanifest_2394010.acf")));
+
+  const CliRun json =
+      Cli({QStringLiteral("--json"), QStringLiteral("saves"), QStringLiteral("detect")});
+  EXPECT_EQ(json.exit_code, 1);
+  const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+  EXPECT_FALSE(object.value(QStringLiteral("ok")).toBool());
+  EXPECT_TRUE(object.value(QStringLiteral("saves")).toArray().isEmpty());
+  const QJsonArray searched = object.value(QStringLiteral("searched")).toArray();
+  ASSERT_EQ(searched.size(), lines.size() - 2) << json.out.toStdString();
+  EXPECT_EQ(searched[0].toObject().value(QStringLiteral("path")).toString(),
+            Path(QStringLiteral("Steam")));
+  EXPECT_TRUE(searched[0].toObject().value(QStringLiteral("present")).toBool());
+  EXPECT_EQ(searched[1].toObject().value(QStringLiteral("path")).toString(),
+            home + QStringLiteral("/.steam/steam"));
+  EXPECT_FALSE(searched[1].toObject().value(QStringLiteral("present")).toBool());
+
+  // `saves upload --auto` names the same places.
+  const CliRun upload = Cli({QStringLiteral("--yes"), QStringLiteral("saves"),
+                             QStringLiteral("upload"), QStringLiteral("--auto")});
+  EXPECT_EQ(upload.exit_code, 1);
+  EXPECT_TRUE(
+      upload.err.contains(QStringLiteral("Searched here:\n  ") + Path(QStringLiteral("Steam"))))
+      << upload.err.toStdString();
+}
+
+TEST_F(SavesCli, DetectLooksInTheConfiguredFoldersAndForceInstallDirInstalls) {
+  // A server installed with force_install_dir in the home folder, and one in a folder of the
+  // configuration's list.
+  Write(QStringLiteral("home/palworld/steamapps/appmanifest_2394010.acf"),
+        "\"AppState\" { \"appid\" \"2394010\" \"installdir\" \"PalServer\" }");
+  Write(QStringLiteral("home/palworld/Pal/Saved/SaveGames/0/FORCED/Level.sav"), "level");
+  Write(QStringLiteral("home/palworld/Pal/Saved/SaveGames/0/FORCED/Players/1.sav"), "player");
+  Write(QStringLiteral("srv/servers/eu/Pal/Saved/SaveGames/0/MINE/Level.sav"), "level");
+  Write(QStringLiteral("srv/servers/eu/Pal/Saved/SaveGames/0/MINE/Players/1.sav"), "player");
+  Write(QStringLiteral("quillet.conf"),
+        "[saves]\nsearch_folders=" + Path(QStringLiteral("srv/servers")).toUtf8() + "\n");
+  QProcessEnvironment environment = Environment();
+  environment.insert(QStringLiteral("QUILLET_CONFIG"), Path(QStringLiteral("quillet.conf")));
+  const CliRun found = RunCli(QStringLiteral(QUILLET_CLI_PATH),
+                              {QStringLiteral("saves"), QStringLiteral("detect")}, environment);
+  EXPECT_EQ(found.exit_code, 0) << found.err.toStdString();
+  EXPECT_EQ(found.out, Path(QStringLiteral("home/palworld/Pal/Saved/SaveGames/0/FORCED")) + u'\n' +
+                           Path(QStringLiteral("srv/servers/eu/Pal/Saved/SaveGames/0/MINE")) +
+                           u'\n');
 }
 
 TEST_F(SavesCli, PackWritesTheArchiveWithProgressAndRefusesInvalidFolders) {
