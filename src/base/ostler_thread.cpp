@@ -121,7 +121,10 @@ struct ThreadTable {
   QMutex lock;
   std::array<Slot, OstlerThread::ID_COUNT> entries{};
   QThreadPool* pool = nullptr;
-  std::atomic<bool> pool_shut_down{false};
+  // Held while a post checks the flag and starts its task, and while shut-down sets the flag, so
+  // that no task can start after ShutdownPool has begun waiting.
+  QMutex pool_lock;
+  bool pool_shut_down = false;  // guarded by pool_lock
 };
 
 ThreadTable& Table() {
@@ -203,8 +206,10 @@ bool OstlerThread::PostTaskAndReply(int identifier, const Location& from, Task t
 }
 
 bool OstlerThread::PostPoolTask(const Location&, Task task) {
+  if (!task) return false;
   ThreadTable& table = Table();
-  if (table.pool_shut_down || !task) return false;
+  QMutexLocker locker(&table.pool_lock);
+  if (table.pool_shut_down) return false;
   auto* runnable = new PoolTask(std::move(task));
   AnnounceHandOff(runnable);
   table.pool->start(runnable);
@@ -246,17 +251,30 @@ bool OstlerThread::CurrentIdentifier(int* identifier) {
   return false;
 }
 
-void OstlerThread::StartPool() { Table().pool_shut_down = false; }
+void OstlerThread::StartPool() {
+  ThreadTable& table = Table();
+  QMutexLocker locker(&table.pool_lock);
+  table.pool_shut_down = false;
+}
 
 void OstlerThread::ShutdownPool() {
   ThreadTable& table = Table();
-  table.pool_shut_down = true;
+  {
+    QMutexLocker locker(&table.pool_lock);
+    table.pool_shut_down = true;
+  }
   table.pool->clear();
   table.pool->waitForDone();
   ClaimHandOff(&g_pool_tasks_done);
 }
 
 int OstlerThread::PoolMaxThreads() { return Table().pool->maxThreadCount(); }
+
+bool OstlerThread::WaitForPoolIdle(int timeout_ms) {
+  const bool idle = Table().pool->waitForDone(timeout_ms);
+  if (idle) ClaimHandOff(&g_pool_tasks_done);
+  return idle;
+}
 
 // ---------------------------------------------------------------------------------------------
 

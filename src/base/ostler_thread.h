@@ -46,6 +46,9 @@ class OstlerThread {
   // Ends the blocking pool: queued pool tasks are dropped, running ones are waited for.
   static void ShutdownPool();
   static int PoolMaxThreads();
+  // Waits at most `timeout_ms` until every pool task posted so far has run; the pool stays open.
+  // False on time-out.
+  static bool WaitForPoolIdle(int timeout_ms);
 };
 
 // Wraps a callback so that it does nothing once `owner` is destroyed (the weak binding of replies

@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quillet {
@@ -202,20 +204,52 @@ TEST(OstlerThread, WorkersStopInOrderThenThePoolAndLaterPostsAreDropped) {
   };
   bool download_post_after_shutdown = true;
   bool pool_post_after_shutdown = true;
-  std::atomic<bool> late_task_ran{false};
+  // Each late task holds a reference; once both posts have let go of theirs, neither can ever run.
+  const auto late_task_marker = std::make_shared<int>(0);
   delegate.at_post_shutdown = [&] {
     record("pool down");
-    download_post_after_shutdown = OstlerThread::PostTask(OstlerThread::DOWNLOAD, QUILLET_FROM_HERE,
-                                                          [&] { late_task_ran = true; });
+    download_post_after_shutdown = OstlerThread::PostTask(
+        OstlerThread::DOWNLOAD, QUILLET_FROM_HERE, [late_task_marker] { ++*late_task_marker; });
     pool_post_after_shutdown =
-        OstlerThread::PostPoolTask(QUILLET_FROM_HERE, [&] { late_task_ran = true; });
+        OstlerThread::PostPoolTask(QUILLET_FROM_HERE, [late_task_marker] { ++*late_task_marker; });
   };
   RunLoop(delegate);
   EXPECT_EQ(events, (std::vector<std::string>{"stopped 3", "stopped 2", "stopped 1", "pool down"}));
   EXPECT_FALSE(download_post_after_shutdown);
   EXPECT_FALSE(pool_post_after_shutdown);
-  QThread::msleep(50);
-  EXPECT_FALSE(late_task_ran);
+  EXPECT_EQ(late_task_marker.use_count(), 1);
+  EXPECT_EQ(*late_task_marker, 0);
+}
+
+TEST(OstlerThread, NoPoolTaskStartsOnceThePoolShutDown) {
+  OstlerThread::StartPool();
+  std::atomic<bool> pool_down{false};
+  std::atomic<bool> stop_posting{false};
+  std::atomic<int> ran{0};
+  std::atomic<int> ran_after_shutdown{0};
+  std::vector<std::thread> posters;
+  for (int i = 0; i < 2; ++i) {
+    posters.emplace_back([&] {
+      while (!stop_posting.load()) {
+        OstlerThread::PostPoolTask(QUILLET_FROM_HERE, [&] {
+          ++ran;
+          if (pool_down.load()) ++ran_after_shutdown;
+        });
+      }
+    });
+  }
+  QElapsedTimer waited;
+  waited.start();
+  while (ran.load() < 1000 && waited.elapsed() < 10000) QThread::yieldCurrentThread();
+  OstlerThread::ShutdownPool();
+  pool_down = true;
+  stop_posting = true;
+  for (std::thread& poster : posters) poster.join();
+  // Waits for any task that a racing post could still have started.
+  OstlerThread::ShutdownPool();
+  EXPECT_GE(ran.load(), 1000);
+  EXPECT_EQ(ran_after_shutdown.load(), 0);
+  OstlerThread::StartPool();
 }
 
 TEST(OstlerThread, DelayedTasksWaitAndWeakBoundOnesDropWithTheirOwner) {

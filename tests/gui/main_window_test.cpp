@@ -237,7 +237,7 @@ TEST_F(MainWindowTest, RestartAsksFirstAndCancelSendsNothing) {
   Find<QAbstractButton>("reboot_btn")->click();
   Find<QAbstractButton>("close_warning")->click();
   EXPECT_FALSE(Find("popwarning_layout")->isVisible());
-  QTest::qWait(100);
+  test::SettleTasks();
   EXPECT_EQ(CountRequests("ServerReboot"), 0);
 }
 
@@ -380,7 +380,7 @@ TEST_F(MainWindowTest, ClosingWhileALoginRunsDropsTheReply) {
   TypeSerial(emulator_.serial());
   Find<QAbstractButton>("confirm_button")->click();
   window_.reset();
-  QTest::qWait(800);
+  test::SettleTasks();
   EXPECT_EQ(CountRequests("TokenVerify"), 1);
   EXPECT_EQ(CountRequests("ServerMemory"), 0);  // the reply found no window and did nothing
 }

@@ -299,8 +299,8 @@ TEST_F(OverlayTest, ConfirmationWithoutCountDownEndsAnEarlierCountDown) {
     EXPECT_FALSE(window_->count_down_timer().isActive());
     EXPECT_EQ(ok->text(), "Restart");
     EXPECT_TRUE(ok->isEnabled());
-    // Longer than the earlier count-down would have run: the button keeps its own text.
-    QTest::qWait(300);
+    // No count-down runs that could change the button (checked above): it keeps its own text.
+    test::SettleTasks();
     EXPECT_EQ(ok->text(), "Restart");
     EXPECT_TRUE(ok->isEnabled());
     Find<QAbstractButton>("cancel_button")->click();

@@ -279,7 +279,7 @@ TEST_F(SaveHubTest, HubClosesAndTheWarningsEndTheFlowWhenCancelled) {
   EXPECT_FALSE(Find("ok_button")->isEnabled());
   Click("close_warning");
   EXPECT_FALSE(Visible("popwarning_layout"));
-  QTest::qWait(200);
+  test::SettleTasks();
   EXPECT_FALSE(Visible("choose_local_path_host"));
 
   OpenUploadStylePage();
@@ -364,7 +364,7 @@ TEST_F(SaveHubTest, EmptyPageAndManualChoiceOpenTheDialogAtTheSaveRoot) {
   EXPECT_EQ(QDir::cleanPath(picker_initial_[0]),
             QDir::cleanPath(install + "/Pal/Saved/SaveGames/0"));
   EXPECT_EQ(picker_initial_[0], InitialSaveFolder());
-  QTest::qWait(100);
+  test::SettleTasks();
   EXPECT_FALSE(Visible("common_loading"));
 
   // Folders that are not a world: the validity rule refuses them, nothing is sent.
@@ -424,7 +424,7 @@ TEST_F(SaveHubTest, CheckBeforeUploadWarnsOrRefuses) {
   // The pop-up's text is back to its own look for the next confirmation.
   EXPECT_TRUE(Find("warning_text")->toolTip().isEmpty());
   EXPECT_FALSE(Find("warning_text")->property("dense").toBool());
-  QTest::qWait(100);
+  test::SettleTasks();
   EXPECT_TRUE(Requests("SavedGameCover").isEmpty());
 
   // Going on uploads anyway.
@@ -574,7 +574,7 @@ TEST_F(SaveHubTest, EmptyRollbackListShowsTheLabelAndNoChoice) {
   window_->save_hub()->RollbackServerSave();  // nothing chosen: nothing is sent
   Click("cancel_rollback_button");
   EXPECT_FALSE(Visible("rollback_host"));
-  QTest::qWait(100);
+  test::SettleTasks();
   EXPECT_TRUE(Requests("SavedGameRollback").isEmpty());
 }
 
@@ -617,7 +617,7 @@ TEST_F(SaveHubTest, RollbackSendsTheChosenSavesEncodedId) {
   EXPECT_FALSE(Find("ok_button")->isEnabled());
   EXPECT_TRUE(Text("ok_button").startsWith("confirm("));
   Click("cancel_button");
-  QTest::qWait(100);
+  test::SettleTasks();
   EXPECT_TRUE(Requests("SavedGameRollback").isEmpty());
 
   // A save whose id is empty cannot be chosen, so it is never sent.
@@ -699,7 +699,7 @@ TEST_F(SaveHubTest, DeletionAsksCountsDownAndReportsItsResult) {
   EXPECT_EQ(Text("ok_button"), "Clean up now(3)");
   EXPECT_FALSE(Find("ok_button")->isEnabled());
   Click("cancel_button");
-  QTest::qWait(100);
+  test::SettleTasks();
   EXPECT_TRUE(Requests("DeleteOnFile").isEmpty());
 
   // Failed: the server's message, controls back, no cool-down.
@@ -742,7 +742,7 @@ TEST_F(SaveHubTest, CooldownRefusesEveryFlowAtItsFirstStep) {
     EXPECT_FALSE(Visible("common_loading")) << button;
     EXPECT_TRUE(ToastShows(kServerStarting)) << button;
   }
-  QTest::qWait(100);
+  test::SettleTasks();
   EXPECT_TRUE(Requests("SavedGameList").isEmpty());
   EXPECT_TRUE(Requests("DeleteOnFile").isEmpty());
   now_ += 1;

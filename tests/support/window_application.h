@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace quillet::test {
 
@@ -57,6 +58,24 @@ inline QString ControlText(const QWidget* window, const char* name) {
 // The window's own timers and replies run between polls, so the pace is short.
 inline bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 10000) {
   return WaitFor(condition, timeout_ms, /*poll_ms=*/2);
+}
+
+// Lets everything the window has set going run to its end: its posted events, tasks on the worker
+// threads that run, and service calls on the blocking pool with their replies, three hand-offs
+// deep. A check that something did not happen follows this, never a fixed sleep.
+inline void SettleTasks() {
+  for (int round = 0; round < 3; ++round) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    for (int id : {OstlerThread::FILE, OstlerThread::IO, OstlerThread::DOWNLOAD}) {
+      auto answered = std::make_shared<bool>(false);
+      if (OstlerThread::PostTaskAndReply(
+              id, QUILLET_FROM_HERE, [] {}, [answered] { *answered = true; })) {
+        EXPECT_TRUE(WaitUntil([answered] { return *answered; }));
+      }
+    }
+    EXPECT_TRUE(OstlerThread::WaitForPoolIdle(30000));
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
 }
 
 // The window's service calls go to `emulator`.
