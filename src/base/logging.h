@@ -9,6 +9,10 @@ namespace quillet {
 
 inline constexpr qint64 kDefaultLogCap = 0x100000;  // 1 MiB
 
+// Each program keeps its own log, so that neither rotates the other's away.
+inline constexpr char kWindowLogFileName[] = "uitool.log";
+inline constexpr char kCliLogFileName[] = "quillet-cli.log";
+
 // Starts writing records to `file_path`, appending. When that file cannot be opened for writing,
 // the same file name in `fallback_dir` is used instead. Returns the path in use, or an empty text
 // when neither could be opened (records then go to standard error).

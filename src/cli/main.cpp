@@ -210,7 +210,7 @@ int Main(int argc, char** argv) {
                                      "terminal to confirm on, pass --yes."),
                       json);
 
-  InitLogging(QDir(ModuleDirectory()).filePath(QStringLiteral("uitool.log")), StateDirectory());
+  InitLogging(QDir(ModuleDirectory()).filePath(QLatin1String(kCliLogFileName)), StateDirectory());
   AppConfig::Load(command_line);
 
   QString serial;

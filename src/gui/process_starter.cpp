@@ -33,7 +33,7 @@ void ProcessStarter::PreStartup() {
       command_line.GetSwitchValueASCII(QLatin1String(switches::kEnableHttpProxy)).toStdString();
   if (!proxy.empty()) libcurlEnableProxy(proxy);
   const QString module_directory = ModuleDirectory();
-  InitLogging(QDir(module_directory).filePath(QStringLiteral("uitool.log")), StateDirectory());
+  InitLogging(QDir(module_directory).filePath(QLatin1String(kWindowLogFileName)), StateDirectory());
   AppConfig::Load(command_line);
   if (!SetSkinArchive(EmbeddedSkinArchive()))
     qCritical() << "The built-in skin archive is unreadable";
