@@ -1,7 +1,8 @@
-// Speed of the settings form in the real main window, offscreen: building the 88 rows and showing
-// the Custom page (layout and one paint), and one keystroke in the search field (re-filtering the
-// rows, layout and paint). Targets: under 30 ms and under 5 ms in a release build. Runs with its
-// own HOME and XDG folders in a temporary folder, so the user's local settings file is not read.
+// Speed of the settings form in the real main window, offscreen: building the catalogue's 119 rows
+// and showing the Custom page (layout and one paint), and one keystroke in the search field
+// (re-filtering the rows, layout and paint). Targets: under 30 ms and under 5 ms in a release
+// build. Runs with its own HOME and XDG folders in a temporary folder, so the user's local settings
+// file is not read.
 #include "base/app_config.h"
 #include "base/ostler_thread.h"
 #include "gui/main_window.h"
