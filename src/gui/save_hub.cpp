@@ -6,7 +6,9 @@
 #include "gui/main_window.h"
 #include "gui/modal_overlays.h"
 #include "gui/observable_controls.h"
+#include "gui/searched_places_list.h"
 #include "gui/text_ids.h"
+#include "saves/chosen_save_folder.h"
 #include "saves/save_check.h"
 #include "saves/save_detection.h"
 #include "saves/save_text_ids.h"
@@ -78,6 +80,7 @@ SaveHub::SaveHub(MainWindow* window) : QObject(window), window_(window) {
   save_setting_host_ = window->FindControl(QStringLiteral("save_setting_host"));
   choose_local_path_host_ = window->FindControl(QStringLiteral("choose_local_path_host"));
   save_empty_host_ = window->FindControl(QStringLiteral("save_empty_host"));
+  searched_places_ = std::make_unique<SearchedPlacesList>(window);
   rollback_host_ = window->FindControl(QStringLiteral("rollback_host"));
   rollback_item_host_ = window->FindControl<QScrollArea>(QStringLiteral("rollback_item_host"));
   choose_roolback_button_ =
@@ -168,16 +171,20 @@ void SaveHub::ShowChooseUploadStylePage() {
 }
 
 void SaveHub::DetectAndUpload() {
-  const QStringList found = DetectLocalSaves();
+  const SaveSearch search = SearchLocalSaves(DefaultHomeFolder(), UserSaveSearchFolders());
+  const QStringList& found = search.saves;
   if (found.size() == 1)
     window_->DoUpload(found.front());
+  else if (found.isEmpty())
+    ShowUploadEmptyPage(true, search.searched);
   else
-    window_->ShowUploadEmptyPage(found.isEmpty());
+    window_->ShowUploadEmptyPage(false);
 }
 
-void SaveHub::ShowUploadEmptyPage(bool none_found) {
+void SaveHub::ShowUploadEmptyPage(bool none_found, const QList<SearchedPlace>& searched) {
   SetTextId(window_->FindControl(QStringLiteral("save_empty_title_label")),
             Id(none_found ? kNoSaveTitle : kMultiSaveTitle));
+  searched_places_->Show(searched);
   for (const char* name : {"cancel_save_empty_button", "cancel_save_empty_button2"})
     Subscribe(window_->FindControl(QString::fromLatin1(name)), QStringLiteral("click"),
               [this] { save_empty_host_->hide(); });
@@ -191,7 +198,12 @@ void SaveHub::ShowUploadEmptyPage(bool none_found) {
 
 void SaveHub::ChooseSaveFolder() {
   const QString folder = folder_picker_ ? folder_picker_(InitialSaveFolder()) : QString();
-  if (!folder.isEmpty()) window_->DoUpload(folder);
+  if (folder.isEmpty()) return;
+  // Offered again next time, also when it turns out not to be a world: it is where the user looks.
+  QString error;
+  if (!RememberSaveFolder(folder, &error))
+    qWarning().noquote() << "The chosen folder is not remembered:" << error;
+  window_->DoUpload(folder);
 }
 
 void SaveHub::DoUpload(const QString& save_folder) {

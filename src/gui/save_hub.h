@@ -10,6 +10,7 @@
 #pragma once
 
 #include "net/http_lib.h"
+#include "saves/save_search.h"
 #include "service/reply_models.h"
 
 #include <QList>
@@ -28,6 +29,7 @@ class QScrollArea;
 namespace quillet {
 
 class MainWindow;
+class SearchedPlacesList;
 struct SaveCheckReport;
 struct UploadJob;
 enum class UploadPhase;
@@ -51,7 +53,8 @@ class SaveHub : public QObject {
   void ShowUploadConfirmPage2();
   void ShowChooseUploadStylePage();
   void DetectAndUpload();
-  void ShowUploadEmptyPage(bool none_found);
+  // `searched`: the places detection looked at, listed under the hint (none: no list).
+  void ShowUploadEmptyPage(bool none_found, const QList<SearchedPlace>& searched = {});
   void ChooseSaveFolder();
   void DoUpload(const QString& save_folder);
   void CancelUpload();
@@ -92,6 +95,7 @@ class SaveHub : public QObject {
   QWidget* save_setting_host_ = nullptr;
   QWidget* choose_local_path_host_ = nullptr;
   QWidget* save_empty_host_ = nullptr;
+  std::unique_ptr<SearchedPlacesList> searched_places_;
   QWidget* rollback_host_ = nullptr;
   QScrollArea* rollback_item_host_ = nullptr;
   QAbstractButton* choose_roolback_button_ = nullptr;

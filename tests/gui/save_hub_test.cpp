@@ -1,6 +1,7 @@
 // The save hub in the real window, offscreen, against the local supplier emulator: the hub's
 // pages, every path of the upload flow over real Steam trees in the test's own home folder (none,
-// one, several worlds found; the folder dialog stubbed; invalid folders; the check before upload;
+// one, several worlds found; the places searched listed on the empty page; the folder dialog
+// stubbed, its folder remembered and offered again; invalid folders; the check before upload;
 // packing failure; refused and accepted uploads; cancel while packing and while sending; closing
 // the window during an upload), rollback and deletion, and the restart cool-down refusing each.
 #include "gui/save_hub.h"
@@ -68,7 +69,10 @@ class SaveHubTest : public ::testing::Test {
     ASSERT_TRUE(tree_.valid());
     saved_home_ = qgetenv("HOME");
     saved_cache_ = qgetenv("XDG_CACHE_HOME");
+    saved_state_ = qgetenv("XDG_STATE_HOME");
     qputenv("HOME", tree_.MakeDir("home").toUtf8());
+    // The folder dialog's remembered folder is kept in the state folder: the test's own too.
+    qputenv("XDG_STATE_HOME", tree_.MakeDir("state").toUtf8());
     // The upload archive's folder (cache/quillet) is the test's own: CTest runs tests of this
     // program at once.
     qputenv("XDG_CACHE_HOME", tree_.MakeDir("cache").toUtf8());
@@ -82,6 +86,7 @@ class SaveHubTest : public ::testing::Test {
     window_.reset();
     qputenv("HOME", saved_home_);
     qputenv("XDG_CACHE_HOME", saved_cache_);
+    qputenv("XDG_STATE_HOME", saved_state_);
   }
 
   void MakeWindow() {
@@ -214,6 +219,7 @@ class SaveHubTest : public ::testing::Test {
   testing::FileTree tree_;
   QByteArray saved_home_;
   QByteArray saved_cache_;
+  QByteArray saved_state_;
   std::unique_ptr<OstlerThreadImpl> io_ = std::make_unique<OstlerThreadImpl>(OstlerThread::IO);
   qint64 now_ = 1'700'000'000;
   std::unique_ptr<MainWindow> window_;
@@ -348,6 +354,87 @@ TEST_F(SaveHubTest, DetectionDecidesBetweenEmptyPageAndUpload) {
   Click("upload_save_btn");
   EXPECT_FALSE(Visible("popwarning_layout"));
   EXPECT_TRUE(ToastShows(kServerStarting));
+}
+
+TEST_F(SaveHubTest, EmptyPageListsEveryPlaceSearchedUnderItsHint) {
+  // Steam's registry names a folder that is there but holds no server; nothing else exists.
+  const QString steam = tree_.MakeDir("home/.local/share/Steam/steamapps");
+  tree_.Write("home/.steam/registry.vdf",
+              "\"Registry\" { \"HKCU\" { \"Software\" { \"Valve\" { \"Steam\" { \"SteamPath\" \"" +
+                  tree_.Path("home/.local/share/Steam").toUtf8() + "\" } } } } }");
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  ASSERT_TRUE(Visible("save_empty_host"));
+  EXPECT_EQ(Text("save_empty_title_label"), LanguageText("res_no_save_title"));
+  ASSERT_TRUE(Visible("searched_places_label"));
+  EXPECT_EQ(Text("searched_places_label"), LanguageText("res_searched_places"));
+  ASSERT_TRUE(Visible("searched_places_host"));
+  auto* list = Find<QLabel>("searched_places_text");
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_EQ(list->textFormat(), Qt::PlainText);
+  const QString home = tree_.Path("home");
+  const QString missing = " " + LanguageText("res_searched_place_missing");
+  const QStringList lines = list->text().split('\n');
+  const QStringList expected_start = {
+      home + "/.local/share/Steam",    home + "/.steam/steam" + missing,
+      home + "/.steam/root" + missing, home + "/.steam/debian-installation" + missing,
+      home + "/Steam" + missing,
+  };
+  EXPECT_EQ(lines.mid(0, expected_start.size()), expected_start) << list->text().toStdString();
+  EXPECT_TRUE(lines.contains(home + "/snap/steam/common/.steam/steam" + missing));
+  EXPECT_EQ(lines.last(), home + "/*/steamapps/appmanifest_2394010.acf");
+  // The list sits inside the card, above the buttons.
+  QWidget* card = Find("save_empty_host_card");
+  const QRect list_box = Find("searched_places_host")->geometry();
+  EXPECT_TRUE(card->rect().contains(list_box));
+  EXPECT_LT(list_box.bottom(), Find("choose_file_button")->geometry().top());
+  EXPECT_FALSE(steam.isEmpty());
+  Click("cancel_save_empty_button");
+
+  // Several worlds: the page asks for a choice and lists no places.
+  InstallServer();
+  AddWorld("0A1B2C3D4E5F60718293A4B5C6D7E8F9");
+  AddWorld("11112222333344445555666677778888");
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  ASSERT_TRUE(Visible("save_empty_host"));
+  EXPECT_EQ(Text("save_empty_title_label"), LanguageText("res_multi_save_title"));
+  EXPECT_FALSE(Visible("searched_places_label"));
+  EXPECT_FALSE(Visible("searched_places_host"));
+}
+
+TEST_F(SaveHubTest, FolderChosenInTheDialogIsOfferedAgainAndSearched) {
+  const QString install = InstallServer();
+  // A world kept outside Steam, chosen by hand once.
+  const QString elsewhere = tree_.Path("home/backups/0A1B2C3D4E5F60718293A4B5C6D7E8F9");
+  tree_.Write("home/backups/0A1B2C3D4E5F60718293A4B5C6D7E8F9/Level.sav", SaveFileBytes(4096, 7));
+  tree_.Write("home/backups/0A1B2C3D4E5F60718293A4B5C6D7E8F9/LevelMeta.sav", SaveFileBytes(300, 8));
+  tree_.Write("home/backups/0A1B2C3D4E5F60718293A4B5C6D7E8F9/Players/0001.sav",
+              SaveFileBytes(2000, 9));
+  picker_answer_ = elsewhere;
+  OpenUploadStylePage();
+  Click("manual_choose_button");
+  ASSERT_TRUE(ToastShows(kOpSuccess));
+  ASSERT_EQ(picker_initial_.size(), 1);
+  EXPECT_NE(picker_initial_[0], elsewhere);
+
+  // The next manual choice opens where the last one ended.
+  now_ += 3600;  // past the restart cool-down
+  WaitForNoToast();
+  picker_answer_.clear();
+  OpenUploadStylePage();
+  Click("manual_choose_button");
+  ASSERT_EQ(picker_initial_.size(), 2);
+  EXPECT_EQ(picker_initial_[1], elsewhere);
+
+  // Detection looks there too: the world there is the one found (Steam's install has none).
+  EXPECT_FALSE(install.isEmpty());
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  EXPECT_FALSE(Visible("save_empty_host"));
+  ASSERT_TRUE(ToastShows(kOpSuccess));
+  EXPECT_EQ(AcceptedUploads(), 2);
 }
 
 TEST_F(SaveHubTest, EmptyPageAndManualChoiceOpenTheDialogAtTheSaveRoot) {
@@ -540,6 +627,43 @@ TEST_F(SaveHubTest, ClosingTheWindowDuringAnUploadCancelsIt) {
   ASSERT_TRUE(WaitUntil([&] { return !Requests("SavedGameCover").isEmpty(); }));
   for (const auto& entry : Requests("SavedGameCover")) EXPECT_NE(entry.verdict, "ok");
   EXPECT_EQ(AcceptedUploads(), 0);
+}
+
+TEST_F(SaveHubTest, ALateUploadAnswerIsWaitedForAndTheProgressSaysSo) {
+  InstallServer();
+  AddWorld("0A1B2C3D4E5F60718293A4B5C6D7E8F9");
+  // Nothing may stop moving for 1 s and the notice comes after 1 s; the answer comes after 3 s.
+  AppConfig config = AppConfig::Get();
+  config.stall_timeout_seconds = 1;
+  config.answer_notice_seconds = 1;
+  config.action_answer_wait_seconds = 20;
+  AppConfig::Set(config);
+  emulator_.SetFault("SavedGameCover", Fault::Delay(3000));
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  ASSERT_TRUE(WaitUntil([&] {
+    return Text("upload_progress_text").startsWith("Still waiting for the supplier's answer...");
+  })) << Text("upload_progress_text").toStdString();
+  EXPECT_TRUE(Visible("common_loading"));
+  ASSERT_TRUE(ToastShows(kOpSuccess));
+  EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
+  EXPECT_EQ(AcceptedUploads(), 1);
+
+  // No answer within the action's own wait: a text of its own, and the cool-down all the same,
+  // since the supplier took the whole archive (it keeps it) and may be replacing the save.
+  WaitForNoToast();
+  now_ += 181;
+  config.action_answer_wait_seconds = 1;
+  AppConfig::Set(config);
+  emulator_.SetFault("SavedGameCover", Fault::Delay(4000));
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  ASSERT_TRUE(ToastShows(
+      "The supplier did not answer in time. The operation may still have been carried out; "
+      "please check the server before trying again."));
+  EXPECT_FALSE(Visible("common_loading"));
+  EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
+  EXPECT_EQ(AcceptedUploads(), 2);
 }
 
 TEST_F(SaveHubTest, RollbackListFailureShowsItsText) {
