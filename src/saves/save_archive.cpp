@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/folder_listing.h"
+#include "platform/folder_sync.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 #include "saves/chunk_deflater.h"
@@ -176,10 +177,13 @@ class ArchiveWriter {
 
   bool Commit() {
     if (!error_.isEmpty()) return false;
+    // The archive's bytes reach the disk before the rename (QSaveFile::commit), its folder's
+    // entry after it.
     if (!file_.commit()) {
       error_ = QStringLiteral("finishing the archive failed: ") + file_.errorString();
       return false;
     }
+    SyncFolder(QFileInfo(file_.fileName()).absolutePath());
     return true;
   }
 

@@ -1,5 +1,6 @@
 #include "settings/owner_only_file.h"
 
+#include "platform/folder_sync.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -72,10 +73,13 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, FileModeR
     file.cancelWriting();
     return false;
   }
+  // The file's bytes are flushed to the disk before the rename (QSaveFile::commit); the folder
+  // after it, so that the new name survives a power loss.
   if (!file.commit()) {
     *error = file.errorString();
     return false;
   }
+  SyncFolder(folder);
   return true;
 }
 

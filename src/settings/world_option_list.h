@@ -42,6 +42,8 @@ class WorldOptionList {
   bool Contains(const QString& key) const;
   // Replaces the first pair with the key in place, or appends the pair.
   void SetValue(const WorldOption& option);
+  // Appends the pair, also when its key is already there.
+  void Append(const WorldOption& option) { options_.append(option); }
   // Writes the option list text as "OptionSettings" of the settings section, keeping the rest of
   // the file. The file is replaced atomically and is owner-only (0600); false when it could not
   // be written.
