@@ -5,6 +5,7 @@
 #include "saves/save_text_ids.h"
 #include "skin/language_table.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -23,9 +24,15 @@ void SearchedPlacesList::Show(const QList<SearchedPlace>& places) {
   if (places.isEmpty()) return;
 
   const QString missing = LanguageText(QString::fromLatin1(text_ids::kSearchedPlaceMissing));
+  // The home folder as "~", as the hint above writes it, so that most places fit on one line.
+  const QString home = QDir::homePath() + QLatin1Char('/');
   QStringList lines;
-  for (const SearchedPlace& place : places)
-    lines << (place.present ? place.path : place.path + QLatin1Char(' ') + missing);
+  for (const SearchedPlace& place : places) {
+    QString shown = place.path;
+    if (home.size() > 1 && shown.startsWith(home))
+      shown = QStringLiteral("~/") + shown.mid(home.size());
+    lines << (place.present ? shown : shown + QLatin1Char(' ') + missing);
+  }
 
   // Made anew each time, in the window first so that it takes the skin's style.
   auto* text = new QLabel;
@@ -33,7 +40,8 @@ void SearchedPlacesList::Show(const QList<SearchedPlace>& places) {
   text->setProperty("skinStyle", QStringLiteral("path"));
   // Folder names come from the disk: never read as rich text.
   text->setTextFormat(Qt::PlainText);
-  // One place a line: a long folder name scrolls sideways instead of breaking at random.
+  // A place longer than the line wraps after one of its separators.
+  text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   host_->setWidget(text);  // deletes the previous list

@@ -1,5 +1,6 @@
 // The list of the places save detection looked at, on the page shown when no save was found:
-// under the page's hint, one place a line (a place where nothing is gets the language's mark),
+// under the page's hint, one place a line (the home folder written "~", a place where nothing is
+// marked in the current language),
 // scrollable and selectable, so that the user sees where the tool looked and can pick the right
 // folder by hand. Hidden when the page is shown for several saves. UI thread.
 #pragma once

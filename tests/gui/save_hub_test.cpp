@@ -373,23 +373,31 @@ TEST_F(SaveHubTest, EmptyPageListsEveryPlaceSearchedUnderItsHint) {
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(list->isVisible());
   EXPECT_EQ(list->textFormat(), Qt::PlainText);
-  const QString home = tree_.Path("home");
+  // The home folder is written "~", as in the hint above.
   const QString missing = " " + LanguageText("res_searched_place_missing");
   const QStringList lines = list->text().split('\n');
   const QStringList expected_start = {
-      home + "/.local/share/Steam",    home + "/.steam/steam" + missing,
-      home + "/.steam/root" + missing, home + "/.steam/debian-installation" + missing,
-      home + "/Steam" + missing,
+      "~/.local/share/Steam",    "~/.steam/steam" + missing,
+      "~/.steam/root" + missing, "~/.steam/debian-installation" + missing,
+      "~/Steam" + missing,
   };
   EXPECT_EQ(lines.mid(0, expected_start.size()), expected_start) << list->text().toStdString();
-  EXPECT_TRUE(lines.contains(home + "/snap/steam/common/.steam/steam" + missing));
-  EXPECT_EQ(lines.last(), home + "/*/steamapps/appmanifest_2394010.acf");
+  EXPECT_TRUE(lines.contains("~/snap/steam/common/.steam/steam" + missing));
+  EXPECT_EQ(lines.last(), "~/*/steamapps/appmanifest_2394010.acf");
   // The list sits inside the card, above the buttons.
   QWidget* card = Find("save_empty_host_card");
   const QRect list_box = Find("searched_places_host")->geometry();
   EXPECT_TRUE(card->rect().contains(list_box));
   EXPECT_LT(list_box.bottom(), Find("choose_file_button")->geometry().top());
   EXPECT_FALSE(steam.isEmpty());
+  Click("cancel_save_empty_button");
+
+  // A folder of the user's own outside the home folder is written whole; a name that only begins
+  // like the home folder is not shortened.
+  const QString outside = tree_.Path("elsewhere");
+  const QString lookalike = QDir::homePath() + "-old/x";
+  window_->save_hub()->ShowUploadEmptyPage(true, {{outside, true}, {lookalike, false}});
+  EXPECT_EQ(Find<QLabel>("searched_places_text")->text(), outside + "\n" + lookalike + missing);
   Click("cancel_save_empty_button");
 
   // Several worlds: the page asks for a choice and lists no places.
