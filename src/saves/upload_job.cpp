@@ -100,16 +100,19 @@ void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
   // what the server did.
   bool body_sent = false;
   std::int64_t body_total = 0;
-  const UploadProgress send_progress = [&progress, &cancel, &body_sent, &body_total](
-                                           std::int64_t sent, std::int64_t total) {
+  bool awaiting_answer = false;  // the still-waiting notice went out; the sending stage is over
+  const UploadProgress send_progress = [&progress, &cancel, &body_sent, &body_total,
+                                        &awaiting_answer](std::int64_t sent, std::int64_t total) {
     body_total = total;
     if (total > 0 && sent >= total) body_sent = true;
     if (cancel.load() && !body_sent) return false;
     // Before the request's size is known, curl reports 0 of 0: not progress worth showing.
-    if (progress && total > 0) progress(UploadPhase::kSending, sent, total);
+    if (progress && total > 0 && !awaiting_answer) progress(UploadPhase::kSending, sent, total);
     return true;
   };
-  const auto still_waiting = [&progress, &body_total] {
+  // Both run on this thread, called by the transfer.
+  const auto still_waiting = [&progress, &body_total, &awaiting_answer] {
+    awaiting_answer = true;
     if (progress) progress(UploadPhase::kWaitingForAnswer, body_total, body_total);
   };
   const CoverUploadResult reply =

@@ -61,11 +61,13 @@ class SlowAnswerCli : public ::testing::Test {
     return world;
   }
 
-  CliRun Cli(QStringList arguments) {
+  // Each run in `folder` (config, state and cache folders of its own), so that no run finds a
+  // restart that an earlier one recorded.
+  CliRun Cli(QStringList arguments, const QString& folder) {
     arguments.prepend(QStringLiteral("--api-base-url=") + emulator_.base_url());
-    QProcessEnvironment environment = CliEnvironment(home_.path(), emulator_.serial());
+    QProcessEnvironment environment = CliEnvironment(folder, emulator_.serial());
     environment.insert(QStringLiteral("QUILLET_CONFIG"), ConfigPath());
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), folder + QStringLiteral("/cache"));
     return RunCli(QStringLiteral(QUILLET_CLI_PATH), arguments, environment);
   }
 
@@ -104,7 +106,8 @@ TEST_F(SlowAnswerCli, ActionsAnsweredAfterTheStallLimitSucceedAndSayTheyWait) {
     SCOPED_TRACE(c.endpoint);
     ASSERT_TRUE(emulator_.Reset());
     ASSERT_TRUE(emulator_.SetFault(QString::fromLatin1(c.endpoint), Fault::Delay(3000)));
-    const CliRun run = Cli(QStringList{QStringLiteral("--yes")} + c.arguments);
+    QTemporaryDir folder;
+    const CliRun run = Cli(QStringList{QStringLiteral("--yes")} + c.arguments, folder.path());
     EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.trimmed(), c.success);
     EXPECT_EQ(run.err.count(kStillWaiting), 1) << run.err.toStdString();
@@ -114,7 +117,8 @@ TEST_F(SlowAnswerCli, ActionsAnsweredAfterTheStallLimitSucceedAndSayTheyWait) {
 
   // An answer that comes at once brings no notice.
   ASSERT_TRUE(emulator_.Reset());
-  const CliRun quick = Cli({QStringLiteral("--yes"), QStringLiteral("restart")});
+  QTemporaryDir folder;
+  const CliRun quick = Cli({QStringLiteral("--yes"), QStringLiteral("restart")}, folder.path());
   EXPECT_EQ(quick.exit_code, 0) << quick.err.toStdString();
   EXPECT_FALSE(quick.err.contains(kStillWaiting)) << quick.err.toStdString();
 }
@@ -136,7 +140,8 @@ TEST_F(SlowAnswerCli, AnAnswerLaterThanItsOwnWaitFailsWithItsOwnText) {
     WriteConfig(c.answer_wait_seconds, c.action_answer_wait_seconds);
     ASSERT_TRUE(emulator_.Reset());
     ASSERT_TRUE(emulator_.SetFault(QString::fromLatin1(c.endpoint), Fault::Delay(4000)));
-    const CliRun run = Cli(c.arguments);
+    QTemporaryDir folder;
+    const CliRun run = Cli(c.arguments, folder.path());
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(run.err.contains(kNoAnswer)) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
@@ -149,7 +154,8 @@ TEST_F(SlowAnswerCli, AnAnswerLaterThanItsOwnWaitFailsWithItsOwnText) {
   file.close();
   ASSERT_TRUE(emulator_.Reset());
   ASSERT_TRUE(emulator_.SetFault(QStringLiteral("ServerReboot"), Fault::Delay(3000)));
-  const CliRun run = Cli({QStringLiteral("--yes"), QStringLiteral("restart")});
+  QTemporaryDir folder;
+  const CliRun run = Cli({QStringLiteral("--yes"), QStringLiteral("restart")}, folder.path());
   EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
   EXPECT_EQ(emulator_.State().value(QStringLiteral("reboots")).toInt(), 1);
 }
