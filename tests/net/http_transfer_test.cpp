@@ -185,7 +185,7 @@ TEST_F(HttpTransfer, BrokenRepliesFailWithStatusZeroAndNeverLogTheSerial) {
   Fault truncated = Fault::Body(200, QByteArray("{\"memory_percent\": 45}"));
   truncated.truncate_at = 5;
   Fault stalled = Fault::Body(200, QByteArray("{\"memory_percent\": 45}"));
-  // The library averages the speed over a few seconds, so the stall must outlast that window.
+  // Far beyond the stall limit (2 s here): the answer stops moving half-way.
   stalled.stall_body_ms = 15000;
   const std::pair<const char*, Fault> cases[] = {{"over the cap", huge},
                                                  {"truncated", truncated},
