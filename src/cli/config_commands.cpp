@@ -3,7 +3,8 @@
 // untouched, with KEY=VALUE overrides checked by the form's own rules) to the server, and import
 // the OptionSettings of an existing PalWorldSettings.ini into the local settings file with a report
 // of what was taken, what could not be read and what the form refuses. Nothing empty is ever
-// sent. Main thread; the push's call runs on the blocking pool and answers here.
+// sent; passwords are printed as "<hidden>" (they stay in the local settings file). Main thread;
+// the push's call runs on the blocking pool and answers here.
 #include "base/command_line.h"
 #include "base/ostler_thread.h"
 #include "cli/command_table.h"
@@ -12,6 +13,7 @@
 #include "settings/catalogue.h"
 #include "settings/config_text.h"
 #include "settings/local_settings.h"
+#include "settings/secret_settings.h"
 #include "settings/settings_diff.h"
 #include "settings/settings_import.h"
 
@@ -115,7 +117,8 @@ QJsonArray PairsJson(const WorldOptionList& list) {
   QJsonArray pairs;
   for (const WorldOption& option : list.options())
     pairs.append(
-        QJsonObject{{QStringLiteral("key"), option.key}, {QStringLiteral("value"), option.value}});
+        QJsonObject{{QStringLiteral("key"), option.key},
+                    {QStringLiteral("value"), ShownSettingValue(option.key, option.value)}});
   return pairs;
 }
 
@@ -125,8 +128,9 @@ void RunShow(CommandContext* context) {
   // A Custom save now would be refused: there is nothing it would send.
   if (!result.ok) return context->Finish(Outcome(kExitUsage, result.error + QStringLiteral(".")));
   CommandOutcome outcome;
-  outcome.lines = result.settings_text.split(QStringLiteral("\r\n"));
-  outcome.data.insert(QStringLiteral("config"), result.settings_text);
+  const QString shown = ShownOptionList(result.list).ToSettingsText();
+  outcome.lines = shown.split(QStringLiteral("\r\n"));
+  outcome.data.insert(QStringLiteral("config"), shown);
   outcome.data.insert(QStringLiteral("pairs"), PairsJson(result.list));
   outcome.data.insert(QStringLiteral("local_file"), local_path);
   context->Finish(outcome);
@@ -137,8 +141,10 @@ QString ChangeLine(const SettingChange& change) {
   const QString name = change.name == change.key
                            ? change.key
                            : QStringLiteral("%1 (%2)").arg(change.name, change.key);
-  const QString old_value = change.added ? QStringLiteral("(not set)") : change.old_value;
-  return QStringLiteral("%1: %2 -> %3").arg(name, old_value, change.new_value);
+  const QString old_value =
+      change.added ? QStringLiteral("(not set)") : ShownSettingValue(change.key, change.old_value);
+  return QStringLiteral("%1: %2 -> %3")
+      .arg(name, old_value, ShownSettingValue(change.key, change.new_value));
 }
 
 void RunDiff(CommandContext* context) {
@@ -163,12 +169,13 @@ void RunDiff(CommandContext* context) {
   CommandOutcome outcome;
   QJsonArray changes_json;
   for (const SettingChange& change : changes)
-    changes_json.append(QJsonObject{{QStringLiteral("key"), change.key},
-                                    {QStringLiteral("name"), change.name},
-                                    {QStringLiteral("old_value"), change.old_value},
-                                    {QStringLiteral("new_value"), change.new_value},
-                                    {QStringLiteral("added"), change.added},
-                                    {QStringLiteral("added_default"), change.added_default}});
+    changes_json.append(
+        QJsonObject{{QStringLiteral("key"), change.key},
+                    {QStringLiteral("name"), change.name},
+                    {QStringLiteral("old_value"), ShownSettingValue(change.key, change.old_value)},
+                    {QStringLiteral("new_value"), ShownSettingValue(change.key, change.new_value)},
+                    {QStringLiteral("added"), change.added},
+                    {QStringLiteral("added_default"), change.added_default}});
   const ChangeSummary summary = SummarizeChanges(changes);
   for (const SettingChange& change : summary.listed) outcome.lines.append(ChangeLine(change));
   if (summary.defaults_added > 0)
@@ -222,7 +229,7 @@ void RunPush(CommandContext* context) {
                 QStringLiteral("The local settings file %1 cannot be written; nothing was sent.")
                     .arg(local_path)));
   data.insert(QStringLiteral("mode"), QStringLiteral("custom"));
-  data.insert(QStringLiteral("config"), result.settings_text);
+  data.insert(QStringLiteral("config"), ShownOptionList(result.list).ToSettingsText());
   Send(context, result.settings_text, data);
 }
 
