@@ -24,6 +24,9 @@ struct LogState {
   bool active = false;
 };
 
+// A new log is owner-only: it holds the user's paths, save names and the server's texts.
+constexpr QFileDevice::Permissions kLogFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 LogState& State() {
   static LogState* state = new LogState;  // outlives every thread that may still log
   return *state;
@@ -77,7 +80,7 @@ void Rotate(LogState& state) {
   QFile::remove(old_path);
   QFile::rename(path, old_path);
   state.file.setFileName(path);
-  state.file.open(QIODevice::WriteOnly | QIODevice::Append);
+  state.file.open(QIODevice::WriteOnly | QIODevice::Append, kLogFileMode);
 }
 
 void WriteRecord(QtMsgType type, const QMessageLogContext& context, const QString& text) {
@@ -102,7 +105,7 @@ void WriteRecord(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 bool OpenFile(QFile& file, const QString& path) {
   file.setFileName(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Append);
+  return file.open(QIODevice::WriteOnly | QIODevice::Append, kLogFileMode);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The program's log: every Qt message record (qInfo, qWarning, qCritical, qFatal) is appended to
 // one file with its severity, source file and line. The file is kept near its size cap by rotating
-// one old copy ("<name>.1"). Safe from every thread.
+// one old copy ("<name>.1"). A log the program creates is owner-only (0600). Safe from every
+// thread.
 #pragma once
 
 #include <QString>

@@ -9,10 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace quillet {
 namespace {
 
 using test::ReadAll;
+
+mode_t ModeOf(const QString& path) {
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) != 0) return 0;
+  return status.st_mode & 07777;
+}
 
 TEST(Logging, RecordsCarrySeverityFileAndLineAndAppendAcrossStarts) {
   QTemporaryDir dir;
@@ -51,6 +59,8 @@ TEST(Logging, RotatesOneOldFileAtTheCap) {
   EXPECT_LE(QFileInfo(path + ".1").size(), cap);
   EXPECT_FALSE(QFileInfo::exists(path + ".2"));
   EXPECT_TRUE(ReadAll(path).contains("record number 199"));
+  // The log made anew after the rotation is owner-only like the first one.
+  for (const QString& log : {path, path + ".1"}) EXPECT_EQ(ModeOf(log), 0600u) << log.toStdString();
 }
 
 TEST(Logging, UnwritableFolderFallsBackToTheStateFolder) {

@@ -453,6 +453,7 @@ TEST_F(SecretScan, SerialNowherePasswordsOnlyInTheLocalSettingsFileNoBodyInThePa
   for (const QString& log : logs) {
     SCOPED_TRACE(log.toStdString());
     EXPECT_TRUE(ReadAll(log).contains("Parse json failed")) << "no parse-error record";
+    EXPECT_EQ(ModeOf(log), 0600u);
     EXPECT_TRUE(checked.contains(home_.Relative(log)));
   }
 
