@@ -1,9 +1,11 @@
 // Both programs as real processes: --version prints the product's name and the build's version,
-// and --help lists every command and switch in two columns that fit a terminal 80 characters
-// wide. Neither needs a display, a serial or the supplier.
+// and --help lists every command of the command table and the switches in two columns that fit a
+// terminal 80 characters wide. Neither needs a display, a serial or the supplier.
 #include "base/product_info.h"
+#include "cli/command_table.h"
 #include "support/cli_run.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -44,6 +46,7 @@ CliRun RunProgram(const QString& program, const QStringList& arguments) {
 // column its description starts at (-1 when the row has none yet). Checks the layout on the way.
 struct HelpLayout {
   QStringList terms;
+  QHash<QString, QStringList> section_terms;  // by section heading ("Commands:")
   QList<int> columns;
   QStringList problems;
 };
@@ -51,6 +54,7 @@ struct HelpLayout {
 HelpLayout ReadHelp(const QString& text) {
   HelpLayout layout;
   bool in_section = false;
+  QString section;
   int pending = -1;  // index of a term that stands on a line of its own
   const QStringList lines = text.split('\n');
   for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -59,6 +63,7 @@ HelpLayout ReadHelp(const QString& text) {
     if (line.endsWith(' ')) layout.problems << "trailing space: " + line;
     if (line.endsWith(':') && !line.startsWith(' ')) {
       in_section = true;
+      section = line;
       continue;
     }
     if (line.isEmpty()) {
@@ -83,12 +88,14 @@ HelpLayout ReadHelp(const QString& text) {
     const QRegularExpressionMatch full = row.match(line);
     if (full.hasMatch() && pending < 0) {
       layout.terms << full.captured(1);
+      layout.section_terms[section] << full.captured(1);
       layout.columns << static_cast<int>(full.capturedStart(2));
       continue;
     }
     const QRegularExpressionMatch alone = term_only.match(line);
     if (alone.hasMatch() && pending < 0) {
       layout.terms << alone.captured(1);
+      layout.section_terms[section] << alone.captured(1);
       layout.columns << -1;
       pending = static_cast<int>(layout.terms.size() - 1);
       continue;
@@ -110,51 +117,46 @@ TEST(ProgramInfo, VersionPrintsTheProductNameAndTheBuildsVersion) {
   }
 }
 
+// Every command of the table, as the help shows it: "GROUP VERB ARGUMENTS".
+QStringList CommandTerms() {
+  QStringList terms;
+  for (const cli::CliCommand& command : cli::CommandTable()) {
+    QStringList words;
+    if (command.group[0] != '\0') words << QString::fromLatin1(command.group);
+    words << QString::fromLatin1(command.verb);
+    if (command.arguments[0] != '\0') words << QString::fromLatin1(command.arguments);
+    terms << words.join(' ');
+  }
+  return terms;
+}
+
 TEST(ProgramInfo, HelpListsEveryRowInOneColumnWithinEightyCharacters) {
+  const QStringList shared_switches = {"--api-base-url=URL", "--enable-test-environment",
+                                       "--enable-http-proxy=ADDR", "--config=FILE"};
+  const QStringList information_switches = {"--help", "--version"};
   struct Expected {
     const char* name;
     QString path;
-    QStringList terms;  // rows that must be there, in this order
+    QStringList commands;  // the "Commands:" rows, in this order
+    QStringList switches;  // rows the "Switches:" section holds, among others
   };
   const Expected programs[] = {
-      {"window",
-       QStringLiteral(QUILLET_BINARY),
-       {"--api-base-url=URL", "--enable-test-environment", "--enable-http-proxy=ADDR",
-        "--config=FILE", "--help", "--version"}},
-      {"cli",
-       QStringLiteral(QUILLET_CLI_PATH),
-       {"login",
-        "status",
-        "restart",
-        "saves list",
-        "saves rollback (NAME | --index N)",
-        "saves delete",
-        "config show",
-        "config diff [--set KEY=VALUE ...]",
-        "config push OPTIONS",
-        "config import FILE",
-        "saves detect",
-        "saves check FOLDER",
-        "saves pack FOLDER [-o FILE]",
-        "saves upload (FOLDER | --auto)",
-        "--api-base-url=URL",
-        "--enable-test-environment",
-        "--enable-http-proxy=ADDR",
-        "--config=FILE",
-        "--yes",
-        "--json",
-        "--auto",
-        "--index=N",
-        "--help",
-        "--version"}},
+      {"window", QStringLiteral(QUILLET_BINARY), {}, shared_switches + information_switches},
+      {"cli", QStringLiteral(QUILLET_CLI_PATH), CommandTerms(),
+       shared_switches + QStringList{"--yes", "--json", "--auto", "--index=N"} +
+           information_switches},
   };
+  ASSERT_GE(programs[1].commands.size(), 15);
   for (const Expected& program : programs) {
     SCOPED_TRACE(program.name);
     const CliRun run = RunProgram(program.path, {QStringLiteral("--help")});
     EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
     const HelpLayout layout = ReadHelp(run.out);
     EXPECT_TRUE(layout.problems.isEmpty()) << layout.problems.join('\n').toStdString();
-    EXPECT_EQ(layout.terms, program.terms) << run.out.toStdString();
+    EXPECT_EQ(layout.section_terms.value("Commands:"), program.commands) << run.out.toStdString();
+    const QStringList switches = layout.section_terms.value("Switches:");
+    for (const QString& name : program.switches)
+      EXPECT_TRUE(switches.contains(name)) << name.toStdString() << "\n" << run.out.toStdString();
     for (qsizetype i = 0; i < layout.columns.size(); ++i)
       EXPECT_EQ(layout.columns[i], layout.columns.first()) << layout.terms[i].toStdString();
   }

@@ -84,7 +84,9 @@ for page in quillet quillet-cli; do
 done
 check "manual pages render without warnings"
 
-# The bash completion offers exactly the commands quillet-cli's help lists, and the presets.
+# The bash completion offers exactly the commands quillet-cli's help lists, and the presets. Both
+# completions ask the quillet-cli they complete for its help, found on the PATH.
+export PATH="$root/usr/bin:$PATH"
 help_commands=$("$root/usr/bin/quillet-cli" --help | sed -n '/^Commands:/,/^$/p' |
   sed -n 's/^  \([a-z]\+\).*/\1/p' | sort -u | tr '\n' ' ')
 complete_words() {
@@ -100,8 +102,30 @@ for group in saves config; do
 done
 presets=$(complete_words quillet-cli config push --preset "" | tr '\n' ' ')
 [ "$presets" = "normal casual hard " ] || fail "preset completion: '$presets'"
+complete_words quillet-cli config push --c | grep -qx -- --custom || fail "bash: no --custom for config push"
+# The zsh completion, with completion-system stand-ins that print what it offers.
+zsh_offers() {
+  zsh -f -c '
+    _describe() { local a; for a in ${(P)${@[-1]}}; do print -r -- "${a%%:*}"; done }
+    compadd() { [[ $1 == -- ]] && shift; print -rl -- "$@" }
+    _files() { print -r -- "(files $*)" }
+    source "$1" >/dev/null 2>&1
+    shift; words=("$@"); CURRENT=$#; PREFIX=${words[CURRENT]}; _quillet-cli' \
+    _ "$root/usr/share/zsh/vendor-completions/_quillet-cli" "$@"
+}
 zsh -n "$root/usr/share/zsh/vendor-completions/_quillet-cli" || fail "zsh completion syntax"
-check "bash completion matches the commands; zsh completion parses"
+offered=$(zsh_offers quillet-cli "" | sort -u | tr '\n' ' ')
+[ "$offered" = "$help_commands" ] || fail "zsh completion offers '$offered', help lists '$help_commands'"
+for group in saves config; do
+  verbs=$("$root/usr/bin/quillet-cli" --help | sed -n "s/^  $group \([a-z]\+\).*/\1/p" | sort -u | tr '\n' ' ')
+  offered=$(zsh_offers quillet-cli "$group" "" | sort -u | tr '\n' ' ')
+  [ "$offered" = "$verbs" ] || fail "zsh completion of $group offers '$offered', help lists '$verbs'"
+done
+presets=$(zsh_offers quillet-cli config push --preset "" | tr '\n' ' ')
+[ "$presets" = "normal casual hard " ] || fail "zsh preset completion: '$presets'"
+[ "$(zsh_offers quillet-cli saves upload "")" = "(files -/)" ] || fail "zsh: no folders for saves upload"
+zsh_offers quillet-cli config push -- | grep -qx -- --custom || fail "zsh: no --custom for config push"
+check "bash and zsh completion offer the commands, verbs and presets the help lists"
 
 # --- The programs from the root, without the source and build folders --------------------------
 cat >"$work/in_namespace.sh" <<'INNER'
