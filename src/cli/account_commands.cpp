@@ -1,8 +1,12 @@
 // quillet-cli's account commands: login (check the serial, then read the memory load as the window
-// does after a login), status (the memory load) and restart. Main thread; the calls run on the
+// does after a login; --remember keeps the serial in the secret store), logout (forgets it),
+// status (the memory load, or a watch of it) and restart. Main thread; the calls run on the
 // blocking pool and answer here.
+#include "base/command_line.h"
 #include "base/ostler_thread.h"
 #include "cli/command_table.h"
+#include "cli/watch_command.h"
+#include "platform/serial_store.h"
 #include "service/reply_models.h"
 #include "service/server_load.h"
 #include "service/service_endpoint.h"
@@ -30,22 +34,64 @@ void ReadMemory(CommandContext* context, std::function<void(CommandOutcome)> don
   if (!started) done(LoadOutcome(false, 0));
 }
 
+bool SwitchGiven(const char* name) {
+  return CommandLine::ForCurrentProcess().HasSwitch(QLatin1String(name));
+}
+
+// A login that passed stays a success whatever the load reading gives.
+void FinishLogin(CommandContext* context, QStringList notes) {
+  ReadMemory(context, [context, notes](CommandOutcome outcome) {
+    outcome.exit_code = kExitOk;
+    outcome.lines = notes;
+    outcome.data.insert(QStringLiteral("logged_in"), true);
+    outcome.data.insert(QStringLiteral("remembered"), !notes.isEmpty());
+    context->Finish(outcome);
+  });
+}
+
 void RunLogin(CommandContext* context) {
+  const bool remember = SwitchGiven("remember");
   auto request = ServiceRequest(context, ServiceEndpoint::TokenVerify);
-  const bool started = request->DoRequestAsync(
-      BindWeak(context, [context, request](bool ok, const std::string* body) {
-        if (!ok) return context->Finish(Outcome(kExitFailed, FailureText(*request, *body)));
-        // A login that passed stays a success whatever the load reading gives.
-        ReadMemory(context, [context](CommandOutcome outcome) {
-          outcome.exit_code = kExitOk;
-          outcome.data.insert(QStringLiteral("logged_in"), true);
-          context->Finish(outcome);
-        });
-      }));
+  const bool started = request->DoRequestAsync(BindWeak(context, [context, request, remember](
+                                                                     bool ok,
+                                                                     const std::string* body) {
+    if (!ok) return context->Finish(Outcome(kExitFailed, FailureText(*request, *body)));
+    if (!remember) return FinishLogin(context, {});
+    SerialStore::Remember(context->serial(), context, [context](const SerialStore::Answer& answer) {
+      if (answer.result != SerialStore::Result::kDone) {
+        return context->Finish(Outcome(
+            kExitFailed, QStringLiteral("The serial is right, but it could not be remembered: %1")
+                             .arg(PlainText(answer.error))));
+      }
+      FinishLogin(context, {QStringLiteral("The serial is remembered on this computer.")});
+    });
+  }));
   FinishUnlessStarted(context, started);
 }
 
+void RunLogout(CommandContext* context) {
+  SerialStore::Forget(context, [context](const SerialStore::Answer& answer) {
+    switch (answer.result) {
+      case SerialStore::Result::kDone:
+        return context->Finish(
+            Outcome(kExitOk, QStringLiteral("The remembered serial was removed from this "
+                                            "computer.")));
+      case SerialStore::Result::kNotFound:
+        return context->Finish(
+            Outcome(kExitOk, QStringLiteral("No serial is remembered on this computer.")));
+      case SerialStore::Result::kUnavailable:
+        return context->Finish(Outcome(
+            kExitFailed,
+            QStringLiteral("The secret store cannot be reached: %1").arg(PlainText(answer.error))));
+    }
+  });
+}
+
 void RunStatus(CommandContext* context) {
+  if (SwitchGiven("watch")) return RunWatch(context);
+  if (!context->arguments().isEmpty() || SwitchGiven("interval") || SwitchGiven("restart-above"))
+    return context->Finish(
+        Outcome(kExitUsage, QStringLiteral("--interval and --restart-above belong to --watch.")));
   ReadMemory(context, [context](CommandOutcome outcome) { context->Finish(outcome); });
 }
 
@@ -64,11 +110,19 @@ void RunRestart(CommandContext* context) {
 }  // namespace
 
 QList<CliCommand> AccountCommands() {
-  return {
-      {"", "login", "", 0, false, "check the serial and show the server's load", &RunLogin},
-      {"", "status", "", 0, false, "show the server's memory load", &RunStatus},
+  QList<CliCommand> commands = {
+      {"", "login", "[--remember]", 0, false,
+       "check the serial and show the server's load; --remember keeps the serial in the "
+       "desktop's secret store",
+       &RunLogin},
+      {"", "logout", "", 0, false, "forget the serial remembered on this computer", &RunLogout},
+      {"", "status", "[--watch]", 0, false,
+       "show the server's memory load, or watch it until Ctrl+C", &RunStatus},
       {"", "restart", "", 0, true, "restart the server", &RunRestart},
   };
+  commands[1].needs_serial = false;
+  commands[2].max_argument_count = 2;  // the values of --interval and --restart-above
+  return commands;
 }
 
 }  // namespace quillet::cli

@@ -2,6 +2,7 @@
 
 #include "base/ostler_thread.h"
 #include "service/request_failure.h"
+#include "service/restart_record.h"
 #include "service/text_ids.h"
 #include "skin/language_table.h"
 
@@ -64,7 +65,18 @@ void WriteLine(std::FILE* stream, const QString& text) {
 
 }  // namespace
 
-CommandContext::CommandContext(CommandRequest request) : request_(std::move(request)) {}
+bool RestartsServer(const CliCommand& command) {
+  return command.needs_confirmation && command.needs_serial;
+}
+
+CommandContext::CommandContext(CommandRequest request)
+    : request_(std::move(request)), cooldown_({}, DefaultRestartRecordPath()) {}
+
+bool CommandContext::RefuseInsideCooldown() {
+  if (cooldown_.Allowed()) return false;
+  Finish(Outcome(kExitFailed, Text(text_ids::kErrServerStarting)));
+  return true;
+}
 
 bool CommandContext::Confirm(const QString& warning) const {
   if (request_.assume_yes) return true;
@@ -82,6 +94,7 @@ void CommandContext::Finish(CommandOutcome outcome) {
   if (finished_) return;
   finished_ = true;
   exit_code_ = outcome.exit_code;
+  if (exit_code_ == kExitOk && RestartsServer(command())) cooldown_.Mark();
   QString name = QString::fromLatin1(command().verb);
   if (command().group[0] != '\0')
     name = QString::fromLatin1(command().group) + QLatin1Char(' ') + name;
@@ -156,10 +169,16 @@ bool ReadSerial(QString* serial, QString* error) {
     value = QString::fromStdString(line);
   } else {
     *error = QStringLiteral(
-        "The serial is read from QUILLET_SERIAL or typed at a terminal prompt; neither is "
-        "available.");
+        "The serial is read from QUILLET_SERIAL, the serial remembered with login --remember or "
+        "a terminal prompt; none is available.");
     return false;
   }
+  if (!CheckSerial(value, error)) return false;
+  *serial = value;
+  return true;
+}
+
+bool CheckSerial(const QString& value, QString* error) {
   if (value.isEmpty()) {
     *error = LanguageText(QStringLiteral("res_input_serial"));
     return false;
@@ -175,7 +194,6 @@ bool ReadSerial(QString* serial, QString* error) {
       return false;
     }
   }
-  *serial = value;
   return true;
 }
 

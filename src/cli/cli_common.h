@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/easy_http_request.h"
+#include "service/restart_cooldown.h"
 #include "service/service_endpoint.h"
 #include "service/user_message.h"
 
@@ -43,6 +44,11 @@ struct CliCommand {
   bool needs_serial = true;     // false for commands that never call the supplier
 };
 
+// A command that asks before it acts and calls the supplier restarts the server (restart, config
+// push, saves upload, rollback and deletion): it passes the shared restart cool-down first and
+// starts it when it succeeds.
+bool RestartsServer(const CliCommand& command);
+
 // What the command line asked for: the command, its arguments, the serial read for it and the
 // switches every command honours.
 struct CommandRequest {
@@ -63,16 +69,25 @@ class CommandContext : public QObject {
   const QStringList& arguments() const { return request_.arguments; }
   const QString& serial() const { return request_.serial; }
   bool json() const { return request_.json; }
+  bool assume_yes() const { return request_.assume_yes; }
+
+  // The restart cool-down shared with the window and our other runs (the state folder's record).
+  RestartCooldown& cooldown() { return cooldown_; }
+  // For a command that restarts the server inside the cool-down: finishes with the cool-down text
+  // and returns true; nothing is sent.
+  bool RefuseInsideCooldown();
 
   // Asks on the terminal unless --yes was given; false when the answer is not yes.
   bool Confirm(const QString& warning) const;
-  // Prints the outcome and ends the program's loop with its exit code (once).
+  // Prints the outcome and ends the program's loop with its exit code (once). The success of a
+  // command that restarts the server starts the shared cool-down.
   void Finish(CommandOutcome outcome);
   bool finished() const { return finished_; }
   int exit_code() const { return exit_code_; }
 
  private:
   const CommandRequest request_;
+  RestartCooldown cooldown_;
   bool finished_ = false;
   int exit_code_ = kExitFailed;
 };
@@ -98,6 +113,9 @@ bool StdinIsTerminal();
 // The serial from QUILLET_SERIAL, else a prompt on the terminal that does not echo. False with
 // `error` set when there is none or it cannot be used.
 bool ReadSerial(QString* serial, QString* error);
+// The same checks for a serial from another source (the secret store): false with `error` when it
+// cannot be used.
+bool CheckSerial(const QString& value, QString* error);
 
 // From now on Ctrl+C (SIGINT) sets `flag` instead of ending the program, so that the running
 // command stops its work cleanly (removing what it wrote) and finishes; a second Ctrl+C ends the

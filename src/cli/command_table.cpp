@@ -9,6 +9,7 @@ const QList<CliCommand>& CommandTable() {
     all += SavesCommands();
     all += ConfigCommands();
     all += SavesLocalCommands();
+    all += ScheduleCommands();
     return all;
   }();
   return table;

@@ -13,6 +13,7 @@ QList<CliCommand> AccountCommands();
 QList<CliCommand> SavesCommands();
 QList<CliCommand> ConfigCommands();
 QList<CliCommand> SavesLocalCommands();
+QList<CliCommand> ScheduleCommands();
 
 // All commands, in the order the usage text lists them.
 const QList<CliCommand>& CommandTable();

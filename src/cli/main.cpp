@@ -10,12 +10,16 @@
 #include "cli/command_table.h"
 #include "net/http_lib.h"
 #include "platform/paths.h"
+#include "platform/serial_store.h"
 #include "platform/system_info.h"
+#include "service/restart_cooldown.h"
+#include "service/restart_record.h"
 #include "service/service_environment.h"
 #include "skin/embedded_skin.h"
 #include "skin/language_table.h"
 #include "skin/skin_files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSet>
 #include <QStringList>
@@ -46,6 +50,13 @@ const QSet<QString>& KnownSwitches() {
       QStringLiteral("set"),
       QStringLiteral("auto"),
       QStringLiteral("index"),
+      QStringLiteral("watch"),
+      QStringLiteral("interval"),
+      QStringLiteral("restart-above"),
+      QStringLiteral("remember"),
+      QStringLiteral("at"),
+      QStringLiteral("days"),
+      QStringLiteral("name"),
   };
   return names;
 }
@@ -69,13 +80,28 @@ QString UsageText() {
        QStringLiteral("saves upload: the one save that saves detect finds")},
       {QStringLiteral("--index=N"),
        QStringLiteral("saves rollback: the save numbered N by saves list")},
+      {QStringLiteral("--remember"),
+       QStringLiteral("login: keep the serial in the desktop's secret store")},
+      {QStringLiteral("--watch"),
+       QStringLiteral("status: print the load each time it changes, until Ctrl+C")},
+      {QStringLiteral("--interval=SECONDS"),
+       QStringLiteral("status --watch: seconds between checks (default 60, at least 1)")},
+      {QStringLiteral("--restart-above=PERCENT"),
+       QStringLiteral("status --watch: restart when the load stays above PERCENT for three "
+                      "checks (with --yes)")},
+      {QStringLiteral("--at=HH:MM"), QStringLiteral("schedule restart: the time of day")},
+      {QStringLiteral("--days=mon,tue,..."),
+       QStringLiteral("schedule restart: the days (every day when not given)")},
+      {QStringLiteral("--name=NAME"),
+       QStringLiteral("schedule restart: the schedule's name (letters, digits, - and _)")},
   };
   switch_rows += InformationSwitchHelp();
   return QStringLiteral("Usage: quillet-cli [switches] COMMAND [ARGUMENTS]\n\nCommands:\n") +
          FormatHelpRows(commands, kHelpColumn) + QStringLiteral("\nSwitches:\n") +
          FormatHelpRows(switch_rows, kHelpColumn) + QLatin1Char('\n') +
          WrapHelpText(QStringLiteral(
-             "The serial is read from QUILLET_SERIAL, or typed at a prompt that does not echo.")) +
+             "The serial is read from QUILLET_SERIAL, else the serial remembered with login "
+             "--remember, else typed at a prompt that does not echo.")) +
          QLatin1Char('\n') +
          WrapHelpText(QStringLiteral("Exit codes: 0 done, 1 the operation failed, 2 usage error, "
                                      "130 cancelled with Ctrl+C.")) +
@@ -146,10 +172,8 @@ class CliStarter : public OstlerMainLoop::Delegate {
   }
 
   void PreRun() override {
-    context_ = std::make_unique<CommandContext>(request_);
     // Queued, so that a command that finishes at once still ends a running loop.
-    OstlerThread::PostTask(OstlerThread::UI, QUILLET_FROM_HERE,
-                           [this] { request_.command->run(context_.get()); });
+    OstlerThread::PostTask(OstlerThread::UI, QUILLET_FROM_HERE, [this] { Start(); });
   }
 
   void PostRun() override {
@@ -160,8 +184,35 @@ class CliStarter : public OstlerMainLoop::Delegate {
   int exit_code() const { return exit_code_; }
 
  private:
-  const CommandRequest request_;
+  void Start() {
+    // A restart inside the shared cool-down is refused before the serial is asked for.
+    if (RestartsServer(*request_.command) &&
+        !RestartCooldown({}, DefaultRestartRecordPath()).Allowed())
+      return RunCommand();
+    if (!request_.command->needs_serial || !request_.serial.isEmpty()) return RunCommand();
+    // QUILLET_SERIAL is not set: the serial remembered in the secret store, else the prompt.
+    SerialStore::Recall(&store_context_, [this](const SerialStore::Answer& answer) {
+      QString why;
+      if (answer.result == SerialStore::Result::kDone && CheckSerial(answer.serial, &why)) {
+        request_.serial = answer.serial;
+      } else if (!ReadSerial(&request_.serial, &why)) {
+        exit_code_ = UsageError(why, request_.json);
+        QCoreApplication::exit(exit_code_);
+        return;
+      }
+      RunCommand();
+    });
+  }
+
+  void RunCommand() {
+    context_ = std::make_unique<CommandContext>(request_);
+    if (RestartsServer(*request_.command) && context_->RefuseInsideCooldown()) return;
+    request_.command->run(context_.get());
+  }
+
+  CommandRequest request_;
   int exit_code_ = kExitFailed;
+  QObject store_context_;
   std::unique_ptr<CommandContext> context_;
 };
 
@@ -213,8 +264,10 @@ int Main(int argc, char** argv) {
   InitLogging(QDir(ModuleDirectory()).filePath(QLatin1String(kCliLogFileName)), StateDirectory());
   AppConfig::Load(command_line);
 
+  // Without QUILLET_SERIAL the serial is looked up in the secret store once the loop runs.
   QString serial;
-  if (command->needs_serial && !ReadSerial(&serial, &why)) {
+  if (command->needs_serial && qEnvironmentVariableIsSet("QUILLET_SERIAL") &&
+      !ReadSerial(&serial, &why)) {
     ShutdownLogging();
     return UsageError(why, json);
   }

@@ -6,11 +6,13 @@
 #include "gui/config_save.h"
 #include "gui/modal_overlays.h"
 #include "gui/observable_controls.h"
+#include "gui/remembered_serial.h"
 #include "gui/save_hub.h"
 #include "gui/skin_controls.h"
 #include "gui/text_ids.h"
 #include "platform/host_link/open_url.h"
 #include "service/request_failure.h"
+#include "service/restart_record.h"
 #include "service/service_environment.h"
 #include "service/text_ids.h"
 #include "settings/catalogue.h"
@@ -39,7 +41,11 @@ constexpr const char* kOverlayNames[] = {"popwarning_layout", "common_loading",
 MainWindow::MainWindow() : MainWindow(Options{}) {}
 
 MainWindow::MainWindow(const Options& options)
-    : OstWindowBase(options.base), options_(options), cooldown_(options.wall_clock) {
+    : OstWindowBase(options.base),
+      options_(options),
+      cooldown_(options.wall_clock, options.restart_record_file.isEmpty()
+                                        ? DefaultRestartRecordPath()
+                                        : options.restart_record_file) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("MainWindow"));
   SelectServiceEnvironment(CommandLine::ForCurrentProcess(), AppConfig::Get());
@@ -83,6 +89,8 @@ void MainWindow::InitWindow() {
       new SettingsForm(this, &catalogue_items_, &world_options_, options_.settings_form);
   config_save_ = new ConfigSave(this, settings_form_, &world_options_);
   BindFeatureEvents();
+  remembered_serial_ = new RememberedSerial(this, token_edit_);
+  remembered_serial_->Start();
 
   content_tab_->setCurrentIndex(0);
   config_tab_->setCurrentIndex(0);
@@ -148,9 +156,9 @@ void MainWindow::BindFeatureEvents() {
 
 void MainWindow::SetTabOrder() {
   const char* const order[] = {
-      "token_edit",       "confirm_button",      "charge_button",      "refresh_memory_button",
+      "token_edit",       "remember_serial_check", "confirm_button",      "charge_button",      "refresh_memory_button",
       "reboot_btn",       "save_setting_button", "mode_normal_option", "mode_casual_option",
-      "mode_hard_option", "mode_custom_option",  "save_button",        "closebtn"};
+      "mode_hard_option", "mode_custom_option",  "save_button", "forget_serial_button", "closebtn"};
   QWidget* previous = nullptr;
   for (const char* name : order) {
     QWidget* next = FindControl(QString::fromLatin1(name));
@@ -184,6 +192,7 @@ void MainWindow::UpdateConfig() { config_save_->UpdateConfig(); }
 void MainWindow::UpdateLanguage(const QString& language) {
   OstWindowBase::UpdateLanguage(language);
   if (settings_form_) settings_form_->Retranslate(this->language());
+  if (remembered_serial_) remembered_serial_->Retranslate();
 }
 
 void MainWindow::ShowFloatingText(const QString& text_id) {

@@ -30,6 +30,7 @@ namespace quillet {
 class ConfigSave;
 class GradientRow;
 class ModalOverlays;
+class RememberedSerial;
 class SaveHub;
 
 class MainWindow : public OstWindowBase {
@@ -42,6 +43,9 @@ class MainWindow : public OstWindowBase {
   struct Options {
     OstWindowBase::Options base;
     RestartCooldown::Clock wall_clock;  // seconds since 1970; the system clock when empty
+    // The file that shares the time of the last restart with our other programs; the state
+    // folder's record when empty.
+    QString restart_record_file;
     int count_down_tick_ms = 1000;
     int toast_duration_ms = 5000;
     SettingsForm::Options settings_form;  // the import and export file choosers
@@ -105,6 +109,8 @@ class MainWindow : public OstWindowBase {
   void OnClickSave();
   void UpdateConfig();
   SettingsForm* settings_form() const { return settings_form_; }
+  // The remembered serial's check and forget button.
+  RememberedSerial* remembered_serial() const { return remembered_serial_; }
   ConfigSave* config_save() const { return config_save_; }
 
   void UpdateLanguage(const QString& language) override;
@@ -138,6 +144,7 @@ class MainWindow : public OstWindowBase {
   WorldOptionList world_options_;
   QList<EditItemModel> catalogue_items_;
   SettingsForm* settings_form_ = nullptr;
+  RememberedSerial* remembered_serial_ = nullptr;
   ConfigSave* config_save_ = nullptr;
 
   QStackedWidget* content_tab_ = nullptr;

@@ -2,6 +2,7 @@
 // count-down and the operation-result message.
 #include "base/ostler_thread.h"
 #include "gui/main_window.h"
+#include "gui/remembered_serial.h"
 #include "gui/skin_controls.h"
 #include "gui/skin_images.h"
 #include "gui/text_ids.h"
@@ -42,6 +43,7 @@ void MainWindow::OnConfirmClick() {
         confirm_button_->setEnabled(true);
         SetBusyStrip(false);
         if (ok) {
+          remembered_serial_->OnLoginSucceeded(Serial());
           content_tab_->setCurrentIndex(1);
           RefreshServerMemory();
           return;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,10 @@ class CliProcess : public ::testing::Test {
     return RunCli(QStringLiteral(QUILLET_CLI_PATH), arguments,
                   CliEnvironment(home_.path(), with_serial ? emulator_.serial() : QString()));
   }
+
+  // The next run stands for one more than three minutes after the last restart: the shared
+  // cool-down's record in the state folder goes.
+  void ForgetLastRestart() { QFile::remove(home_.filePath("state/quillet/last-restart")); }
 
   QTemporaryDir home_;
   SupplierEmulator emulator_;
@@ -102,6 +107,7 @@ TEST_F(CliProcess, RestartAndDeleteNeedYesWithoutATerminal) {
   EXPECT_EQ(restart.exit_code, 0) << restart.err.toStdString();
   EXPECT_EQ(restart.out.trimmed(),
             QStringLiteral("Server restart successful. Please try to reconnect in 5-10 minutes."));
+  ForgetLastRestart();
   const CliRun deleted =
       Cli({QStringLiteral("--yes"), QStringLiteral("saves"), QStringLiteral("delete")});
   EXPECT_EQ(deleted.exit_code, 0) << deleted.err.toStdString();
@@ -115,6 +121,7 @@ TEST_F(CliProcess, RestartAndDeleteNeedYesWithoutATerminal) {
 
   ASSERT_TRUE(emulator_.SetFault(QStringLiteral("ServerReboot"),
                                  Fault::ErrorCommon(409, QStringLiteral("Server busy"))));
+  ForgetLastRestart();
   const CliRun busy = Cli({QStringLiteral("--yes"), QStringLiteral("restart")});
   EXPECT_EQ(busy.exit_code, 1);
   EXPECT_EQ(busy.err.trimmed(), QStringLiteral("Server busy"));
@@ -207,6 +214,7 @@ TEST_F(CliProcess, RollbackRefusesAnAmbiguousNameAndTakesAnIndex) {
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(emulator_.Reset());
+    ForgetLastRestart();
     ASSERT_TRUE(emulator_.SetSaves({{QStringLiteral("Daily"), QStringLiteral("first")},
                                     {QStringLiteral("Weekly"), QStringLiteral("second")},
                                     {QStringLiteral("Daily"), QStringLiteral("third")}}));

@@ -51,6 +51,10 @@ class ConfigCommands : public ::testing::Test {
   }
 
   SupplierEmulator emulator_;
+  // The next run stands for one more than three minutes after the last restart: the shared
+  // cool-down's record in the state folder goes.
+  void ForgetLastRestart() { QFile::remove(home_.filePath("state/quillet/last-restart")); }
+
   QTemporaryDir temp_;
   QTemporaryDir home_;
   QString local_file_;  // in the state folder CliEnvironment gives
@@ -76,6 +80,7 @@ TEST_F(ConfigCommands, PresetsAreSentByteForByte) {
       {"HARD", "PalWorldSettings3.ini"},
   };
   for (const auto& [name, file] : cases) {
+    ForgetLastRestart();
     const CliRun run = Cli({"--yes", "config", "push", "--preset", name});
     EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.trimmed(),

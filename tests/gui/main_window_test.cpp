@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,7 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<MainWindow> MakeWindow(MainWindow::Options options) {
     options.base.link_to_host = options.base.host.has_value();
     options.wall_clock = [this] { return now_; };
+    options.restart_record_file = restart_record_.filePath(QStringLiteral("last-restart"));
     options.count_down_tick_ms = 30;
     options.toast_duration_ms = 300;
     auto window = std::make_unique<MainWindow>(options);
@@ -95,6 +97,7 @@ class MainWindowTest : public ::testing::Test {
 
   SupplierEmulator emulator_;
   qint64 now_ = 1'700'000'000;
+  QTemporaryDir restart_record_;  // this test's own record of the last restart
   std::unique_ptr<MainWindow> window_;
 };
 

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -51,6 +52,7 @@ class OverlayTest : public ::testing::Test {
     MainWindow::Options options;
     options.base.link_to_host = false;
     options.wall_clock = [this] { return now_; };
+    options.restart_record_file = restart_record_.filePath(QStringLiteral("last-restart"));
     options.count_down_tick_ms = 30;
     options.toast_duration_ms = 60000;  // a toast stays until the test has read it
     window_ = std::make_unique<MainWindow>(options);
@@ -99,6 +101,7 @@ class OverlayTest : public ::testing::Test {
 
   SupplierEmulator emulator_;
   qint64 now_ = 1'700'000'000;
+  QTemporaryDir restart_record_;  // this test's own record of the last restart
   std::unique_ptr<MainWindow> window_;
 };
 

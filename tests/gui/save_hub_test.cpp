@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
@@ -93,6 +94,7 @@ class SaveHubTest : public ::testing::Test {
     MainWindow::Options options;
     options.base.link_to_host = false;
     options.wall_clock = [this] { return now_; };
+    options.restart_record_file = restart_record_.filePath(QStringLiteral("last-restart"));
     options.count_down_tick_ms = 20;
     options.toast_duration_ms = 400;
     window_ = std::make_unique<MainWindow>(options);
@@ -222,6 +224,7 @@ class SaveHubTest : public ::testing::Test {
   QByteArray saved_state_;
   std::unique_ptr<OstlerThreadImpl> io_ = std::make_unique<OstlerThreadImpl>(OstlerThread::IO);
   qint64 now_ = 1'700'000'000;
+  QTemporaryDir restart_record_;  // this test's own record of the last restart
   std::unique_ptr<MainWindow> window_;
   QStringList picker_initial_;
   QString picker_answer_;

@@ -145,6 +145,7 @@ class SettingsFormTest : public ::testing::Test {
     MainWindow::Options options;
     options.base.link_to_host = false;
     options.wall_clock = [this] { return now_; };
+    options.restart_record_file = restart_record_.filePath(QStringLiteral("last-restart"));
     options.toast_duration_ms = 60000;  // a toast stays until the next one
     options.settings_form.choose_import_file = [this](QWidget*) { return import_path_; };
     options.settings_form.choose_export_file = [this](QWidget*) { return export_path_; };
@@ -219,6 +220,7 @@ class SettingsFormTest : public ::testing::Test {
   QString import_path_;
   QString export_path_;
   qint64 now_ = 1'700'000'000;
+  QTemporaryDir restart_record_;  // this test's own record of the last restart
   std::unique_ptr<MainWindow> window_;
 };
 

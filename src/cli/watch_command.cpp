@@ -1,0 +1,191 @@
+#include "cli/watch_command.h"
+
+#include "base/ostler_thread.h"
+#include "cli/switch_values.h"
+#include "service/load_watch.h"
+#include "service/reply_models.h"
+#include "service/server_load.h"
+#include "service/text_ids.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
+
+namespace quillet::cli {
+namespace {
+
+constexpr int kDefaultIntervalSeconds = 60;
+constexpr int kMaxIntervalSeconds = 24 * 60 * 60;
+// How often the watch looks whether Ctrl+C was pressed.
+constexpr int kInterruptPollMs = 100;
+
+void PrintLine(const QString& text) {
+  const QByteArray bytes = text.toUtf8() + '\n';
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+  std::fflush(stdout);
+}
+
+// The watch, living on the main thread as a child of the command's context.
+class LoadWatcher : public QObject {
+ public:
+  LoadWatcher(CommandContext* context, int interval_seconds, std::optional<int> restart_above)
+      : QObject(context),
+        context_(context),
+        watch_(restart_above),
+        restart_above_(restart_above),
+        interrupted_(std::make_shared<std::atomic<bool>>(false)) {
+    next_check_.setSingleShot(true);
+    next_check_.setInterval(interval_seconds * 1000);
+    connect(&next_check_, &QTimer::timeout, this, [this] { Check(); });
+    interrupt_poll_.setInterval(kInterruptPollMs);
+    connect(&interrupt_poll_, &QTimer::timeout, this, [this] {
+      if (interrupted_->load()) Stop();
+    });
+    CancelOnInterrupt(interrupted_);
+    interrupt_poll_.start();
+  }
+
+  void Check() {
+    auto request = ServiceRequest(context_, ServiceEndpoint::ServerMemory);
+    const bool started = request->DoJsonRequestAsync<MemoryResponse>(
+        std::make_shared<MemoryResponse>(),
+        BindWeak(this, [this](bool ok, std::shared_ptr<MemoryResponse> reply) {
+          OnReading(ok && reply->memory_percent <= 100 ? std::optional<int>(reply->memory_percent)
+                                                       : std::nullopt);
+        }));
+    if (!started) OnReading(std::nullopt);
+  }
+
+ private:
+  void OnReading(std::optional<int> percent) {
+    const LoadWatch::Step step = watch_.Next(percent);
+    if (step.changed) PrintReading(percent);
+    if (step.restart_due) {
+      watch_.StartOver();
+      const QString why = QStringLiteral("The load stayed above %1% for %2 checks.")
+                              .arg(*restart_above_)
+                              .arg(LoadWatch::kChecksAboveBeforeRestart);
+      if (!context_->cooldown().Allowed()) {
+        PrintEvent(why + QLatin1Char(' ') + Text(text_ids::kErrServerStarting), false);
+      } else {
+        PrintEvent(why + QStringLiteral(" Restarting the server."), false);
+        return Restart();
+      }
+    }
+    ScheduleNext();
+  }
+
+  void Restart() {
+    restarting_ = true;
+    auto request = ServiceRequest(context_, ServiceEndpoint::ServerReboot);
+    const bool started =
+        request->DoRequestAsync(BindWeak(this, [this, request](bool ok, const std::string* body) {
+          OnRestartAnswer(ok, ok ? QString() : FailureText(*request, body ? *body : ""),
+                          request->last_failure());
+        }));
+    if (!started) OnRestartAnswer(false, Text("res_err_server_conn"), TransferFailure::kOther);
+  }
+
+  void OnRestartAnswer(bool ok, const QString& failure_text, TransferFailure failure) {
+    restarting_ = false;
+    // A request that went out completely but got no answer may have restarted the server.
+    if (ok || failure == TransferFailure::kNoAnswerInTime) context_->cooldown().Mark();
+    PrintEvent(ok ? Text(text_ids::kConnServerOk) : failure_text, ok);
+    ++restarts_;
+    if (interrupted_->load()) return Stop();
+    ScheduleNext();
+  }
+
+  void ScheduleNext() {
+    if (interrupted_->load()) return Stop();
+    next_check_.start();
+  }
+
+  void Stop() {
+    if (restarting_) return;  // the restart's answer is awaited first
+    next_check_.stop();
+    interrupt_poll_.stop();
+    CommandOutcome outcome = Outcome(kExitOk, QStringLiteral("Watch ended."));
+    outcome.message_is_note = true;
+    outcome.data.insert(QStringLiteral("restarts"), restarts_);
+    context_->Finish(outcome);
+  }
+
+  QString Now() const {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  }
+
+  void PrintReading(std::optional<int> percent) {
+    const ServerLoad load = ServerLoadFor(percent.value_or(kMissingMemoryPercent));
+    if (!context_->json()) return PrintLine(Now() + QStringLiteral("  ") + Show(load.message));
+    QJsonObject object{{QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODate)},
+                       {QStringLiteral("load_level"), load.level},
+                       {QStringLiteral("message"), Show(load.message)}};
+    if (percent) object.insert(QStringLiteral("memory_percent"), *percent);
+    PrintLine(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+  }
+
+  void PrintEvent(const QString& text, bool restarted) {
+    if (!context_->json()) return PrintLine(Now() + QStringLiteral("  ") + text);
+    const QJsonObject object{
+        {QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODate)},
+        {QStringLiteral("event"), text},
+        {QStringLiteral("restarted"), restarted}};
+    PrintLine(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+  }
+
+  CommandContext* context_;
+  LoadWatch watch_;
+  std::optional<int> restart_above_;
+  std::shared_ptr<std::atomic<bool>> interrupted_;
+  QTimer next_check_;
+  QTimer interrupt_poll_;
+  bool restarting_ = false;
+  int restarts_ = 0;
+};
+
+// A whole number from `text` within [low, high], or nothing.
+std::optional<int> NumberIn(const QString& text, int low, int high) {
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  if (!ok || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+void RunWatch(CommandContext* context) {
+  const auto usage = [context](const QString& why) { context->Finish(Outcome(kExitUsage, why)); };
+  const SwitchValues values =
+      ReadSwitchValues({QStringLiteral("interval"), QStringLiteral("restart-above")});
+  if (!values.error.isEmpty()) return usage(values.error);
+  if (!OnlySwitchValues(context->arguments(), values))
+    return usage(
+        QStringLiteral("Usage: status --watch [--interval SECONDS] "
+                       "[--restart-above PERCENT --yes]"));
+  int interval = kDefaultIntervalSeconds;
+  if (values.Has(QStringLiteral("interval"))) {
+    const auto parsed = NumberIn(values.Value(QStringLiteral("interval")), 1, kMaxIntervalSeconds);
+    if (!parsed)
+      return usage(
+          QStringLiteral("--interval takes whole seconds from 1 to %1.").arg(kMaxIntervalSeconds));
+    interval = *parsed;
+  }
+  std::optional<int> restart_above;
+  if (values.Has(QStringLiteral("restart-above"))) {
+    restart_above = NumberIn(values.Value(QStringLiteral("restart-above")), 1, 99);
+    if (!restart_above)
+      return usage(QStringLiteral("--restart-above takes a percentage from 1 to 99."));
+    if (!context->assume_yes())
+      return usage(QStringLiteral(
+          "--restart-above restarts the server without asking; pass --yes as well."));
+  }
+  auto* watcher = new LoadWatcher(context, interval, restart_above);
+  watcher->Check();
+}
+
+}  // namespace quillet::cli

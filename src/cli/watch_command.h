@@ -1,0 +1,16 @@
+// quillet-cli status --watch: reads the server's memory load every --interval seconds and prints
+// it each time it changes, with the time; with --restart-above PERCENT --yes it restarts the
+// server once the load has stayed above PERCENT for three checks in a row, never inside the shared
+// restart cool-down. Ctrl+C ends it with exit code 0 (after a restart request that is out has
+// been answered). Main thread.
+#pragma once
+
+#include "cli/cli_common.h"
+
+namespace quillet::cli {
+
+// Checks the watch switches and runs the watch until Ctrl+C; finishes `context` at once with a
+// usage error when a switch is wrong.
+void RunWatch(CommandContext* context);
+
+}  // namespace quillet::cli

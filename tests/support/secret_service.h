@@ -1,0 +1,46 @@
+// A private Secret Service for tests: a D-Bus session daemon of its own (its configuration and
+// socket in the test's folder, no service activation) with gnome-keyring-daemon started in it,
+// its login keyring created and unlocked with a test password in the test's own data folder.
+// Never the user's session bus or keyrings. Test thread only; the destructor stops both
+// processes. A test without any store points DBUS_SESSION_BUS_ADDRESS at NoBusAddress().
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace quillet::test {
+
+class SecretService {
+ public:
+  // `folder`: a private folder of the test; the bus socket, HOME, XDG_DATA_HOME and
+  // XDG_RUNTIME_DIR of the keyring daemon are made under it.
+  explicit SecretService(const QString& folder);
+  ~SecretService();
+  SecretService(const SecretService&) = delete;
+  SecretService& operator=(const SecretService&) = delete;
+
+  bool started() const { return keyring_pid_ > 0; }
+  QString error() const { return error_; }
+  QString bus_address() const { return bus_address_; }
+  // Makes `environment` use this store (and no other session bus).
+  void AddTo(QProcessEnvironment* environment) const;
+  // Points this process at the store, for code under test that runs in the test process (the
+  // window); puts the old value back in the destructor.
+  void UseInThisProcess();
+
+  // A session bus address where no bus listens.
+  static QString NoBusAddress(const QString& folder);
+
+ private:
+  bool Start();
+
+  QString folder_;
+  QString bus_address_;
+  qint64 bus_pid_ = 0;
+  qint64 keyring_pid_ = 0;
+  QString error_;
+  bool changed_process_ = false;
+  QByteArray old_address_;
+};
+
+}  // namespace quillet::test
