@@ -155,10 +155,20 @@ void MainWindow::BindFeatureEvents() {
 }
 
 void MainWindow::SetTabOrder() {
-  const char* const order[] = {
-      "token_edit",       "remember_serial_check", "confirm_button",      "charge_button",      "refresh_memory_button",
-      "reboot_btn",       "save_setting_button", "mode_normal_option", "mode_casual_option",
-      "mode_hard_option", "mode_custom_option",  "save_button", "forget_serial_button", "closebtn"};
+  const char* const order[] = {"token_edit",
+                               "remember_serial_check",
+                               "confirm_button",
+                               "charge_button",
+                               "refresh_memory_button",
+                               "reboot_btn",
+                               "save_setting_button",
+                               "mode_normal_option",
+                               "mode_casual_option",
+                               "mode_hard_option",
+                               "mode_custom_option",
+                               "save_button",
+                               "forget_serial_button",
+                               "closebtn"};
   QWidget* previous = nullptr;
   for (const char* name : order) {
     QWidget* next = FindControl(QString::fromLatin1(name));

@@ -60,10 +60,9 @@ void RememberedSerial::ShowStore(bool available, const QString& why) {
 
 void RememberedSerial::Retranslate() {
   remember_check_->setToolTip(
-      store_available_
-          ? QString()
-          : FillStringPlaceholders(LanguageText(QLatin1String(kNoStoreTextId)),
-                                   {unavailable_reason_}));
+      store_available_ ? QString()
+                       : FillStringPlaceholders(LanguageText(QLatin1String(kNoStoreTextId)),
+                                                {unavailable_reason_}));
 }
 
 void RememberedSerial::OnLoginSucceeded(const QString& serial) {
@@ -83,8 +82,8 @@ void RememberedSerial::Forget() {
   SerialStore::Forget(this, [this](const SerialStore::Answer& answer) {
     forget_button_->setEnabled(true);
     if (answer.result == SerialStore::Result::kUnavailable) {
-      window_->ShowFloatingText(UserMessage::FromServer(FillStringPlaceholders(
-          LanguageText(QLatin1String(kNoStoreTextId)), {answer.error})));
+      window_->ShowFloatingText(UserMessage::FromServer(
+          FillStringPlaceholders(LanguageText(QLatin1String(kNoStoreTextId)), {answer.error})));
       return;
     }
     forget_button_->hide();
