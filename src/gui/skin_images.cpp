@@ -1,5 +1,6 @@
 #include "gui/skin_images.h"
 
+#include "platform/paths.h"
 #include "skin/skin_files.h"
 
 #include <QDebug>
@@ -8,8 +9,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSvgRenderer>
-#include <QTemporaryDir>
 #include <QWidget>
 
 namespace quillet {
@@ -26,10 +27,21 @@ QByteArray ReadPicture(const QString& name, QString* found_name) {
   return QByteArray();
 }
 
-// Files for the style sheet's pictures; they live as long as the process.
-QTemporaryDir& PictureFolder() {
-  static QTemporaryDir* folder = new QTemporaryDir;
-  return *folder;
+// Files for the style sheet's pictures: a private folder in the user's cache folder, written anew
+// at each start (never the shared temp folder, and nothing left behind there). Empty when it
+// cannot be had; the style sheet then goes without pictures.
+QString PictureFolder() {
+  static const QString folder = [] {
+    QString error;
+    const QString work = PrivateWorkFolder(&error);
+    const QString pictures = work.isEmpty() ? QString() : work + QStringLiteral("/skin-pictures");
+    if (pictures.isEmpty() || !EnsurePrivateFolder(pictures, &error)) {
+      qWarning().noquote() << "No folder for the skin's pictures:" << error;
+      return QString();
+    }
+    return pictures;
+  }();
+  return folder;
 }
 
 }  // namespace
@@ -70,16 +82,19 @@ void ApplySkinImages(QWidget* root) {
 QString SkinStyleSheet() {
   QString sheet = QString::fromUtf8(ReadSkinFile(QStringLiteral("style.qss")));
   static const QRegularExpression address(QStringLiteral("url\\(skin:([^)]+)\\)"));
-  QTemporaryDir& folder = PictureFolder();
+  const QString folder = PictureFolder();
+  if (folder.isEmpty()) return sheet;
   QRegularExpressionMatchIterator it = address.globalMatch(sheet);
   QStringList names;
   while (it.hasNext()) names << it.next().captured(1).trimmed();
   names.removeDuplicates();
   for (const QString& name : names) {
     const QByteArray bytes = ReadSkinFile(name);
-    const QString path = folder.filePath(QString(name).replace(QLatin1Char('/'), QLatin1Char('_')));
-    QFile file(path);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    const QString path =
+        QDir(folder).filePath(QString(name).replace(QLatin1Char('/'), QLatin1Char('_')));
+    QSaveFile file(path);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+        !file.commit()) {
       qWarning().noquote() << "Skin picture missing:" << name;
       continue;
     }
