@@ -102,7 +102,7 @@ void RunRestart(CommandContext* context) {
   const bool started = request->DoRequestAsync(
       BindWeak(context, [context, request](bool ok, const std::string* body) {
         context->Finish(ok ? Outcome(kExitOk, Text(text_ids::kConnServerOk))
-                           : Outcome(kExitFailed, FailureText(*request, *body)));
+                           : FailureOutcome(*request, *body));
       }));
   FinishUnlessStarted(context, started);
 }

@@ -94,7 +94,8 @@ void CommandContext::Finish(CommandOutcome outcome) {
   if (finished_) return;
   finished_ = true;
   exit_code_ = outcome.exit_code;
-  if (exit_code_ == kExitOk && RestartsServer(command())) cooldown_.Mark();
+  if ((exit_code_ == kExitOk || outcome.supplier_may_have_acted) && RestartsServer(command()))
+    cooldown_.Mark();
   QString name = QString::fromLatin1(command().verb);
   if (command().group[0] != '\0')
     name = QString::fromLatin1(command().group) + QLatin1Char(' ') + name;
@@ -126,6 +127,12 @@ void PrintStillWaiting() { WriteLine(stderr, Text(text_ids::kWaitingForAnswer));
 
 QString FailureText(const EasyHttpRequest& request, const std::string& body) {
   return Show(RequestFailureMessage(body, request.last_failure()));
+}
+
+CommandOutcome FailureOutcome(const EasyHttpRequest& request, const std::string& body) {
+  CommandOutcome outcome = Outcome(kExitFailed, FailureText(request, body));
+  outcome.supplier_may_have_acted = request.last_failure() == TransferFailure::kNoAnswerInTime;
+  return outcome;
 }
 
 void FinishUnlessStarted(CommandContext* context, bool started) {

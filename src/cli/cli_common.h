@@ -27,6 +27,9 @@ struct CommandOutcome {
   QStringList lines;             // plain output (one save name a line)
   QJsonObject data;              // extra fields for --json
   bool message_is_note = false;  // goes to stderr so that stdout holds only `lines`
+  // The request reached the supplier but its answer did not come in time: it may have acted, so a
+  // restarting command starts the cool-down as a success does.
+  bool supplier_may_have_acted = false;
 };
 
 class CommandContext;
@@ -105,6 +108,8 @@ void PrintStillWaiting();
 // What a failed call shows: the server's message, or that no answer came in time after the
 // request went out (the supplier may still have acted), or the connection failure text.
 QString FailureText(const EasyHttpRequest& request, const std::string& body);
+// A failed outcome with FailureText, marked when the supplier may still have acted.
+CommandOutcome FailureOutcome(const EasyHttpRequest& request, const std::string& body);
 
 // A call that could not be started fails like a call that found no server.
 void FinishUnlessStarted(CommandContext* context, bool started);

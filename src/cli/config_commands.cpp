@@ -105,8 +105,8 @@ void Send(CommandContext* context, const QString& settings_text, QJsonObject dat
   auto request = ServiceRequest(context, ServiceEndpoint::ConfigUpdate, settings_text);
   const bool started = request->DoRequestAsync(
       BindWeak(context, [context, request, data](bool ok, const std::string* body) {
-        CommandOutcome outcome = ok ? Outcome(kExitOk, Text(kUpdateConfigOk))
-                                    : Outcome(kExitFailed, FailureText(*request, *body));
+        CommandOutcome outcome =
+            ok ? Outcome(kExitOk, Text(kUpdateConfigOk)) : FailureOutcome(*request, *body);
         outcome.data = data;
         context->Finish(outcome);
       }));

@@ -140,9 +140,12 @@ void RunRollback(CommandContext* context) {
         std::make_shared<SavedGameResponse>(),
         BindWeak(context, [context, request](bool ok, std::shared_ptr<SavedGameResponse>) {
           const bool no_answer = request->last_failure() == TransferFailure::kNoAnswerInTime;
-          context->Finish(ok ? Outcome(kExitOk, Text(text_ids::kOpServerSuccess))
-                             : Outcome(kExitFailed, Text(no_answer ? text_ids::kErrNoAnswer
-                                                                   : text_ids::kOpServerFailed)));
+          CommandOutcome outcome =
+              ok ? Outcome(kExitOk, Text(text_ids::kOpServerSuccess))
+                 : Outcome(kExitFailed,
+                           Text(no_answer ? text_ids::kErrNoAnswer : text_ids::kOpServerFailed));
+          outcome.supplier_may_have_acted = no_answer;
+          context->Finish(outcome);
         }));
     if (!started) context->Finish(Outcome(kExitFailed, Text(text_ids::kOpServerFailed)));
   });
@@ -155,7 +158,7 @@ void RunDelete(CommandContext* context) {
   const bool started = request->DoRequestAsync(
       BindWeak(context, [context, request](bool ok, const std::string* body) {
         context->Finish(ok ? Outcome(kExitOk, Text(text_ids::kDeleteSaveSuccess))
-                           : Outcome(kExitFailed, FailureText(*request, *body)));
+                           : FailureOutcome(*request, *body));
       }));
   FinishUnlessStarted(context, started);
 }

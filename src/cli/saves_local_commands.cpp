@@ -272,6 +272,8 @@ void RunUpload(CommandContext* context) {
           outcome.data.insert(QStringLiteral("cancelled"), true);
         } else if (!done.error_text.isEmpty()) {
           outcome = Outcome(kExitFailed, Text(done.error_text.toLatin1().constData()));
+          outcome.supplier_may_have_acted =
+              done.error_text == QLatin1String(text_ids::kErrNoAnswer);
         } else {
           outcome = Outcome(kExitFailed, Text(text_ids::kOpServerFailed));
           outcome.data.insert(QStringLiteral("status"), done.status);

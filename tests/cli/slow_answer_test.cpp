@@ -26,6 +26,7 @@ using test::SupplierEmulator;
 
 const QString kStillWaiting = QStringLiteral("Still waiting for the supplier's answer...");
 const QString kNoAnswer = QStringLiteral("The supplier did not answer in time.");
+const QString kRestarting = QStringLiteral("The server is currently restarting.");
 
 class SlowAnswerCli : public ::testing::Test {
  protected:
@@ -145,6 +146,12 @@ TEST_F(SlowAnswerCli, AnAnswerLaterThanItsOwnWaitFailsWithItsOwnText) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(run.err.contains(kNoAnswer)) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    if (QLatin1String(c.endpoint) == QLatin1String("ServerReboot")) {
+      // The restart went out whole, so the supplier may have acted: the cool-down holds.
+      const CliRun again = Cli(c.arguments, folder.path());
+      EXPECT_EQ(again.exit_code, 1);
+      EXPECT_TRUE(again.err.contains(kRestarting)) << again.err.toStdString();
+    }
   }
 
   // A malformed wait is a warning, and the default (minutes) holds: the late restart succeeds.
