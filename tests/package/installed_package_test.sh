@@ -194,6 +194,8 @@ geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "596x700" ] || fail "geometry $geometry"
 # The close button sits at 548,20 (28 x 28) in the window.
 xdotool mousemove --window "$window" 562 34 click 1
+for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then kill "$pid"; fail "the close button did not end the program"; fi
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "the window program ended with $status"
@@ -221,7 +223,7 @@ if ! wait_for test -S "$home/runtime/quillet_class.sock"; then
 fi
 kill -0 "$window" || fail "the Wayland window ended: $(cat "$home/wayland.out")"
 second=0
-run env WAYLAND_DISPLAY=quillet-wayland QT_QPA_PLATFORM=wayland quillet || second=$?
+run env WAYLAND_DISPLAY=quillet-wayland QT_QPA_PLATFORM=wayland timeout 60 quillet || second=$?
 kill "$window" "$weston" 2>/dev/null || true
 wait "$window" 2>/dev/null || true
 wait "$weston" 2>/dev/null || true
