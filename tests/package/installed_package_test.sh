@@ -82,7 +82,23 @@ for page in quillet quillet-cli; do
   [ -z "$warnings" ] || fail "man $page: $warnings"
   grep -q "quillet $version" "$root/usr/share/man/man1/$page.1" || fail "man $page lacks $version"
 done
-check "manual pages render without warnings"
+# Every command of the help is an entry of the manual page, and every switch is named there.
+man_covers() {
+  local page=$1 program=$2 rendered help
+  rendered=$(MANWIDTH=200 man -l "$root/usr/share/man/man1/$page.1" 2>/dev/null | sed "s/.\x08//g")
+  help=$("$root/usr/bin/$program" --help)
+  while read -r command; do
+    [ -z "$command" ] || grep -Eq "^       $command( |$)" <<<"$rendered" ||
+      fail "man $page has no entry for '$command'"
+  done < <(sed -n '/^Commands:/,/^$/p' <<<"$help" |
+    sed -n 's/^  \([a-z]\+\)\( [a-z]\+\)\?\( .*\)\?$/\1\2/p' | sort -u)
+  while read -r switch; do
+    grep -q -- "$switch" <<<"$rendered" || fail "man $page does not name $switch"
+  done < <(sed -n '/^Switches:/,/^$/p' <<<"$help" | grep -o -- '^  --[a-z-]*')
+}
+man_covers quillet quillet
+man_covers quillet-cli quillet-cli
+check "manual pages render without warnings and name every command and switch"
 
 # The bash completion offers exactly the commands quillet-cli's help lists, and the presets. Both
 # completions ask the quillet-cli they complete for its help, found on the PATH.
