@@ -1,6 +1,6 @@
 #include "gui/window_rules.h"
 
-#include "platform/host_link/host_language.h"
+#include "platform/language_code.h"
 
 #include <QtMath>
 

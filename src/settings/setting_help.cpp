@@ -1,5 +1,6 @@
 #include "settings/setting_help.h"
 
+#include "platform/language_code.h"
 #include "skin/skin_files.h"
 
 #include <QDebug>
@@ -11,21 +12,6 @@ namespace quillet {
 namespace {
 
 constexpr char kEnglish[] = "en";
-// Longer than any language code in use; a longer text is not a code.
-constexpr qsizetype kMaxLanguageCodeLength = 32;
-
-// A language code is letters, digits, "-" and "_" only, so that it can never name a file
-// outside the help files (the skin file reader falls back to disk files).
-bool IsLanguageCode(const QString& language) {
-  if (language.isEmpty() || language.size() > kMaxLanguageCodeLength) return false;
-  for (const QChar c : language) {
-    const char16_t u = c.unicode();
-    const bool letter_or_digit =
-        (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
-    if (!letter_or_digit && u != u'-' && u != u'_') return false;
-  }
-  return true;
-}
 
 // Adds the texts of one help file over those in `texts`. A text is shown on one line, so line
 // breaks and runs of white space become single spaces; empty texts and non-text values are

@@ -51,6 +51,7 @@ namespace {
 using test::CliRun;
 using test::Fault;
 using test::SupplierEmulator;
+using testing::SaveFileBytes;
 
 // Characters that change under percent-encoding and base64 alignment, so that each form differs.
 const QString kSerial = QStringLiteral("SCAN+7Q3Z/serial=K9W2");
@@ -93,15 +94,6 @@ mode_t ModeOf(const QString& path) {
   struct stat status {};
   if (::stat(QFile::encodeName(path).constData(), &status) != 0) return 0;
   return status.st_mode & 07777;
-}
-
-// A file as the game writes it: the two lengths, the magic "PlZ" and the save type, then data.
-QByteArray SaveFileBytes(qint64 size, quint32 seed) {
-  QByteArray head(12, '\0');
-  qToLittleEndian<quint32>(static_cast<quint32>(size), head.data());
-  qToLittleEndian<quint32>(static_cast<quint32>(size), head.data() + 4);
-  head.replace(8, 4, QByteArrayLiteral("PlZ1"));
-  return head + testing::RandomBytes(size, seed);
 }
 
 SupplierEmulator::Options EmulatorWithSerial() {

@@ -40,6 +40,7 @@ namespace {
 using test::Fault;
 using test::SavedGame;
 using test::SupplierEmulator;
+using testing::SaveFileBytes;
 
 bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 15000) {
   return test::WaitUntil(condition, timeout_ms);
@@ -52,15 +53,6 @@ const QString kOpFailed = "Operation failed, please check server status and try 
 const QString kAddSaveFailed =
     "Adding failed, please check the archive directory and Players folder.";
 const QString kCancelled = "Upload cancelled. The server's archive was not changed.";
-
-// A file as the game writes it: the two lengths, the magic "PlZ" and the save type, then data.
-QByteArray SaveFileBytes(qint64 size, quint32 seed) {
-  QByteArray head(12, '\0');
-  qToLittleEndian<quint32>(static_cast<quint32>(size), head.data());
-  qToLittleEndian<quint32>(static_cast<quint32>(size), head.data() + 4);
-  head.replace(8, 4, QByteArrayLiteral("PlZ1"));
-  return head + testing::RandomBytes(size, seed);
-}
 
 class SaveHubTest : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QtEndian>
 
 namespace quillet::testing {
 
@@ -37,6 +38,14 @@ QByteArray RandomBytes(qint64 size, quint32 seed) {
       bytes[i + j] = static_cast<char>(word >> (8 * j));
   }
   return bytes;
+}
+
+QByteArray SaveFileBytes(qint64 size, quint32 seed) {
+  QByteArray head(12, '\0');
+  qToLittleEndian<quint32>(static_cast<quint32>(size), head.data());
+  qToLittleEndian<quint32>(static_cast<quint32>(size), head.data() + 4);
+  head.replace(8, 4, QByteArrayLiteral("PlZ1"));
+  return head + RandomBytes(size, seed);
 }
 
 QByteArray TextBytes(qint64 size) {

@@ -26,5 +26,8 @@ class FileTree {
 QByteArray RandomBytes(qint64 size, quint32 seed);
 // Bytes that compress well (repeated text with some variation).
 QByteArray TextBytes(qint64 size);
+// A .sav as the game writes it: the two lengths, the magic "PlZ" and the save type, then `size`
+// bytes that do not compress.
+QByteArray SaveFileBytes(qint64 size, quint32 seed);
 
 }  // namespace quillet::testing

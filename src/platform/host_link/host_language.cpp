@@ -1,5 +1,7 @@
 #include "platform/host_link/host_language.h"
 
+#include "platform/language_code.h"
+
 #include <array>
 #include <utility>
 
@@ -14,17 +16,6 @@ constexpr std::array<std::pair<const char*, const char*>, 20> kHostLanguages{{
     {"ar-sa", "ar"},    {"it-it", "it"}, {"nl-nl", "nl"}, {"fil-ph", "fil"}, {"zh-tw", "zh-tw"},
 }};
 }  // namespace
-
-bool IsLanguageCode(const QString& text) {
-  if (text.isEmpty() || text.size() > 16) return false;
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    const bool ascii_alnum =
-        (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
-    if (!ascii_alnum && u != u'-' && u != u'_') return false;
-  }
-  return true;
-}
 
 QString HostLanguageName(const QString& host_code) {
   if (!IsLanguageCode(host_code)) return QStringLiteral("en");

@@ -10,7 +10,4 @@ namespace quillet {
 // code is used unchanged. An empty code, or one that is no language code, gives "en".
 QString HostLanguageName(const QString& host_code);
 
-// A language code names a table, never a path: 1 to 16 ASCII letters, digits, "-" and "_".
-bool IsLanguageCode(const QString& text);
-
 }  // namespace quillet
