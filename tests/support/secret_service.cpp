@@ -53,7 +53,9 @@ QString SecretService::NoBusAddress(const QString& folder) {
 
 bool SecretService::Start() {
   const QDir dir(folder_);
-  for (const char* name : {"bus", "keyring-home", "keyring-data", "keyring-runtime"}) {
+  // Short names: the bus and the keyring's control socket live below these, and a socket address
+  // holds at most 107 bytes wherever the build folder is (the keyring cuts a longer one short).
+  for (const char* name : {"bus", "kh", "kd", "kr"}) {
     if (!dir.mkpath(QLatin1String(name)) ||
         !QFile::setPermissions(dir.filePath(QLatin1String(name)), QFileDevice::ReadOwner |
                                                                       QFileDevice::WriteOwner |
@@ -89,10 +91,9 @@ bool SecretService::Start() {
 
   QProcessEnvironment environment;
   environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-  environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("keyring-home")));
-  environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("keyring-data")));
-  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
-                     dir.filePath(QStringLiteral("keyring-runtime")));
+  environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("kh")));
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("kd")));
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("kr")));
   environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_address_);
   // The daemon forks; it reads the password that creates and unlocks the login keyring first.
   QProcess keyring;
