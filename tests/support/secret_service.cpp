@@ -2,11 +2,13 @@
 
 #include "support/bounded_wait.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <signal.h>
 
@@ -16,14 +18,19 @@ namespace {
 constexpr char kTestPassword[] = "quillet-test-keyring-password";
 constexpr int kStartWaitMs = 20000;
 
-// A session bus that listens in `socket_folder` only and activates nothing.
-QByteArray BusConfiguration(const QString& socket_folder) {
+// A session bus that listens on an abstract socket of its own and activates nothing. Abstract:
+// a socket file in the test's folder would have to fit a socket address (107 bytes) wherever the
+// checkout is; EXTERNAL authentication still admits only this user.
+QByteArray BusConfiguration() {
+  const QString name = QStringLiteral("quillet-test-bus-%1-%2")
+                           .arg(QCoreApplication::applicationPid())
+                           .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
   return QStringLiteral(
              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
              "<busconfig>\n"
              "  <type>session</type>\n"
-             "  <listen>unix:dir=%1</listen>\n"
+             "  <listen>unix:abstract=%1</listen>\n"
              "  <auth>EXTERNAL</auth>\n"
              "  <policy context=\"default\">\n"
              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
@@ -31,7 +38,7 @@ QByteArray BusConfiguration(const QString& socket_folder) {
              "    <allow own=\"*\"/>\n"
              "  </policy>\n"
              "</busconfig>\n")
-      .arg(socket_folder)
+      .arg(name)
       .toUtf8();
 }
 
@@ -53,8 +60,8 @@ QString SecretService::NoBusAddress(const QString& folder) {
 
 bool SecretService::Start() {
   const QDir dir(folder_);
-  // Short names: the bus and the keyring's control socket live below these, and a socket address
-  // holds at most 107 bytes wherever the build folder is (the keyring cuts a longer one short).
+  // Short names: the keyring's control socket lives below these, and a socket address holds at
+  // most 107 bytes wherever the build folder is (the keyring cuts a longer one short).
   for (const char* name : {"bus", "kh", "kd", "kr"}) {
     if (!dir.mkpath(QLatin1String(name)) ||
         !QFile::setPermissions(dir.filePath(QLatin1String(name)), QFileDevice::ReadOwner |
@@ -65,8 +72,7 @@ bool SecretService::Start() {
     }
   }
   QFile config(dir.filePath(QStringLiteral("bus/session.conf")));
-  if (!config.open(QIODevice::WriteOnly) ||
-      config.write(BusConfiguration(dir.filePath(QStringLiteral("bus")))) < 0) {
+  if (!config.open(QIODevice::WriteOnly) || config.write(BusConfiguration()) < 0) {
     error_ = QStringLiteral("cannot write the bus configuration");
     return false;
   }

@@ -1,6 +1,6 @@
-// A private Secret Service for tests: a D-Bus session daemon of its own (its configuration and
-// socket in the test's folder, no service activation) with gnome-keyring-daemon started in it,
-// its login keyring created and unlocked with a test password in the test's own data folder.
+// A private Secret Service for tests: a D-Bus session daemon of its own (its configuration in the
+// test's folder, an abstract socket, no service activation) with gnome-keyring-daemon started in
+// it, its login keyring created and unlocked with a test password in the test's own data folder.
 // Never the user's session bus or keyrings. Test thread only; the destructor stops both
 // processes. A test without any store points DBUS_SESSION_BUS_ADDRESS at NoBusAddress().
 #pragma once
