@@ -86,13 +86,14 @@ bool VirtualDisplay::StartUnderXvfb(const QString& program, const QStringList& a
   }
   const QString ready_file = root_.filePath(QStringLiteral("display"));
   const QString auth_file = root_.filePath(QStringLiteral("Xauthority"));
-  // The command writes its process id and display once the X server is up, then becomes the
-  // program.
+  // The command checks that the display answers with this run's cookie, writes its process id and
+  // display, then becomes the program.
   const QString command = QStringLiteral(
-      "ready=$1; shift; printf '%s %s\\n' \"$$\" \"$DISPLAY\" > \"$ready.part\" && "
+      "ready=$1; shift; xdpyinfo >/dev/null 2>&1 || exit 97; "
+      "printf '%s %s\\n' \"$$\" \"$DISPLAY\" > \"$ready.part\" && "
       "mv \"$ready.part\" \"$ready\" && exec \"$@\"");
-  // Two xvfb-run -a started at the same moment may pick the same display; the loser fails to
-  // start its server and is tried again.
+  // Two xvfb-run -a started at the same moment may pick the same display: the loser's server does
+  // not start, or its command finds the display is another run's; either way it is tried again.
   for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
     QFile::remove(ready_file);
     xvfb_run_ = std::make_unique<QProcess>();
