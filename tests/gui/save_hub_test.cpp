@@ -11,6 +11,7 @@
 #include "saves/file_tree.h"
 #include "saves/save_archive.h"
 #include "saves/save_detection.h"
+#include "service/restart_record.h"
 #include "skin/embedded_skin.h"
 #include "skin/language_table.h"
 #include "skin/skin_files.h"
@@ -546,7 +547,6 @@ TEST_F(SaveHubTest, RefusedUploadsAndPackingFailureShowTheirTextWithoutCooldown)
       {Fault::ErrorCommon(500, "disk full"), "an error status"},
       {Fault::Body(200, R"({"success":0})"), "success 0"},
       {Fault::Body(200, "<html>ok</html>"), "a body that is not an UploadResponse"},
-      {Fault::Drop(), "no answer"},
   };
   for (const Case& c : refused) {
     WaitForNoToast();
@@ -574,6 +574,16 @@ TEST_F(SaveHubTest, RefusedUploadsAndPackingFailureShowTheirTextWithoutCooldown)
   EXPECT_EQ(Requests("SavedGameCover").size(), std::size(refused));
   EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
   EXPECT_TRUE(QFile::remove(private_folder));
+
+  // The supplier took the whole archive in and dropped the connection without an answer: it may
+  // be replacing the save, so the owner is told so and the cool-down starts.
+  WaitForNoToast();
+  emulator_.SetFault("SavedGameCover", Fault::Drop());
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  EXPECT_TRUE(ToastShows(LanguageText("res_err_no_answer")));
+  EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
+  EXPECT_EQ(emulator_.State().value("uploads").toArray().size(), 1);
 }
 
 TEST_F(SaveHubTest, CancelWhilePackingSendsNothing) {
@@ -858,7 +868,11 @@ TEST_F(SaveHubTest, DeletionAsksCountsDownAndReportsItsResult) {
 }
 
 TEST_F(SaveHubTest, CooldownRefusesEveryFlowAtItsFirstStep) {
-  window_->MarkRestartTime();
+  // Another of our programs restarted the server a moment ago.
+  QString error;
+  ASSERT_TRUE(
+      WriteRestartRecord(restart_record_.filePath(QStringLiteral("last-restart")), now_, &error))
+      << error.toStdString();
   now_ += 180;
   for (const char* button : {"upload_save_btn", "clear_remote_btn", "restore_remote_btn"}) {
     WaitForNoToast();
