@@ -25,7 +25,7 @@ constexpr int kThoroughLevel = 6;
 constexpr int kThoroughGoodLength = 16;
 constexpr int kThoroughMaxLazy = 64;
 constexpr int kThoroughNiceLength = 128;
-constexpr int kThoroughMaxChain = 64;
+constexpr int kThoroughMaxChain = 128;
 constexpr int kRawWindowBits = -15;
 constexpr int kMemLevel = 8;
 
