@@ -17,4 +17,4 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/h
 unset WAYLAND_DISPLAY
 # A session bus of its own (the key store's Secret Service lives there on a desktop).
 exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
-  "$tool" --runs "${RUNS:-11}" "$bare" "$quillet"
+  "$tool" --runs "${RUNS:-11}" "$quillet" "$bare"

@@ -14,9 +14,10 @@
 namespace quillet {
 namespace {
 
-// The fast engine: igzip's highest level, the one whose matches come closest to zlib's.
-constexpr int kFastLevel = 3;
-constexpr uint32_t kFastLevelBufferSize = ISAL_DEF_LVL3_DEFAULT;
+// The fast engine: igzip level 2; level 3 finds hardly more on the game's data (under 0.1 %) at
+// about 10 % more time, level 1 leaves out too many matches (2 % larger).
+constexpr int kFastLevel = 2;
+constexpr uint32_t kFastLevelBufferSize = ISAL_DEF_LVL2_DEFAULT;
 
 // The thorough engine: zlib from level 6 with a deeper lazy-match search. On text-like data it
 // makes archives within about 2 % of level 8 at more than twice its speed; on data with few

@@ -7,7 +7,7 @@
 // each chunk:
 // - stored deflate blocks, for a chunk whose sampled bytes do not compress (older saves are zlib
 //   streams);
-// - the fast engine (ISA-L's igzip, level 3): about eight times zlib's speed on the game's
+// - the fast engine (ISA-L's igzip, level 2): four to eight times zlib's speed on the game's
 //   Oodle-compressed saves, where the archive is under 1 % larger;
 // - the thorough engine (zlib with a lazy-match search tuned between levels 6 and 8), kept where
 //   the fast engine's output would be more than 2 % larger, as on text-like data.
