@@ -8,6 +8,7 @@
 #include "base/program_help.h"
 #include "cli/cli_common.h"
 #include "cli/command_table.h"
+#include "cli/switch_values.h"
 #include "net/http_lib.h"
 #include "platform/paths.h"
 #include "platform/serial_store.h"
@@ -76,6 +77,9 @@ QString UsageText() {
       {QStringLiteral("--yes"),
        QStringLiteral("do not ask before restarting the server or losing data")},
       {QStringLiteral("--json"), QStringLiteral("print one JSON object")},
+      {QStringLiteral("--set KEY=VALUE"),
+       QStringLiteral("config diff, config push --custom: a setting's value; for AdminPassword "
+                      "and ServerPassword give - to type it unseen or pipe it in")},
       {QStringLiteral("--auto"),
        QStringLiteral("saves upload: the one save that saves detect finds")},
       {QStringLiteral("--index=N"),
@@ -102,6 +106,12 @@ QString UsageText() {
          WrapHelpText(QStringLiteral(
              "The serial is read from QUILLET_SERIAL, else the serial remembered with login "
              "--remember, else typed at a prompt that does not echo.")) +
+         QLatin1Char('\n') +
+         WrapHelpText(QStringLiteral(
+             "Passwords: --set AdminPassword=- (or ServerPassword=-) reads the value from a "
+             "prompt that does not echo, or from standard input when that is not a terminal. A "
+             "password written on the command line can be seen by other users of the computer "
+             "(ps) and draws a warning.")) +
          QLatin1Char('\n') +
          WrapHelpText(QStringLiteral("Exit codes: 0 done, 1 the operation failed, 2 usage error, "
                                      "130 cancelled with Ctrl+C.")) +
@@ -247,8 +257,13 @@ int Main(int argc, char** argv) {
                       json);
   }
   const int max_arguments = std::max(command->argument_count, command->max_argument_count);
-  if (rest.size() < command->argument_count || rest.size() > max_arguments)
+  if (rest.size() < command->argument_count)
     return UsageError(QStringLiteral("Wrong number of arguments."), json);
+  if (rest.size() > max_arguments) {
+    return UsageError(
+        QStringLiteral("Unexpected argument \"%1\".").arg(PlainText(rest[max_arguments])), json);
+  }
+  if (!CheckConfigFileSwitch(command_line, &why)) return UsageError(why, json);
   if (command_line.HasSwitch(QLatin1String(switches::kApiBaseUrl))) {
     const QString url =
         command_line.GetSwitchValueASCII(QLatin1String(switches::kApiBaseUrl)).trimmed();

@@ -34,4 +34,25 @@ bool OnlySwitchValues(const QStringList& arguments, const SwitchValues& values) 
   return arguments == values.taken;
 }
 
+QString StrayArgument(const QStringList& arguments, const SwitchValues& values) {
+  qsizetype next_taken = 0;
+  for (const QString& argument : arguments) {
+    if (next_taken < values.taken.size() && argument == values.taken[next_taken]) {
+      ++next_taken;
+      continue;
+    }
+    return argument;
+  }
+  return QString();
+}
+
+QString StrayArgumentText(const QString& argument) {
+  // Shown as plain text: control characters could move the terminal's cursor.
+  QString shown = argument;
+  for (QChar& c : shown) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QChar(0xFFFD);
+  }
+  return QStringLiteral("Unexpected argument \"%1\".").arg(shown);
+}
+
 }  // namespace quillet::cli

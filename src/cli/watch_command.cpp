@@ -54,8 +54,9 @@ class LoadWatcher : public QObject {
     const bool started = request->DoJsonRequestAsync<MemoryResponse>(
         std::make_shared<MemoryResponse>(),
         BindWeak(this, [this](bool ok, std::shared_ptr<MemoryResponse> reply) {
-          OnReading(ok && reply->memory_percent <= 100 ? std::optional<int>(reply->memory_percent)
-                                                       : std::nullopt);
+          OnReading(ok && IsMemoryPercent(reply->memory_percent)
+                        ? std::optional<int>(reply->memory_percent)
+                        : std::nullopt);
         }));
     if (!started) OnReading(std::nullopt);
   }
@@ -164,9 +165,9 @@ void RunWatch(CommandContext* context) {
       ReadSwitchValues({QStringLiteral("interval"), QStringLiteral("restart-above")});
   if (!values.error.isEmpty()) return usage(values.error);
   if (!OnlySwitchValues(context->arguments(), values))
-    return usage(
-        QStringLiteral("Usage: status --watch [--interval SECONDS] "
-                       "[--restart-above PERCENT --yes]"));
+    return usage(StrayArgumentText(StrayArgument(context->arguments(), values)) +
+                 QStringLiteral(" Usage: status --watch [--interval SECONDS] "
+                                "[--restart-above PERCENT --yes]"));
   int interval = kDefaultIntervalSeconds;
   if (values.Has(QStringLiteral("interval"))) {
     const auto parsed = NumberIn(values.Value(QStringLiteral("interval")), 1, kMaxIntervalSeconds);

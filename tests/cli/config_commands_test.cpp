@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,31 @@ class ConfigCommands : public ::testing::Test {
     environment.insert(QStringLiteral("TMPDIR"), temp_.path());
     arguments.prepend(QStringLiteral("--api-base-url=") + emulator_.base_url());
     return RunCli(QStringLiteral(QUILLET_CLI_PATH), arguments, environment, temp_.path());
+  }
+
+  // A run whose standard input is a pipe holding `input` (then closed).
+  CliRun CliWithInput(QStringList arguments, const QByteArray& input) {
+    QProcessEnvironment environment = CliEnvironment(home_.path(), emulator_.serial());
+    environment.insert(QStringLiteral("TMPDIR"), temp_.path());
+    arguments.prepend(QStringLiteral("--api-base-url=") + emulator_.base_url());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(temp_.path());
+    process.start(QStringLiteral(QUILLET_CLI_PATH), arguments);
+    CliRun run;
+    if (!process.waitForStarted()) return run;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(90000)) {
+      process.kill();
+      process.waitForFinished();
+      ADD_FAILURE() << "quillet-cli did not end";
+      return run;
+    }
+    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
   }
 
   QByteArray LastConfig() const {
@@ -131,6 +157,49 @@ TEST_F(ConfigCommands, CustomPushWritesTheLocalFileThenSends) {
   // The next show starts from the local file: the quoted comma and equals sign came back whole.
   const CliRun again = Cli({"config", "show"});
   EXPECT_EQ(again.out.toUtf8(), QByteArray(sent).replace("\r\n", "\n") + "\n");
+}
+
+// A password given as "-" comes from standard input (a pipe here; a terminal gets a prompt that
+// does not echo), so it never stands in the argument list; one given inline still works, with a
+// warning.
+TEST_F(ConfigCommands, PasswordsAreReadFromStandardInputForADash) {
+  const QString warning = QStringLiteral(
+      "Warning: the %1 given on the command line can be read by other users of this computer; use "
+      "--set %1=- to type it or pipe it in.\n");
+  const CliRun piped = CliWithInput({"--yes", "config", "push", "--custom", "--set",
+                                     "AdminPassword=-", "--set", "ServerPassword=-"},
+                                    "adm in,1\r\njoin-2\n");
+  ASSERT_EQ(piped.exit_code, 0) << piped.err.toStdString();
+  EXPECT_FALSE(piped.err.contains(QStringLiteral("Warning"))) << piped.err.toStdString();
+  EXPECT_FALSE(piped.err.contains(QStringLiteral("not shown"))) << "no prompt without a terminal";
+  EXPECT_TRUE(LastConfig().contains(",AdminPassword=\"adm in,1\",ServerPassword=\"join-2\","))
+      << LastConfig().toStdString();
+  EXPECT_TRUE(ReadAll(local_file_).contains("AdminPassword=\"adm in,1\""));
+
+  // Nothing on standard input: refused before anything is written or sent.
+  ForgetLastRestart();
+  const QByteArray local_before = ReadAll(local_file_);
+  const CliRun empty =
+      CliWithInput({"--yes", "config", "push", "--custom", "--set", "AdminPassword=-"}, "");
+  EXPECT_EQ(empty.exit_code, 2);
+  EXPECT_EQ(empty.err.trimmed(), QStringLiteral("No value for AdminPassword was entered."));
+  EXPECT_EQ(ReadAll(local_file_), local_before);
+  EXPECT_EQ(emulator_.Journal().size(), 1);
+
+  // Inline: taken, with one warning line per password.
+  ForgetLastRestart();
+  const CliRun inline_run =
+      Cli({"--yes", "config", "push", "--custom", "--set", "ServerPassword=visible"});
+  ASSERT_EQ(inline_run.exit_code, 0) << inline_run.err.toStdString();
+  EXPECT_EQ(inline_run.err, warning.arg(QStringLiteral("ServerPassword")));
+  EXPECT_TRUE(LastConfig().contains(",ServerPassword=\"visible\","));
+
+  // config diff reads it the same way and never shows it.
+  const CliRun diff = CliWithInput({"config", "diff", "--set", "AdminPassword=-"}, "other\n");
+  ASSERT_EQ(diff.exit_code, 0) << diff.err.toStdString();
+  EXPECT_TRUE(diff.out.contains(QStringLiteral("<hidden>"))) << diff.out.toStdString();
+  EXPECT_FALSE(diff.out.contains(QStringLiteral("other")));
+  EXPECT_EQ(emulator_.Journal().size(), 2);
 }
 
 TEST_F(ConfigCommands, RefusedOverridesWriteAndSendNothing) {
