@@ -10,17 +10,21 @@
 #include "cli/command_table.h"
 #include "cli/switch_values.h"
 #include "net/http_lib.h"
+#include "platform/leftover_writes.h"
 #include "platform/paths.h"
 #include "platform/serial_store.h"
 #include "platform/system_info.h"
+#include "saves/save_archive.h"
 #include "service/restart_cooldown.h"
 #include "service/restart_record.h"
 #include "service/service_environment.h"
+#include "settings/local_settings.h"
 #include "skin/embedded_skin.h"
 #include "skin/language_table.h"
 #include "skin/skin_files.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QSet>
 #include <QStringList>
@@ -173,6 +177,7 @@ class CliStarter : public OstlerMainLoop::Delegate {
         command_line.GetSwitchValueASCII(QLatin1String(switches::kEnableHttpProxy)).toStdString();
     if (!proxy.empty()) libcurlEnableProxy(proxy);
     SelectServiceEnvironment(command_line, AppConfig::Get());
+    RemoveLeftovers();
     const ProductIdentity& identity = KestrunIdentity();
     libcurlSetUserAgent(
         BuildUserAgent(SystemInfo::OperatingSystemString(), identity.product_name,
@@ -194,6 +199,18 @@ class CliStarter : public OstlerMainLoop::Delegate {
   int exit_code() const { return exit_code_; }
 
  private:
+  // Copies that interrupted owner-only writes of earlier runs left in our private folders: the
+  // local settings file and the restart record in the state folder, the archive in the cache.
+  static void RemoveLeftovers() {
+    const QDateTime now = QDateTime::currentDateTime();
+    RemoveInterruptedWrites(StateDirectory(),
+                            {LocalSettingsFileName(), QStringLiteral("last-restart"),
+                             QStringLiteral("chosen_save_folder")},
+                            now);
+    // Only looked into, never made here.
+    RemoveInterruptedWrites(PrivateWorkFolderPath(), {QString::fromLatin1(kSaveArchiveName)}, now);
+  }
+
   void Start() {
     // A restart inside the shared cool-down is refused before the serial is asked for.
     if (RestartsServer(*request_.command) &&

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -493,6 +494,32 @@ TEST_F(ConfigCommands, ImportReportsAWrappedFileAndValuesOutsideTheirRules) {
   EXPECT_FALSE(LastConfig().contains("VoiceChatMaxVolumeDistance"));
 }
 
+// Windows editors save UTF-16 with a byte-order mark; such a file is read like a UTF-8 one.
+TEST_F(ConfigCommands, ImportReadsUtf16WithAByteOrderMark) {
+  const QString text = QStringLiteral(
+      "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(ExpRate=2.000000,"
+      "ServerName=\"Gr\u00f6\u00dfe \u4e16\u754c\")\r\n");
+  const QString game_file = temp_.filePath(QStringLiteral("PalWorldSettings.ini"));
+  for (const auto encoding : {QStringEncoder::Utf16LE, QStringEncoder::Utf16BE}) {
+    QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+    const QByteArray bytes = encoder.encode(text);
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"));
+    WriteFile(game_file, bytes);
+    QFile::remove(local_file_);
+    const CliRun run = Cli({"config", "import", game_file});
+    ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Taken (2): ExpRate, ServerName")))
+        << run.out.toStdString();
+    EXPECT_TRUE(ReadAll(local_file_)
+                    .contains(QStringLiteral(
+                                  "OptionSettings=(ExpRate=2.000000,ServerName=\"Gr\u00f6\u00dfe "
+                                  "\u4e16\u754c\")")
+                                  .toUtf8()))
+        << ReadAll(local_file_).toStdString();
+  }
+  EXPECT_TRUE(emulator_.Journal().isEmpty());
+}
+
 TEST_F(ConfigCommands, UnbalancedInputFailsAndChangesNothing) {
   const QString game_file = temp_.filePath(QStringLiteral("PalWorldSettings.ini"));
   const struct {
@@ -505,6 +532,15 @@ TEST_F(ConfigCommands, UnbalancedInputFailsAndChangesNothing) {
        "line 2: the \"(\" of OptionSettings is never closed"},
       {"[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(ExpRate=2))\r\n",
        "line 2: text follows the \")\""},
+      // Two OptionSettings lines: the game reads one, so which one is not guessed.
+      {"[/Script/Pal.PalGameWorldSettings]\nOptionSettings=(ExpRate=2)\n;old\n"
+       "optionsettings = (ExpRate=5)\n",
+       "lines 2 and 4 each give OptionSettings, and the game reads only one of them: keep one and "
+       "import again"},
+      {"[/Script/Pal.PalGameWorldSettings]\nOptionSettings=(ExpRate=2)\n[Other]\n"
+       "OptionSettings=(X=1)\n[/Script/Pal.PalGameWorldSettings]\nOptionSettings=(ExpRate=5)\n"
+       "OptionSettings=(ExpRate=6)\n",
+       "lines 2, 6 and 7 each give OptionSettings"},
   };
   // Without a local file none is made; with one it stays byte-identical.
   for (const bool with_local_file : {false, true}) {
