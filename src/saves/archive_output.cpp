@@ -1,10 +1,12 @@
-// The archive's output: the check of what stands at the path, the temporary file beside it, and
-// the rename that replaces only what was checked (renameat2 with RENAME_NOREPLACE or
-// RENAME_EXCHANGE; link and check-then-rename where the file system has neither).
+// The archive's output: the check of what stands at the path, the unnamed file in its folder
+// (named "<name>.XXXXXX" once complete), and the rename that replaces only what was checked
+// (renameat2 with RENAME_NOREPLACE or RENAME_EXCHANGE; link and check-then-rename where the file
+// system has neither).
 #include "saves/archive_output.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -116,8 +118,13 @@ bool ArchiveOutputFile::Fail(const QString& reason) {
 bool ArchiveOutputFile::Open() {
   checked_ = CheckArchiveOutput(path_);
   if (!checked_.ok) return Fail(checked_.reason);
+  // Unnamed until it is complete (O_TMPFILE): a run killed while writing leaves nothing behind.
+  const QByteArray folder = QFile::encodeName(QFileInfo(path_).absolutePath());
+  fd_ = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd_ >= 0) return true;
+  // A file system without unnamed files: a named one, created exclusively (never through a
+  // link) with mode 0600.
   QByteArray pattern = QFile::encodeName(path_) + ".XXXXXX";
-  // mkostemp creates the name exclusively (never through a link) with mode 0600.
   fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) {
     return Fail(QStringLiteral("the archive cannot be created beside %1: %2")
@@ -156,6 +163,27 @@ bool ArchiveOutputFile::CloseTemporary() {
     const int error = errno;
     ::close(fd);
     return Fail(QStringLiteral("finishing the archive failed: %1").arg(SystemError(error)));
+  }
+  // The complete, unnamed archive gets its temporary name "<name>.XXXXXX" beside the output.
+  for (int attempt = 0; temporary_path_.isEmpty() && attempt < 100; ++attempt) {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = QFile::encodeName(path_) + '.';
+    for (int i = 0; i < 6; ++i)
+      name += kLetters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof kLetters) - 1)];
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary_path_ = QFile::decodeName(name);
+    } else if (errno != EEXIST) {
+      const int error = errno;
+      ::close(fd);
+      return Fail(QStringLiteral("the archive cannot be named beside %1: %2")
+                      .arg(path_, SystemError(error)));
+    }
+  }
+  if (temporary_path_.isEmpty()) {
+    ::close(fd);
+    return Fail(QStringLiteral("the archive cannot be named beside %1").arg(path_));
   }
   if (::close(fd) != 0)
     return Fail(QStringLiteral("finishing the archive failed: %1").arg(SystemError(errno)));

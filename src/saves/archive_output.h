@@ -1,11 +1,12 @@
 // Where an archive may be written, and the writing of it. The output path must be absent or a
 // regular file that is not a link: a device, a FIFO, a socket, a folder or a link (looked at
 // without following the last part of the path) is refused with its reason before anything is
-// written. The archive is written owner-only (0600) under a temporary name "<name>.XXXXXX" beside
-// the output and renamed over it only at the end, and that rename replaces only what was checked
-// when the output was opened: the absent path (never a file that appeared meanwhile) or that same
-// regular file (never a link, device or other file put in its place). Any thread; one object is
-// used by one thread.
+// written. The archive is written owner-only (0600) as an unnamed file in the output's folder
+// (O_TMPFILE; a named one where the file system has none), given a temporary name
+// "<name>.XXXXXX" once complete, and only then renamed over the output. That rename replaces only
+// what was checked when the output was opened: the absent path (never a file that appeared
+// meanwhile) or that same regular file (never a link, device or other file put in its place).
+// Any thread; one object is used by one thread.
 #pragma once
 
 #include <QString>
@@ -31,7 +32,7 @@ class ArchiveOutputFile {
   ArchiveOutputFile(const ArchiveOutputFile&) = delete;
   ArchiveOutputFile& operator=(const ArchiveOutputFile&) = delete;
 
-  // Checks the output path and creates the temporary file beside it, owner-only.
+  // Checks the output path and creates the (unnamed) temporary file in its folder, owner-only.
   bool Open();
   bool Write(const char* data, qint64 size);
   bool Seek(qint64 offset);

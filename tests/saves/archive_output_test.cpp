@@ -128,8 +128,8 @@ TEST_F(ArchiveOutputTest, WritesOwnerOnlyAndReplacesTheRegularFileChecked) {
   ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
   ArchiveOutputFile file(path);
   ASSERT_TRUE(file.Open()) << file.error().toStdString();
-  ASSERT_EQ(Entries().size(), 2) << "the temporary file beside the output";
-  EXPECT_TRUE(Entries()[1].startsWith(QStringLiteral("out.zip.")));
+  // The archive being written has no name yet: a kill now would leave nothing behind.
+  EXPECT_EQ(Entries(), QStringList{QStringLiteral("out.zip")});
   ASSERT_TRUE(file.Write("new ", 4));
   ASSERT_TRUE(file.Write("data", 4));
   ASSERT_TRUE(file.Seek(0));
