@@ -203,6 +203,51 @@ TEST_F(ConfigCommands, PasswordsAreReadFromStandardInputForADash) {
   EXPECT_EQ(emulator_.Journal().size(), 2);
 }
 
+// On a terminal (a pseudo-terminal that python3's pty module makes) the password is asked for
+// after a prompt, and what is typed is not echoed.
+TEST_F(ConfigCommands, APasswordTypedAtTheTerminalIsNotEchoed) {
+  const char* driver = R"(
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+seen = b""
+typed = False
+while True:
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    seen += chunk
+    if not typed and b"(not shown): " in seen:
+        os.write(fd, b"typed-secret-1\n")
+        typed = True
+os.waitpid(pid, 0)
+sys.stdout.write(seen.decode(errors="replace"))
+)";
+  QProcessEnvironment environment = CliEnvironment(home_.path(), emulator_.serial());
+  environment.insert(QStringLiteral("TMPDIR"), temp_.path());
+  QProcess python;
+  python.setProcessEnvironment(environment);
+  python.setWorkingDirectory(temp_.path());
+  python.start(QStringLiteral("python3"),
+               {QStringLiteral("-c"), QString::fromLatin1(driver), QStringLiteral(QUILLET_CLI_PATH),
+                QStringLiteral("--api-base-url=") + emulator_.base_url(), QStringLiteral("--yes"),
+                QStringLiteral("config"), QStringLiteral("push"), QStringLiteral("--custom"),
+                QStringLiteral("--set"), QStringLiteral("AdminPassword=-")});
+  ASSERT_TRUE(python.waitForFinished(90000));
+  const QString terminal = QString::fromUtf8(python.readAllStandardOutput());
+  EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  EXPECT_TRUE(terminal.contains(QStringLiteral("AdminPassword (not shown): ")))
+      << terminal.toStdString();
+  EXPECT_FALSE(terminal.contains(QStringLiteral("typed-secret-1"))) << terminal.toStdString();
+  EXPECT_TRUE(terminal.contains(QStringLiteral("Configuration update successful")))
+      << terminal.toStdString();
+  EXPECT_TRUE(LastConfig().contains(",AdminPassword=\"typed-secret-1\","));
+}
+
 TEST_F(ConfigCommands, RefusedOverridesWriteAndSendNothing) {
   const std::pair<QStringList, const char*> cases[] = {
       {{"--set", "AllowConnectPlatform=Steam"}, "Unknown setting \"AllowConnectPlatform\""},
