@@ -77,6 +77,7 @@ bool ReadPasswordValues(QStringList* assignments, QString* why) {
     const QString key = assignment.section(QLatin1Char('='), 0, 0);
     if (!IsSecretSetting(key) || !assignment.contains(QLatin1Char('='))) continue;
     const QString value = assignment.section(QLatin1Char('='), 1);
+    if (value.isEmpty()) continue;  // no password: nothing to see
     if (value != QLatin1String("-")) {
       std::fprintf(stderr,
                    "Warning: the %s given on the command line can be read by other users of this "

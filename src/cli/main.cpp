@@ -277,8 +277,7 @@ int Main(int argc, char** argv) {
   if (rest.size() < command->argument_count)
     return UsageError(QStringLiteral("Wrong number of arguments."), json);
   if (rest.size() > max_arguments) {
-    return UsageError(
-        QStringLiteral("Unexpected argument \"%1\".").arg(PlainText(rest[max_arguments])), json);
+    return UsageError(StrayArgumentText(rest[max_arguments]), json);
   }
   if (!CheckConfigFileSwitch(command_line, &why)) return UsageError(why, json);
   if (command_line.HasSwitch(QLatin1String(switches::kApiBaseUrl))) {

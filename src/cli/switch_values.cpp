@@ -1,5 +1,7 @@
 #include "cli/switch_values.h"
 
+#include "cli/cli_common.h"
+
 #include <QCoreApplication>
 
 namespace quillet::cli {
@@ -47,12 +49,7 @@ QString StrayArgument(const QStringList& arguments, const SwitchValues& values) 
 }
 
 QString StrayArgumentText(const QString& argument) {
-  // Shown as plain text: control characters could move the terminal's cursor.
-  QString shown = argument;
-  for (QChar& c : shown) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QChar(0xFFFD);
-  }
-  return QStringLiteral("Unexpected argument \"%1\".").arg(shown);
+  return QStringLiteral("Unexpected argument \"%1\".").arg(PlainText(argument));
 }
 
 }  // namespace quillet::cli
