@@ -171,8 +171,8 @@ QString InitLogging(const QString& file_path, const QString& fallback_dir, qint6
   if (in_use != file_path && installed)
     qInfo().noquote() << "Installed program; logging to" << target;
   else if (in_use != file_path)
-    qWarning().noquote() << "Log file" << file_path
-                         << "is not writable or not ours; logging to" << target;
+    qWarning().noquote() << "Log file" << file_path << "is not writable or not ours; logging to"
+                         << target;
   return in_use;
 }
 

@@ -113,9 +113,9 @@ TEST_P(LogNotOurs, SendsTheRecordsToTheStateFolder) {
   EXPECT_EQ(after.st_mode, before.st_mode);
   EXPECT_EQ(after.st_size, before.st_size);
   // The state folder's log took the records, saying why.
-  EXPECT_TRUE(Read(StateLog())
-                  .contains("Log file " + QFile::encodeName(BesideLog()) +
-                            " is not writable or not ours"))
+  EXPECT_TRUE(
+      Read(StateLog())
+          .contains("Log file " + QFile::encodeName(BesideLog()) + " is not writable or not ours"))
       << Read(StateLog()).toStdString();
 }
 
