@@ -8,9 +8,11 @@
 #include "gui/text_ids.h"
 #include "service/reply_models.h"
 #include "service/request_failure.h"
+#include "service/restart_cooldown.h"
 #include "service/server_load.h"
 #include "service/service_endpoint.h"
 #include "service/text_ids.h"
+#include "service/user_message.h"
 #include "skin/language_table.h"
 
 #include <QAbstractButton>
@@ -132,7 +134,10 @@ void MainWindow::RebootServer() {
 
 bool MainWindow::CheckRestartCooldown() {
   if (cooldown_.Allowed()) return true;
-  ShowFloatingText(QString::fromLatin1(text_ids::kErrServerStarting));
+  // The refusal names the time left.
+  ShowFloatingText(UserMessage::FromServer(
+      FillStringPlaceholders(LanguageText(QStringLiteral("res_err_server_starting_left")),
+                             {WaitTimeText(cooldown_.SecondsLeft())})));
   return false;
 }
 

@@ -46,8 +46,10 @@ bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 15000) {
   return test::WaitUntil(condition, timeout_ms);
 }
 
-const QString kServerStarting =
-    "The server is currently restarting. Please try again in 5-10 minutes.";
+// The cool-down's refusal, naming the time left.
+QString ServerStarting(const char* left) {
+  return QStringLiteral("The server is currently restarting. Please try again in %1.").arg(left);
+}
 const QString kOpSuccess = "Successful, server restart is expected to take 5~10 minutes";
 const QString kOpFailed = "Operation failed, please check server status and try again later";
 const QString kAddSaveFailed =
@@ -348,7 +350,7 @@ TEST_F(SaveHubTest, DetectionDecidesBetweenEmptyPageAndUpload) {
   Click("save_setting_button");
   Click("upload_save_btn");
   EXPECT_FALSE(Visible("popwarning_layout"));
-  EXPECT_TRUE(ToastShows(kServerStarting));
+  EXPECT_TRUE(ToastShows(ServerStarting("3 min 1 s")));
 }
 
 TEST_F(SaveHubTest, EmptyPageListsEveryPlaceSearchedUnderItsHint) {
@@ -867,7 +869,7 @@ TEST_F(SaveHubTest, CooldownRefusesEveryFlowAtItsFirstStep) {
     EXPECT_FALSE(Visible("save_setting_host")) << button;
     EXPECT_FALSE(Visible("popwarning_layout")) << button;
     EXPECT_FALSE(Visible("common_loading")) << button;
-    EXPECT_TRUE(ToastShows(kServerStarting)) << button;
+    EXPECT_TRUE(ToastShows(ServerStarting("1 s"))) << button;
   }
   test::SettleTasks();
   EXPECT_TRUE(Requests("SavedGameList").isEmpty());
