@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QWidget>
 #include <QWindow>
 
@@ -25,6 +27,17 @@ QString Run(QWidget* window, QFileDialog& dialog) {
 }
 
 }  // namespace
+
+void PreferDesktopFileChooser() {
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME")) return;
+  if (qEnvironmentVariable("XDG_CURRENT_DESKTOP")
+          .contains(QLatin1String("KDE"), Qt::CaseInsensitive))
+    return;
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
+  const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                         QStringLiteral("/platformthemes/libqxdgdesktopportal.so");
+  if (QFileInfo::exists(plugin)) qputenv("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+}
 
 QString ChooseFileToOpen(QWidget* window, const QString& title, const QString& folder,
                          const QString& filter) {

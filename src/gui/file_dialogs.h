@@ -12,6 +12,11 @@ class QWidget;
 
 namespace quillet {
 
+// Before the application starts: where no platform theme is chosen and the Qt plugin for the XDG
+// desktop portal is installed, the portal's file chooser is used (a desktop without the portal
+// gets Qt's own chooser all the same). KDE's own theme is left to choose for itself.
+void PreferDesktopFileChooser();
+
 // The path chosen, or empty when the owner cancelled.
 QString ChooseFileToOpen(QWidget* window, const QString& title, const QString& folder,
                          const QString& filter);
