@@ -33,7 +33,8 @@ constexpr int kLabelWidth = 200;
 constexpr int kResetSize = 20;
 constexpr int kValueAreaWidth =
     SettingsRow::kWidth - 2 * kSideInset - kMarkSize - kLabelWidth - kResetSize - 3 * kGap - 8;
-constexpr int kRangeHintMinWidth = 60;
+// Wide enough for most hints, so that most fields line up; a longer hint widens its own.
+constexpr int kRangeHintMinWidth = 112;
 constexpr int kRangeHintPixelSize = 11;
 constexpr int kToggleSize = 24;
 constexpr int kFieldHeight = 26;
