@@ -44,7 +44,6 @@ class ConfigSave : public QObject {
   void ShowChangeList(const QList<SettingChange>& changes, const QStringList& warnings);
   // The preset of `page` as it is sent: its bytes with the local identity values.
   QByteArray PresetToSend(int page, QStringList* reset_keys) const;
-  void Send(const QString& settings_text);
 
   MainWindow* window_;
   SettingsForm* form_;

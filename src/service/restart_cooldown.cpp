@@ -29,26 +29,17 @@ bool RestartCooldown::Allowed() const {
 
 qint64 RestartCooldown::SecondsLeft() const {
   const qint64 now = clock_();
-  auto left = [now](qint64 restart_time) -> qint64 {
-    if (now < restart_time) return kSeconds + 1;
-    return std::max<qint64>(0, restart_time + kSeconds + 1 - now);
+  qint64 left = 0;
+  const auto consider = [&](qint64 restart_time) {
+    if (Inside(now, restart_time))
+      left = std::max(left, std::min(kSeconds + 1 - (now - restart_time), kSeconds + 1));
   };
-  qint64 result = left(last_restart_time_);
+  consider(last_restart_time_);
   if (!record_path_.isEmpty()) {
     const std::optional<qint64> recorded = ReadRestartRecord(record_path_);
-    if (recorded && *recorded - now <= kMaxRecordAheadSeconds)
-      result = std::max(result, left(*recorded));
+    if (recorded && *recorded - now <= kMaxRecordAheadSeconds) consider(*recorded);
   }
-  return result;
-}
-
-QString WaitTimeText(qint64 seconds) {
-  seconds = std::max<qint64>(0, seconds);
-  const qint64 minutes = seconds / 60;
-  const qint64 rest = seconds % 60;
-  if (minutes == 0) return QStringLiteral("%1 s").arg(rest);
-  if (rest == 0) return QStringLiteral("%1 min").arg(minutes);
-  return QStringLiteral("%1 min %2 s").arg(minutes).arg(rest);
+  return left;
 }
 
 void RestartCooldown::Mark() {

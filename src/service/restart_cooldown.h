@@ -27,8 +27,8 @@ class RestartCooldown {
   // True when more than 180 seconds have passed since the last mark here and since the recorded
   // one (or there was none). A clock that went back counts as inside the cool-down.
   bool Allowed() const;
-  // How many seconds until Allowed() turns true (0 when it is true now). A clock that went back
-  // behind a restart counts a whole cool-down.
+  // Seconds until Allowed() turns true (0 when it is already); at most kSeconds + 1, also when the
+  // clock went back.
   qint64 SecondsLeft() const;
   void Mark();
   // The last mark made through this object (0 when none).
@@ -42,8 +42,5 @@ class RestartCooldown {
   QString record_path_;
   qint64 last_restart_time_ = 0;
 };
-
-// A wait as the refusal names it: "2 min 5 s", "3 min", "40 s".
-QString WaitTimeText(qint64 seconds);
 
 }  // namespace quillet

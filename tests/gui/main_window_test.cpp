@@ -267,7 +267,7 @@ TEST_F(MainWindowTest, RestartSuccessStartsTheCooldownAndFailureDoesNot) {
   now_ += 180;
   Find<QAbstractButton>("reboot_btn")->click();
   EXPECT_FALSE(Find("popwarning_layout")->isVisible());
-  EXPECT_TRUE(ToastShows("The server is currently restarting. Please try again in 1 s."));
+  EXPECT_TRUE(ToastShows("The server is currently restarting. Please try again in 5-10 minutes."));
   now_ += 1;
   Find<QAbstractButton>("reboot_btn")->click();
   EXPECT_TRUE(Find("popwarning_layout")->isVisible());

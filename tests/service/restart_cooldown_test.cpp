@@ -122,14 +122,5 @@ TEST_F(SharedCooldownTest, TheSecondsLeftCountDownToTheOpening) {
   EXPECT_FALSE(cli.Allowed());
 }
 
-TEST(WaitTime, ReadsInMinutesAndSeconds) {
-  const struct {
-    qint64 seconds;
-    const char* text;
-  } cases[] = {{181, "3 min 1 s"}, {180, "3 min"}, {59, "59 s"},
-               {1, "1 s"},         {0, "0 s"},     {-4, "0 s"}};
-  for (const auto& c : cases) EXPECT_EQ(WaitTimeText(c.seconds), c.text) << c.seconds;
-}
-
 }  // namespace
 }  // namespace quillet
