@@ -43,7 +43,7 @@ class CliProcess : public ::testing::Test {
 TEST_F(CliProcess, StatusPrintsTheWindowsLoadText) {
   const std::pair<int, QString> cases[] = {
       {45, QStringLiteral("Server load low 45%\n")},
-      {61, QStringLiteral("Server load is good 61%\n")},
+      {61, QStringLiteral("Server load is moderate 61%\n")},
       {85, QStringLiteral("The server is overloaded,  'Restart the server immediately' 85%\n")},
   };
   for (const auto& [percent, text] : cases) {
