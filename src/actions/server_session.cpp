@@ -314,10 +314,10 @@ void ServerSession::DeleteSaves(Done done) {
 void ServerSession::Upload(const UploadRequest& upload, Done done) {
   const SaveCheckReport report = CheckSaveFolder(upload.save_folder);
   if (!report.can_upload()) {
-    const QString reason = report.folder_readable ? QStringLiteral("Level.sav is missing.")
-                                                  : QStringLiteral("the folder cannot be read.");
-    return done(ActionOutcome::Refused(UserMessage::FromIdWith(text_ids::kUploadRefused, {reason}),
-                                       report.warnings));
+    return done(ActionOutcome::Refused(
+        UserMessage::FromId(report.folder_readable ? text_ids::kSaveCheckNoLevel
+                                                   : text_ids::kAddSaveFailed),
+        report.warnings));
   }
   int thread = OstlerThread::UI;
   OstlerThread::CurrentIdentifier(&thread);

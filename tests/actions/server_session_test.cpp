@@ -288,12 +288,12 @@ TEST_F(ServerSessionTest, TheActionsOwnChecksRefuseBeforeAnythingIsSentOrWritten
        [this](ServerSession::Done d) {
          session_->Upload({tree_.Path(QStringLiteral("no-level"))}, d);
        },
-       text_ids::kUploadRefused},
+       text_ids::kSaveCheckNoLevel},
       {"a folder that does not exist",
        [this](ServerSession::Done d) {
          session_->Upload({tree_.Path(QStringLiteral("missing"))}, d);
        },
-       text_ids::kUploadRefused},
+       text_ids::kAddSaveFailed},
       {"a value the form refuses",
        [this, out_of_range](ServerSession::Done d) {
          session_->PushCustom(catalogue_, out_of_range, d);
