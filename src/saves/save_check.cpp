@@ -9,6 +9,7 @@
 #include "platform/folder_listing.h"
 #include "platform/regular_file.h"
 #include "saves/save_archive.h"
+#include "saves/zip_layout.h"
 
 namespace quillet {
 namespace {
@@ -73,8 +74,24 @@ SaveCheckReport CheckSaveFolder(const QString& given_folder) {
   QList<const SaveSourceFile*> sav_files;
   for (const SaveSourceFile& file : files) {
     report.total_bytes += file.size;
+    if (static_cast<quint64>(file.size) >= kZipMaxValue) {
+      report.too_large << file.name;
+      report.warnings << QStringLiteral(
+                             "%1 is too large for the archive (%2 bytes; a file must stay below "
+                             "4 GiB): the upload would fail.")
+                             .arg(file.name)
+                             .arg(file.size);
+    }
     if (file.name.startsWith(backup_prefix)) report.backup_bytes += file.size;
     if (file.name.endsWith(QStringLiteral(".sav"), Qt::CaseInsensitive)) sav_files << &file;
+  }
+  if (files.size() > kZipMaxEntries) {
+    report.too_many_files = true;
+    report.warnings << QStringLiteral(
+                           "The folder holds %1 files; the archive holds at most %2: the upload "
+                           "would fail.")
+                           .arg(files.size())
+                           .arg(kZipMaxEntries);
   }
   std::sort(sav_files.begin(), sav_files.end(),
             [](const SaveSourceFile* a, const SaveSourceFile* b) { return a->name < b->name; });

@@ -187,7 +187,8 @@ TEST_F(MainWindowTest, ServerLoadShowsLevelTextAndColour) {
       {85, "The server is overloaded,  'Restart the server immediately' 85%", 0x52FF5B5B},
       {100, "The server is overloaded,  'Restart the server immediately' 100%", 0x52FF5B5B},
       {101, "Failed to obtain server information", 0x52FF5B5B},
-      {-5, "Server load low -5%", 0x4A34D178},
+      // No load the supplier can report: a failed reading, as in quillet-cli.
+      {-5, "Failed to obtain server information", 0x52FF5B5B},
   };
   auto* row = Find<GradientRow>("server_status_row");
   for (const Case& c : cases) {
