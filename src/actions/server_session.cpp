@@ -117,7 +117,14 @@ void ServerSession::SendRequest(std::shared_ptr<EasyHttpRequest> request, const 
 
 void ServerSession::LogIn(Done done) {
   auto request = Request(static_cast<int>(ServiceEndpoint::TokenVerify));
-  SendRequest(request, "", std::move(done));
+  SendRequest(request, "", [request, done = std::move(done)](const ActionOutcome& outcome) {
+    // Checking the serial changes nothing on the server: a request left without an answer failed
+    // as any other (late, or the connection lost) or was cancelled, and may not have acted.
+    if (!outcome.may_have_acted()) return done(outcome);
+    if (request->last_failure() == TransferFailure::kStopped)
+      return done(ActionOutcome::Cancelled());
+    done(ActionOutcome::Failed(RequestFailureMessage({}, request->last_failure())));
+  });
 }
 
 void ServerSession::ReadLoad(LoadDone done) {
@@ -318,10 +325,10 @@ void ServerSession::DeleteSaves(Done done) {
 void ServerSession::Upload(const UploadRequest& upload, Done done) {
   const SaveCheckReport report = CheckSaveFolder(upload.save_folder);
   if (!report.can_upload()) {
-    const QString reason = report.folder_readable ? QStringLiteral("Level.sav is missing.")
-                                                  : QStringLiteral("the folder cannot be read.");
-    return done(ActionOutcome::Refused(UserMessage::FromIdWith(text_ids::kUploadRefused, {reason}),
-                                       report.warnings));
+    return done(ActionOutcome::Refused(
+        UserMessage::FromId(report.folder_readable ? text_ids::kSaveCheckNoLevel
+                                                   : text_ids::kAddSaveFailed),
+        report.warnings));
   }
   int thread = OstlerThread::UI;
   OstlerThread::CurrentIdentifier(&thread);

@@ -47,7 +47,6 @@ constexpr char kCancelAndClose[] = "res_cancel_and_close";
 constexpr char kSaveCheckFound[] = "res_save_check_found";
 constexpr char kSaveCheckMore[] = "res_save_check_more";
 constexpr char kUploadAnyway[] = "res_upload_anyway";
-constexpr char kSaveCheckNoLevel[] = "res_save_check_no_level";
 // The confirmation card has room for this many check lines; the rest are counted.
 constexpr int kShownCheckLines = 2;
 // The pop-up's text shows the check's lines in the skin's smaller "dense" look until it hides.
@@ -215,8 +214,8 @@ void SaveHub::DoUpload(const QString& save_folder) {
   }
   const SaveCheckReport report = CheckSaveFolder(save_folder);
   if (!report.can_upload()) {
-    window_->ShowFloatingText(
-        Id(report.folder_readable ? kSaveCheckNoLevel : text_ids::kAddSaveFailed));
+    // The session refuses it before anything is sent, with the same text quillet-cli shows.
+    StartUpload(save_folder);
     return;
   }
   if (!report.warnings.isEmpty()) {

@@ -15,7 +15,8 @@ namespace quillet {
 namespace {
 
 // The game's save files start with the uncompressed and the compressed length (32-bit
-// little-endian each), the magic "PlZ" and the save type: 0x31 (one zlib stream) or 0x32 (two).
+// little-endian each), then the magic and the save type: "PlZ" with 0x31 (one zlib stream) or
+// 0x32 (two), or "PlM" with 0x31 (what newer versions of the game write).
 constexpr int kSaveHeaderSize = 12;
 
 // Opened as the packer opens it: never waits on a FIFO put in the file's place, never follows a
@@ -25,9 +26,10 @@ bool HasSaveHeader(const QString& path) {
   if (!file.Open(path)) return false;
   QByteArray head(kSaveHeaderSize, '\0');
   if (file.Read(head.data(), kSaveHeaderSize) != kSaveHeaderSize) return false;
-  if (head.mid(8, 3) != QByteArrayLiteral("PlZ")) return false;
+  const QByteArray magic = head.mid(8, 3);
   const char type = head[11];
-  return type == 0x31 || type == 0x32;
+  if (magic == QByteArrayLiteral("PlM")) return type == 0x31;
+  return magic == QByteArrayLiteral("PlZ") && (type == 0x31 || type == 0x32);
 }
 
 }  // namespace

@@ -240,6 +240,19 @@ TEST_F(ServerSessionTest, AnotherProgramsActionIsWaitedForThenNamedAndNothingIsS
   EXPECT_EQ(FileLock::TryTake(LockPath(), "x", &held, &holder, &error), FileLock::Attempt::kTaken);
 }
 
+// Checking the serial changes nothing: a lost connection is a failed login, never one that may
+// have acted, and it starts no cool-down.
+TEST_F(ServerSessionTest, ALoginWhoseConnectionIsLostFailsWithTheConnectionText) {
+  ASSERT_TRUE(emulator_.SetFault(QStringLiteral("TokenVerify"), Fault::Drop()));
+  std::optional<ActionOutcome> outcome;
+  session_->LogIn([&](const ActionOutcome& done) { outcome = done; });
+  ASSERT_TRUE(loop_.RunUntil([&] { return outcome.has_value(); }));
+  EXPECT_EQ(outcome->result, ActionResult::kFailed);
+  EXPECT_EQ(outcome->message.text_id, QLatin1String(text_ids::kErrServerConn));
+  EXPECT_EQ(emulator_.Journal().size(), 1);
+  EXPECT_TRUE(session_->cooldown().Allowed());
+}
+
 TEST_F(ServerSessionTest, ALockFileThatIsALinkIsNeverFollowed) {
   const QString target = folder_.filePath(QStringLiteral("elsewhere"));
   ASSERT_TRUE(QFile::link(target, LockPath()));
@@ -288,12 +301,12 @@ TEST_F(ServerSessionTest, TheActionsOwnChecksRefuseBeforeAnythingIsSentOrWritten
        [this](ServerSession::Done d) {
          session_->Upload({tree_.Path(QStringLiteral("no-level"))}, d);
        },
-       text_ids::kUploadRefused},
+       text_ids::kSaveCheckNoLevel},
       {"a folder that does not exist",
        [this](ServerSession::Done d) {
          session_->Upload({tree_.Path(QStringLiteral("missing"))}, d);
        },
-       text_ids::kUploadRefused},
+       text_ids::kAddSaveFailed},
       {"a value the form refuses",
        [this, out_of_range](ServerSession::Done d) {
          session_->PushCustom(catalogue_, out_of_range, d);

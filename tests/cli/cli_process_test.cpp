@@ -3,6 +3,7 @@
 // save list with times, and rollback by name or number. What was sent
 // is read from the emulator's journal. Test thread only.
 #include "support/cli_run.h"
+#include "support/english_text.h"
 #include "support/supplier_emulator.h"
 
 #include <gtest/gtest.h>
@@ -98,8 +99,8 @@ TEST_F(CliProcess, LoginChecksTheSerialThenReadsTheLoad) {
   const std::pair<Fault, QString> failures[] = {
       {Fault::ErrorCommon(401, QStringLiteral("Serial not found")),
        QStringLiteral("Serial not found")},
-      {Fault::Html(502), QStringLiteral("Failed to connect to server. Please try again later.")},
-      {Fault::Empty(500), QStringLiteral("Failed to connect to server. Please try again later.")},
+      {Fault::Html(502), test::EnglishText("res_err_server_conn")},
+      {Fault::Empty(500), test::EnglishText("res_err_server_conn")},
   };
   for (const auto& [fault, text] : failures) {
     ASSERT_TRUE(emulator_.Reset());

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "support/cli_run.h"
+#include "support/english_text.h"
 #include "support/file_bytes.h"
 #include "support/process_line.h"
 #include "support/supplier_emulator.h"
@@ -36,8 +37,7 @@ using test::CliRun;
 using test::RunCli;
 using test::SupplierEmulator;
 
-const QString kAddSaveFailed =
-    QStringLiteral("Adding failed, please check the archive directory and Players folder.");
+const QString kAddSaveFailed = test::EnglishText("res_add_save_failed_text");
 
 class SavesCli : public ::testing::Test {
  protected:

@@ -4,6 +4,7 @@
 // out. Limits come from a config file of the test's own, small so that the cases stay quick.
 // Test thread only.
 #include "support/cli_run.h"
+#include "support/english_text.h"
 #include "support/supplier_emulator.h"
 
 #include "support/bounded_wait.h"
@@ -94,19 +95,19 @@ TEST_F(SlowAnswerCli, ActionsAnsweredAfterTheStallLimitSucceedAndSayTheyWait) {
   const Case cases[] = {
       {"ServerReboot",
        {QStringLiteral("restart")},
-       QStringLiteral("Server restart successful. Please try to reconnect in 5-10 minutes."),
+       test::EnglishText("res_conn_server_ok"),
        "reboots"},
       {"DeleteOnFile",
        {QStringLiteral("saves"), QStringLiteral("delete")},
-       QStringLiteral("Archive deleted successfully"),
+       test::EnglishText("res_delete_save_success"),
        "deletes"},
       {"SavedGameRollback",
        {QStringLiteral("saves"), QStringLiteral("rollback"), QStringLiteral("--index=1")},
-       QStringLiteral("Successful, server restart is expected to take 5~10 minutes"),
+       test::EnglishText("res_op_server_success_text"),
        "rollbacks"},
       {"SavedGameCover",
        {QStringLiteral("saves"), QStringLiteral("upload"), world},
-       QStringLiteral("Successful, server restart is expected to take 5~10 minutes"),
+       test::EnglishText("res_op_server_success_text"),
        "uploads"},
   };
   WriteConfig(20, 20);

@@ -312,7 +312,7 @@ class SecretScan : public ::testing::Test {
     // Restart.
     Click("reboot_btn");
     Click("ok_button");
-    ASSERT_TRUE(ToastShows("Server restart successful. Please try to reconnect in 5-10 minutes."));
+    ASSERT_TRUE(ToastShows(LanguageText("res_conn_server_ok")));
     // Custom save with both passwords typed into their rows.
     NextAction();
     Find<QAbstractButton>("mode_custom_option")->click();
@@ -327,10 +327,9 @@ class SecretScan : public ::testing::Test {
     }
     Find<QAbstractButton>("save_button")->click();
     Find<QAbstractButton>("ok_button")->click();
-    ASSERT_TRUE(
-        ToastShows("Configuration update successful. Please try to reconnect in 5-10 minutes."));
+    ASSERT_TRUE(ToastShows(LanguageText("res_update_config_ok")));
     // Upload of the one world found.
-    const QString done = "Successful, server restart is expected to take 5~10 minutes";
+    const QString done = LanguageText("res_op_server_success_text");
     NextAction();
     Click("save_setting_button");
     Click("upload_save_btn");
@@ -355,7 +354,7 @@ class SecretScan : public ::testing::Test {
     Click("save_setting_button");
     Click("clear_remote_btn");
     ConfirmAfterCountDown();
-    ASSERT_TRUE(ToastShows("Archive deleted successfully"));
+    ASSERT_TRUE(ToastShows(LanguageText("res_delete_save_success")));
     // The parse-error record: a save list that is not JSON but holds the save ids.
     NextAction();
     ASSERT_TRUE(emulator_.SetFault(

@@ -12,6 +12,7 @@
 #include "skin/language_table.h"
 #include "skin/skin_files.h"
 #include "support/bounded_wait.h"
+#include "support/logged_in_window.h"
 #include "support/process_line.h"
 #include "support/supplier_emulator.h"
 #include "support/window_application.h"
@@ -75,11 +76,7 @@ class MainWindowTest : public ::testing::Test {
     QTest::keyClicks(edit, serial);
   }
 
-  void LogIn() {
-    TypeSerial(emulator_.serial());
-    Find<QAbstractButton>("confirm_button")->click();
-    ASSERT_TRUE(WaitUntil([&] { return Page() == 1 && !Text("server_status_label").isEmpty(); }));
-  }
+  void LogIn() { test::LogIn(window_.get(), emulator_.serial()); }
 
   bool ToastShows(const QString& text) {
     return WaitUntil([&] {
@@ -152,7 +149,7 @@ TEST_F(MainWindowTest, FailedLoginShowsTheReasonAndKeepsTheSerial) {
     Fault fault;
     QString shown;
   };
-  const QString connection = "Failed to connect to server. Please try again later.";
+  const QString connection = LanguageText("res_err_server_conn");
   const Case cases[] = {
       {Fault::ErrorCommon(403, "The serial has expired"), "The serial has expired"},
       {Fault::Html(502), connection},
@@ -260,7 +257,7 @@ TEST_F(MainWindowTest, RestartSuccessStartsTheCooldownAndFailureDoesNot) {
   emulator_.ClearFaults();
   Find<QAbstractButton>("reboot_btn")->click();
   Find<QAbstractButton>("ok_button")->click();
-  ASSERT_TRUE(ToastShows("Server restart successful. Please try to reconnect in 5-10 minutes."));
+  ASSERT_TRUE(ToastShows(LanguageText("res_conn_server_ok")));
   EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
   EXPECT_EQ(emulator_.State().value("reboots").toInt(), 1);
   EXPECT_EQ(CountRequests("ServerMemory"), 1);  // the load is not read again
@@ -268,7 +265,7 @@ TEST_F(MainWindowTest, RestartSuccessStartsTheCooldownAndFailureDoesNot) {
   now_ += 180;
   Find<QAbstractButton>("reboot_btn")->click();
   EXPECT_FALSE(Find("popwarning_layout")->isVisible());
-  EXPECT_TRUE(ToastShows("The server is currently restarting. Please try again in 5-10 minutes."));
+  EXPECT_TRUE(ToastShows(LanguageText("res_err_server_starting")));
   now_ += 1;
   Find<QAbstractButton>("reboot_btn")->click();
   EXPECT_TRUE(Find("popwarning_layout")->isVisible());
@@ -290,7 +287,7 @@ TEST_F(MainWindowTest, ALateRestartAnswerIsWaitedForAndTheStripSaysSo) {
       [&] { return Text("loading_text") == "Still waiting for the supplier's answer..."; }));
   EXPECT_TRUE(Find("loading_layout_v")->isVisible());
   EXPECT_FALSE(Find("content_tab")->isEnabled());
-  ASSERT_TRUE(ToastShows("Server restart successful. Please try to reconnect in 5-10 minutes."));
+  ASSERT_TRUE(ToastShows(LanguageText("res_conn_server_ok")));
   EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
   EXPECT_EQ(emulator_.State().value("reboots").toInt(), 1);
   EXPECT_FALSE(Find("loading_layout_v")->isVisible());

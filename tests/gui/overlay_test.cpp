@@ -12,6 +12,7 @@
 #include "skin/language_table.h"
 #include "skin/skin_files.h"
 #include "support/bounded_wait.h"
+#include "support/logged_in_window.h"
 #include "support/supplier_emulator.h"
 #include "support/window_application.h"
 
@@ -83,14 +84,7 @@ class OverlayTest : public ::testing::Test {
     return focus && (focus == container || container->isAncestorOf(focus));
   }
 
-  void LogIn() {
-    auto* edit = Find<QLineEdit>("token_edit");
-    edit->clear();
-    QTest::keyClicks(edit, emulator_.serial());
-    Find<QAbstractButton>("confirm_button")->click();
-    ASSERT_TRUE(
-        WaitUntil([&] { return Find<QStackedWidget>("content_tab")->currentIndex() == 1; }));
-  }
+  void LogIn() { test::LogIn(window_.get(), emulator_.serial()); }
 
   int CountRequests(const QString& endpoint) const {
     int count = 0;

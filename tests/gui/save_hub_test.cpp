@@ -16,6 +16,8 @@
 #include "skin/language_table.h"
 #include "skin/skin_files.h"
 #include "support/bounded_wait.h"
+#include "support/logged_in_window.h"
+#include "support/shipped_text.h"
 #include "support/supplier_emulator.h"
 #include "support/window_application.h"
 
@@ -47,13 +49,11 @@ bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 15000) {
   return test::WaitUntil(condition, timeout_ms);
 }
 
-const QString kServerStarting =
-    "The server is currently restarting. Please try again in 5-10 minutes.";
-const QString kOpSuccess = "Successful, server restart is expected to take 5~10 minutes";
-const QString kOpFailed = "Operation failed, please check server status and try again later";
-const QString kAddSaveFailed =
-    "Adding failed, please check the archive directory and Players folder.";
-const QString kCancelled = "Upload cancelled. The server's archive was not changed.";
+const test::ShippedText kServerStarting{"res_err_server_starting"};
+const test::ShippedText kOpSuccess{"res_op_server_success_text"};
+const test::ShippedText kOpFailed{"res_op_server_failed_text"};
+const test::ShippedText kAddSaveFailed{"res_add_save_failed_text"};
+const test::ShippedText kCancelled{"res_upload_cancelled"};
 
 class SaveHubTest : public ::testing::Test {
  protected:
@@ -99,15 +99,7 @@ class SaveHubTest : public ::testing::Test {
     });
   }
 
-  void LogIn() {
-    auto* edit = Find<QLineEdit>("token_edit");
-    edit->setText(emulator_.serial());
-    Click("confirm_button");
-    ASSERT_TRUE(WaitUntil([&] {
-      return Find<QStackedWidget>("content_tab")->currentIndex() == 1 &&
-             !Find("loading_layout_v")->isVisible();
-    }));
-  }
+  void LogIn() { test::LogIn(window_.get(), emulator_.serial()); }
 
   template <typename Control = QWidget>
   Control* Find(const char* name) const {
@@ -897,7 +889,7 @@ TEST_F(SaveHubTest, DeletionAsksCountsDownAndReportsItsResult) {
   Click("save_setting_button");
   Click("clear_remote_btn");
   ConfirmAfterCountDown();
-  ASSERT_TRUE(ToastShows("Archive deleted successfully"));
+  ASSERT_TRUE(ToastShows(LanguageText("res_delete_save_success")));
   EXPECT_EQ(emulator_.State().value("deletes").toInt(), 1);
   EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
   const auto calls = Requests("DeleteOnFile");

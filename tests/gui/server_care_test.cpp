@@ -186,14 +186,14 @@ TEST_F(WindowServerCare, ARestartInTheWindowRefusesQuilletCliRestartRightAfter) 
   ASSERT_TRUE(WaitUntil([&] { return Page() == 1; }));
   Find<QAbstractButton>("reboot_btn")->click();
   Find<QAbstractButton>("ok_button")->click();
-  ASSERT_TRUE(ToastShows("Server restart successful. Please try to reconnect in 5-10 minutes."));
+  ASSERT_TRUE(ToastShows(LanguageText("res_conn_server_ok")));
   EXPECT_EQ(emulator_.State().value("reboots").toInt(), 1);
 
   const CliRun restart = Cli({"restart", "--yes"}, true);
   EXPECT_EQ(restart.exit_code, 1);
   const QStringList said = restart.err.trimmed().split('\n');
   ASSERT_EQ(said.size(), 2) << restart.err.toStdString();
-  EXPECT_EQ(said[0], "The server is currently restarting. Please try again in 5-10 minutes.");
+  EXPECT_EQ(said[0], LanguageText("res_err_server_starting"));
   EXPECT_TRUE(said[1].startsWith("Server actions are possible again in ")) << said[1].toStdString();
   EXPECT_EQ(emulator_.State().value("reboots").toInt(), 1);
 }

@@ -22,6 +22,8 @@
 #include "skin/zip_fixture.h"
 #include "support/bounded_wait.h"
 #include "support/file_bytes.h"
+#include "support/logged_in_window.h"
+#include "support/shipped_text.h"
 #include "support/supplier_emulator.h"
 #include "support/window_application.h"
 
@@ -68,10 +70,9 @@ using test::Fault;
 using test::SupplierEmulator;
 
 constexpr char kSection[] = "[/Script/Pal.PalGameWorldSettings]";
-const QString kConnectionFailed = "Failed to connect to server. Please try again later.";
-const QString kUpdateOk =
-    "Configuration update successful. Please try to reconnect in 5-10 minutes.";
-const QString kRestarting = "The server is currently restarting. Please try again in 5-10 minutes.";
+const test::ShippedText kConnectionFailed{"res_err_server_conn"};
+const test::ShippedText kUpdateOk{"res_update_config_ok"};
+const test::ShippedText kRestarting{"res_err_server_starting"};
 const QColor kRed = QColor::fromRgba(0xFFFF5B5B);
 
 // The shipped catalogue read straight from the source tree, as an independent truth.
@@ -172,13 +173,7 @@ class SettingsFormTest : public ::testing::Test {
     window_->show();
   }
 
-  void LogIn() {
-    auto* serial = Find<QLineEdit>("token_edit");
-    serial->setText(emulator_.serial());
-    Find<QAbstractButton>("confirm_button")->click();
-    ASSERT_TRUE(test::WaitFor(
-        [&] { return Find<QStackedWidget>("content_tab")->currentIndex() == 1; }, 10000, 2));
-  }
+  void LogIn() { test::LogIn(window_.get(), emulator_.serial()); }
 
   // Opens the window, logs in and shows the Custom form.
   void OpenCustomForm() {

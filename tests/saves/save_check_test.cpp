@@ -88,6 +88,30 @@ TEST_F(SaveCheckTest, BadHeadersAreNamedAndBackupBytesCounted) {
   EXPECT_TRUE(report.can_upload()) << "problems other than a missing Level.sav are warnings";
 }
 
+// The magic and type pairs the game writes ("PlZ" 1 and 2, and "PlM" 1 of its newer versions)
+// pass; anything else is named.
+TEST_F(SaveCheckTest, EachSaveHeaderTheGameWritesPassesAndOthersAreNamed) {
+  struct Case {
+    const char* magic;
+    char type;
+    bool passes;
+  };
+  const Case cases[] = {{"PlZ", 0x31, true},  {"PlZ", 0x32, true},  {"PlM", 0x31, true},
+                        {"PlM", 0x32, false}, {"PlZ", 0x30, false}, {"PlN", 0x31, false},
+                        {"plm", 0x31, false}};
+  WriteGoodWorld();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.magic) + char(c.type));
+    QByteArray bytes = GameSave(64);
+    bytes.replace(8, 3, c.magic);
+    bytes[11] = c.type;
+    tree_.Write(QStringLiteral("world/Level.sav"), bytes);
+    const SaveCheckReport report = CheckSaveFolder(World());
+    EXPECT_EQ(report.bad_headers.isEmpty(), c.passes) << report.bad_headers.join(' ').toStdString();
+    EXPECT_TRUE(report.can_upload());
+  }
+}
+
 // The folder named relative to the current folder, as "saves check W" gives it.
 TEST_F(SaveCheckTest, RelativeFolderNameGivesTheSameReport) {
   WriteGoodWorld();

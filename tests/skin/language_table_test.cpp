@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace quillet {
@@ -79,6 +81,28 @@ TEST_F(ShippedLanguageTest, EnglishTableHoldsEveryShippedText) {
   EXPECT_EQ(table.Lookup("res_op_server_success_text"),
             "Successful, server restart is expected to take 5~10 minutes");
   EXPECT_EQ(table.Lookup("res_manual_upload"), "Manual upload");
+}
+
+// The outcome sentences the window and quillet-cli show, word for word: the window's tests read
+// them from the table, so their wording is pinned here.
+TEST_F(ShippedLanguageTest, EnglishOutcomeSentencesKeepTheirWording) {
+  LanguageTable table;
+  ASSERT_TRUE(table.Load("language/en.xml"));
+  const std::pair<const char*, const char*> sentences[] = {
+      {"res_err_server_starting",
+       "The server is currently restarting. Please try again in 5-10 minutes."},
+      {"res_conn_server_ok", "Server restart successful. Please try to reconnect in 5-10 minutes."},
+      {"res_update_config_ok",
+       "Configuration update successful. Please try to reconnect in 5-10 minutes."},
+      {"res_op_server_failed_text",
+       "Operation failed, please check server status and try again later"},
+      {"res_delete_save_success", "Archive deleted successfully"},
+      {"res_add_save_failed_text",
+       "Adding failed, please check the archive directory and Players folder."},
+      {"res_upload_cancelled", "Upload cancelled. The server's archive was not changed."},
+      {"res_save_check_no_level", "This folder has no Level.sav, so it holds no world to upload."},
+  };
+  for (const auto& [id, text] : sentences) EXPECT_EQ(table.Lookup(id), text) << id;
 }
 
 TEST_F(ShippedLanguageTest, ChineseTableHoldsItsTranslationsWithoutTheRangeHint) {
