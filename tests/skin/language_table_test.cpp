@@ -71,7 +71,7 @@ class ShippedLanguageTest : public ::testing::Test {
 TEST_F(ShippedLanguageTest, EnglishTableHoldsEveryShippedText) {
   LanguageTable table;
   ASSERT_TRUE(table.Load("language\\en.xml"));
-  EXPECT_EQ(table.size(), 113);
+  EXPECT_EQ(table.size(), 122);
   EXPECT_EQ(table.Lookup("res_err_server_conn"),
             "Failed to connect to server. Please try again later.");
   EXPECT_EQ(table.Lookup("res_high_cpu"),
