@@ -257,6 +257,13 @@ void MainWindow::ShowStillWaiting() {
 }
 
 void MainWindow::ShowActionOutcome(const ActionOutcome& outcome) {
+  if (outcome.result == ActionResult::kCoolingDown && !outcome.details.isEmpty()) {
+    // The refusal names the time left in the toast itself.
+    const QString text =
+        outcome.message.Resolve([](const QString& id) { return LanguageText(id); });
+    ShowFloatingText(UserMessage::FromServer(text + QLatin1Char(' ') + outcome.details.first()));
+    return;
+  }
   ShowFloatingText(outcome.message);
   if (outcome.details.isEmpty()) return;
   // Further lines (the time left, a file's name) are the owner's to read in full on hovering.

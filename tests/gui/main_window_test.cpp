@@ -265,7 +265,8 @@ TEST_F(MainWindowTest, RestartSuccessStartsTheCooldownAndFailureDoesNot) {
   now_ += 180;
   Find<QAbstractButton>("reboot_btn")->click();
   EXPECT_FALSE(Find("popwarning_layout")->isVisible());
-  EXPECT_TRUE(ToastShows(LanguageText("res_err_server_starting")));
+  EXPECT_TRUE(ToastShows(LanguageText("res_err_server_starting") +
+                         " Server actions are possible again in 1 s."));
   now_ += 1;
   Find<QAbstractButton>("reboot_btn")->click();
   EXPECT_TRUE(Find("popwarning_layout")->isVisible());

@@ -341,7 +341,8 @@ TEST_F(SaveHubTest, DetectionDecidesBetweenEmptyPageAndUpload) {
   Click("save_setting_button");
   Click("upload_save_btn");
   EXPECT_FALSE(Visible("popwarning_layout"));
-  EXPECT_TRUE(ToastShows(kServerStarting));
+  EXPECT_TRUE(
+      ToastShows(QString(kServerStarting) + " Server actions are possible again in 3 min 1 s."));
 }
 
 TEST_F(SaveHubTest, EmptyPageListsEveryPlaceSearchedUnderItsHint) {
@@ -912,7 +913,8 @@ TEST_F(SaveHubTest, CooldownRefusesEveryFlowAtItsFirstStep) {
     EXPECT_FALSE(Visible("save_setting_host")) << button;
     EXPECT_FALSE(Visible("popwarning_layout")) << button;
     EXPECT_FALSE(Visible("common_loading")) << button;
-    EXPECT_TRUE(ToastShows(kServerStarting)) << button;
+    EXPECT_TRUE(ToastShows(QString(kServerStarting) + " Server actions are possible again in 1 s."))
+        << button;
   }
   test::SettleTasks();
   EXPECT_TRUE(Requests("SavedGameList").isEmpty());

@@ -524,7 +524,7 @@ TEST_F(SettingsFormTest, CustomSaveSendsTheExactTextAndWritesTheLocalFileOwnerOn
   now_ += 180;
   Find<QAbstractButton>("save_button")->click();
   EXPECT_FALSE(Find("popwarning_layout")->isVisible());
-  EXPECT_TRUE(ToastShows(kRestarting));
+  EXPECT_TRUE(ToastShows(QString(kRestarting) + " Server actions are possible again in 1 s."));
   EXPECT_EQ(ConfigUpdates(), 1);
   // After it, an untouched form has nothing to change.
   now_ += 1;
