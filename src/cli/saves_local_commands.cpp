@@ -128,7 +128,8 @@ void RunCheck(CommandContext* context) {
   for (const QString& warning : report.warnings)
     outcome.lines << QStringLiteral("Warning: ") + warning;
   outcome.message = report.can_upload() ? QStringLiteral("The save folder can be uploaded.")
-                                        : QStringLiteral("This folder cannot be uploaded.");
+                                        : QStringLiteral("This folder cannot be uploaded: ") +
+                                              report.blocking_reason;
   outcome.data.insert(QStringLiteral("folder"), folder);
   outcome.data.insert(QStringLiteral("can_upload"), report.can_upload());
   outcome.data.insert(QStringLiteral("folder_readable"), report.folder_readable);
@@ -140,7 +141,10 @@ void RunCheck(CommandContext* context) {
                       QJsonArray::fromStringList(report.bad_headers));
   outcome.data.insert(QStringLiteral("total_bytes"), report.total_bytes);
   outcome.data.insert(QStringLiteral("backup_bytes"), report.backup_bytes);
+  outcome.data.insert(QStringLiteral("unrecognised"),
+                      QJsonArray::fromStringList(report.unrecognised));
   outcome.data.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(report.warnings));
+  outcome.data.insert(QStringLiteral("blocking_reason"), report.blocking_reason);
   context->Finish(outcome);
 }
 

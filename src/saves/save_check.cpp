@@ -1,8 +1,8 @@
-// The check before an upload: the world's files, the game's save header of every .sav, the sizes.
+// The check before an upload: the files the packer packs, the save header of every .sav, the sizes.
 #include "saves/save_check.h"
 
-#include <QDir>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -13,23 +13,77 @@
 namespace quillet {
 namespace {
 
-// The game's save files start with the uncompressed and the compressed length (32-bit
-// little-endian each), the magic "PlZ" and the save type: 0x31 (one zlib stream) or 0x32 (two).
-constexpr int kSaveHeaderSize = 12;
+constexpr int kHeaderSize = 12;
 
-// Opened as the packer opens it: never waits on a FIFO put in the file's place, never follows a
-// link there.
-bool HasSaveHeader(const QString& path) {
+bool AllZeros(const QByteArray& bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+}
+
+// The first bytes of `path`, opened as the packer opens it: never waits on a FIFO put in the
+// file's place, never follows a link there. False when it cannot be opened.
+bool ReadHead(const QString& path, QByteArray* head, qint64* size) {
   RegularFile file;
   if (!file.Open(path)) return false;
-  QByteArray head(kSaveHeaderSize, '\0');
-  if (file.Read(head.data(), kSaveHeaderSize) != kSaveHeaderSize) return false;
-  if (head.mid(8, 3) != QByteArrayLiteral("PlZ")) return false;
-  const char type = head[11];
-  return type == 0x31 || type == 0x32;
+  head->resize(kSaveHeaderReadSize);
+  const qint64 got = file.Read(head->data(), kSaveHeaderReadSize);
+  if (got < 0) return false;
+  head->truncate(static_cast<int>(got));
+  *size = file.info().size;
+  return true;
+}
+
+QString ProblemText(SaveHeaderVerdict verdict, const QString& name) {
+  switch (verdict) {
+    case SaveHeaderVerdict::kCutShort:
+      return CutShortText(name);
+    case SaveHeaderVerdict::kDamaged:
+      return QStringLiteral("%1 is damaged: its save header does not fit the file.").arg(name);
+    case SaveHeaderVerdict::kUnrecognised:
+      return QStringLiteral(
+                 "%1 has a save header this tool does not recognise; it is uploaded as it is.")
+          .arg(name);
+    case SaveHeaderVerdict::kSound:
+      break;
+  }
+  return QString();
 }
 
 }  // namespace
+
+QString CutShortText(const QString& name) {
+  return QStringLiteral("%1 is cut short: it may have been copied while the game was writing it.")
+      .arg(name);
+}
+
+SaveHeaderVerdict JudgeSaveHeader(const QByteArray& head, qint64 file_size) {
+  if (file_size <= 0 || head.size() < kHeaderSize || file_size < kHeaderSize) {
+    return SaveHeaderVerdict::kCutShort;
+  }
+  if (AllZeros(head.left(kHeaderSize))) return SaveHeaderVerdict::kDamaged;
+  // The outer "CNK" header: its magic at the start or where every header keeps its magic.
+  int base = 0;
+  if (head.startsWith("CNK") || head.mid(8, 3) == "CNK") {
+    base = kHeaderSize;
+    if (head.size() < base + kHeaderSize || file_size < base + kHeaderSize) {
+      return SaveHeaderVerdict::kCutShort;
+    }
+  }
+  const QByteArray inner = head.mid(base, kHeaderSize);
+  if (AllZeros(inner)) return SaveHeaderVerdict::kDamaged;
+  const QByteArray magic = inner.mid(8, 3);
+  const char type = inner[11];
+  const qint64 stored = qFromLittleEndian<quint32>(inner.constData() + 4);
+  const qint64 data = file_size - base - kHeaderSize;
+  if (magic == "PlZ" && type == 0x32) {
+    return data > 0 ? SaveHeaderVerdict::kSound : SaveHeaderVerdict::kCutShort;
+  }
+  if ((magic == "PlZ" || magic == "PlM") && type == 0x31) {
+    if (data <= 0 || data < stored) return SaveHeaderVerdict::kCutShort;
+    if (data > stored) return SaveHeaderVerdict::kDamaged;
+    return SaveHeaderVerdict::kSound;
+  }
+  return SaveHeaderVerdict::kUnrecognised;
+}
 
 SaveCheckReport CheckSaveFolder(const QString& given_folder) {
   SaveCheckReport report;
@@ -43,47 +97,68 @@ SaveCheckReport CheckSaveFolder(const QString& given_folder) {
   QList<FolderEntry> top;
   QString reason;
   if (folder.isEmpty() || ListFolder(folder, &top, &reason) != FolderListing::kListed) {
-    report.warnings << QStringLiteral("The folder cannot be read: %1")
-                           .arg(reason.isEmpty() ? QStringLiteral("it does not exist") : reason);
+    report.blocking_reason =
+        QStringLiteral("The folder cannot be read: %1")
+            .arg(reason.isEmpty() ? QStringLiteral("it does not exist") : reason);
     return report;
   }
   report.folder_readable = true;
-  const QDir dir(folder);
-  report.has_level = QFileInfo(dir.filePath(QStringLiteral("Level.sav"))).isFile();
-  report.has_level_meta = QFileInfo(dir.filePath(QStringLiteral("LevelMeta.sav"))).isFile();
-  report.has_players = QFileInfo(dir.filePath(QStringLiteral("Players"))).isDir();
-  report.has_world_option = QFileInfo(dir.filePath(QStringLiteral("WorldOption.sav"))).isFile();
-
-  if (!report.has_level)
-    report.warnings << QStringLiteral("Level.sav is missing: the world cannot be uploaded.");
-  if (!report.has_level_meta)
-    report.warnings << QStringLiteral(
-        "LevelMeta.sav is missing: the server may not list the world.");
-  if (!report.has_players)
-    report.warnings << QStringLiteral("Players/ is missing: the world has no player characters.");
 
   // What the upload packs, listed as the packer lists it: regular files and links to files
-  // inside the folder; FIFOs, sockets, devices and links leading out are left out.
-  const QString backup_prefix = QStringLiteral("backup/");
+  // inside the folder; FIFOs, sockets, devices, links leading out and linked folders are left
+  // out, so a Level.sav or a Players/ that is such a link counts as missing.
   QList<SaveSourceFile> files;
   QString walk_error;
   const bool walked = ListSaveFiles(folder, &files, &walk_error);
+  for (const FolderEntry& entry : top) {
+    if (entry.name == QLatin1String("Players") && entry.kind == FolderEntryKind::kFolder)
+      report.has_players = true;
+  }
+  const QString backup_prefix = QStringLiteral("backup/");
   QList<const SaveSourceFile*> sav_files;
   for (const SaveSourceFile& file : files) {
     report.total_bytes += file.size;
+    if (file.name == QLatin1String("Level.sav")) report.has_level = true;
+    if (file.name == QLatin1String("LevelMeta.sav")) report.has_level_meta = true;
+    if (file.name == QLatin1String("WorldOption.sav")) report.has_world_option = true;
+    if (file.name == QLatin1String(kCoopHostPlayerFile)) report.coop_world = true;
     if (file.name.startsWith(backup_prefix)) report.backup_bytes += file.size;
     if (file.name.endsWith(QStringLiteral(".sav"), Qt::CaseInsensitive)) sav_files << &file;
   }
+
+  if (!walked) {
+    report.blocking_reason = QStringLiteral("The upload would fail: %1.").arg(walk_error);
+  } else if (!report.has_level) {
+    report.blocking_reason = QStringLiteral("Level.sav is missing: the world cannot be uploaded.");
+  } else if (!report.has_players) {
+    report.blocking_reason = QStringLiteral("Players/ is missing: the folder is not a world save.");
+  }
+  if (!report.has_level_meta)
+    report.warnings << QStringLiteral(
+        "LevelMeta.sav is missing: the server may not list the world.");
+
   std::sort(sav_files.begin(), sav_files.end(),
             [](const SaveSourceFile* a, const SaveSourceFile* b) { return a->name < b->name; });
   for (const SaveSourceFile* file : sav_files) {
-    if (HasSaveHeader(file->path)) continue;
-    report.bad_headers << file->name;
-    report.warnings
-        << QStringLiteral("%1 does not start with the game's save header.").arg(file->name);
-  }
-  if (!walked) {
-    report.warnings << QStringLiteral("The upload would fail: %1.").arg(walk_error);
+    QByteArray head;
+    qint64 size = 0;
+    // One that cannot be opened now vanished or stopped being a file: the packer skips it, or
+    // fails on it and says why.
+    if (!ReadHead(file->path, &head, &size)) continue;
+    const SaveHeaderVerdict verdict = JudgeSaveHeader(head, size);
+    if (verdict == SaveHeaderVerdict::kSound) continue;
+    const QString text = ProblemText(verdict, file->name);
+    if (verdict == SaveHeaderVerdict::kUnrecognised) {
+      report.unrecognised << file->name;
+    } else {
+      report.bad_headers << file->name;
+      // A broken Level.sav would replace the server's world with a broken one.
+      if (file->name == QLatin1String("Level.sav") && report.blocking_reason.isEmpty()) {
+        report.blocking_reason = text;
+        continue;
+      }
+    }
+    report.warnings << text;
   }
   if (report.has_world_option) {
     report.warnings << QStringLiteral(

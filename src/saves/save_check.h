@@ -1,29 +1,62 @@
 // The check before an upload: what a world save folder holds and what looks wrong with it, told
-// to the owner on the last warning and by "quillet-cli saves check". Problems are warnings that
-// name the file; only a missing Level.sav stops the upload. Reads the folder on the calling
-// thread (the UI thread in the window; the folders are small).
+// to the owner on the last warning and by "quillet-cli saves check". It judges exactly the files
+// the packer packs (ListSaveFiles), and of each .sav only the game's
+// 12-byte save header and the file's size. A Level.sav that is missing, empty, cut short or
+// damaged stops the upload (it would replace the server's world with a broken one); every other
+// problem is a warning that names its file. Reads the folder on the calling thread (the UI thread
+// in the window; the folders are small).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 namespace quillet {
 
+// What the first bytes of a .sav and its size say. Every save starts with a 12-byte header: the
+// uncompressed length and the compressed length (32-bit little-endian each), a 3-byte magic and
+// the save type; the data follows. Known forms: "PlZ" 0x31 (one zlib stream; compressed length =
+// file size - 12), "PlZ" 0x32 (zlib inside zlib; the compressed length is that after the first
+// inflate, so it says nothing about the file size), "PlM" 0x31 (Oodle, every save of game 0.6 and
+// later; compressed length = file size - 12), and any of these behind an outer 12-byte "CNK"
+// header, with the inner header at byte 12 and its data from byte 24.
+enum class SaveHeaderVerdict {
+  kSound,         // a known form whose lengths fit the file
+  kCutShort,      // empty, shorter than its header says, or no data after the header
+  kDamaged,       // a header of zeros, or a file longer than its header says
+  kUnrecognised,  // a magic or save type this tool does not know: not judged broken
+};
+
+// The 24 bytes needed: the outer header and the inner one of a "CNK" save.
+inline constexpr int kSaveHeaderReadSize = 24;
+
+// Judges `head` (the file's first bytes, at most kSaveHeaderReadSize) against `file_size`.
+SaveHeaderVerdict JudgeSaveHeader(const QByteArray& head, qint64 file_size);
+
 struct SaveCheckReport {
   bool folder_readable = false;   // the folder exists and can be listed
-  bool has_level = false;         // Level.sav
-  bool has_level_meta = false;    // LevelMeta.sav
-  bool has_players = false;       // Players/ is a folder
+  bool has_level = false;         // Level.sav is packed
+  bool has_level_meta = false;    // LevelMeta.sav is packed
+  bool has_players = false;       // Players/ is a folder that the packer enters (not a link)
   bool has_world_option = false;  // WorldOption.sav overrides the server's world settings
-  QStringList bad_headers;        // .sav files (relative paths) without the game's save header
-  qint64 total_bytes = 0;         // what the upload would pack
+  bool coop_world = false;        // Players/00000000000000000000000000000001.sav: the host's file
+  QStringList bad_headers;        // .sav files (relative paths) that are cut short or damaged
+  QStringList unrecognised;       // .sav files whose header form this tool does not know
+  qint64 total_bytes = 0;         // what the upload packs
   qint64 backup_bytes = 0;        // of which the game's own "backup" sub-folder
   QStringList warnings;           // one English line per problem, each naming its file
+  // Why the upload cannot go ahead (English, names the file); empty when it can.
+  QString blocking_reason;
 
-  // Everything but a missing Level.sav (or an unreadable folder) can be uploaded anyway.
-  bool can_upload() const { return folder_readable && has_level; }
+  bool can_upload() const { return folder_readable && blocking_reason.isEmpty(); }
 };
 
 SaveCheckReport CheckSaveFolder(const QString& folder);
+
+// "<name> is cut short: it may have been copied while the game was writing it."
+QString CutShortText(const QString& name);
+
+// The player file name of the host of a co-op or single-player world.
+inline constexpr char kCoopHostPlayerFile[] = "Players/00000000000000000000000000000001.sav";
 
 }  // namespace quillet

@@ -356,7 +356,7 @@ TEST_F(SavesCli, CheckTellsWhatTheFolderHoldsAndRefusesOnlyAMissingLevel) {
   const QString world = Path(QStringLiteral("world"));
   Write(QStringLiteral("world/Level.sav"), GameSave(2 * 1024 * 1024));
   Write(QStringLiteral("world/LevelMeta.sav"), GameSave(100));
-  Write(QStringLiteral("world/Players/0001.sav"), "not a game save");
+  Write(QStringLiteral("world/Players/0001.sav"), "PlM");  // cut short inside its header
   Write(QStringLiteral("world/WorldOption.sav"), GameSave(100));
   Write(QStringLiteral("world/backup/world/1/Level.sav"), GameSave(1024 * 1024));
 
@@ -366,7 +366,8 @@ TEST_F(SavesCli, CheckTellsWhatTheFolderHoldsAndRefusesOnlyAMissingLevel) {
   EXPECT_TRUE(text.out.contains(QStringLiteral("Upload size: 3.0 MiB, of which backup/: 1.0 MiB")))
       << text.out.toStdString();
   EXPECT_TRUE(text.out.contains(
-      QStringLiteral("Warning: Players/0001.sav does not start with the game's save header.")))
+      QStringLiteral("Warning: Players/0001.sav is cut short: it may have been copied while the "
+                     "game was writing it.")))
       << text.out.toStdString();
   EXPECT_TRUE(text.out.contains(QStringLiteral("Warning: WorldOption.sav is present")))
       << text.out.toStdString();
