@@ -8,7 +8,7 @@
 
 #include "platform/folder_listing.h"
 #include "platform/regular_file.h"
-#include "saves/save_archive.h"
+#include "platform/running_programs.h"
 
 namespace quillet {
 namespace {
@@ -85,7 +85,24 @@ SaveHeaderVerdict JudgeSaveHeader(const QByteArray& head, qint64 file_size) {
   return SaveHeaderVerdict::kUnrecognised;
 }
 
-SaveCheckReport CheckSaveFolder(const QString& given_folder) {
+QStringList RunningGameWarnings(const QString& proc_root) {
+  QStringList warnings;
+  const QStringList running = FindRunningPrograms(
+      {QString::fromLatin1(kGameClientProgram), QString::fromLatin1(kLocalServerProgram)},
+      proc_root);
+  for (const QString& program : running) {
+    warnings << (program == QLatin1String(kGameClientProgram)
+                     ? QStringLiteral("Palworld is running (%1): close the game before uploading, "
+                                      "or it may write the save while it is packed.")
+                     : QStringLiteral("A local Palworld dedicated server is running (%1): stop it "
+                                      "before uploading, or it may write the save while it is "
+                                      "packed."))
+                    .arg(program);
+  }
+  return warnings;
+}
+
+SaveCheckReport CheckSaveFolder(const QString& given_folder, const PackFilter& filter) {
   SaveCheckReport report;
   // Canonical, as the packer reads it: a folder picked through a link is the folder it leads to,
   // and the files' paths relative to it do not depend on how it was named.
@@ -106,7 +123,8 @@ SaveCheckReport CheckSaveFolder(const QString& given_folder) {
 
   // What the upload packs, listed as the packer lists it: regular files and links to files
   // inside the folder; FIFOs, sockets, devices, links leading out and linked folders are left
-  // out, so a Level.sav or a Players/ that is such a link counts as missing.
+  // out, so a Level.sav or a Players/ that is such a link counts as missing. Listed whole, so
+  // that the sizes the filter saves are known.
   QList<SaveSourceFile> files;
   QString walk_error;
   const bool walked = ListSaveFiles(folder, &files, &walk_error);
@@ -117,12 +135,19 @@ SaveCheckReport CheckSaveFolder(const QString& given_folder) {
   const QString backup_prefix = QStringLiteral("backup/");
   QList<const SaveSourceFile*> sav_files;
   for (const SaveSourceFile& file : files) {
+    if (file.name == QLatin1String("WorldOption.sav")) {
+      report.has_world_option = true;
+      report.world_option_bytes += file.size;
+    }
+    if (file.name.startsWith(backup_prefix)) report.backup_bytes += file.size;
+    if (IsLeftOut(filter, file.name)) {
+      report.saved_bytes += file.size;
+      continue;
+    }
     report.total_bytes += file.size;
     if (file.name == QLatin1String("Level.sav")) report.has_level = true;
     if (file.name == QLatin1String("LevelMeta.sav")) report.has_level_meta = true;
-    if (file.name == QLatin1String("WorldOption.sav")) report.has_world_option = true;
     if (file.name == QLatin1String(kCoopHostPlayerFile)) report.coop_world = true;
-    if (file.name.startsWith(backup_prefix)) report.backup_bytes += file.size;
     if (file.name.endsWith(QStringLiteral(".sav"), Qt::CaseInsensitive)) sav_files << &file;
   }
 
@@ -160,7 +185,7 @@ SaveCheckReport CheckSaveFolder(const QString& given_folder) {
     }
     report.warnings << text;
   }
-  if (report.has_world_option) {
+  if (report.has_world_option && !filter.without_world_option) {
     report.warnings << QStringLiteral(
         "WorldOption.sav is present: it overrides the server's world settings, so later settings "
         "changes will seem to do nothing.");

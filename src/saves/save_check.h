@@ -1,6 +1,6 @@
 // The check before an upload: what a world save folder holds and what looks wrong with it, told
 // to the owner on the last warning and by "quillet-cli saves check". It judges exactly the files
-// the packer packs (ListSaveFiles), and of each .sav only the game's
+// the packer packs (ListSaveFiles with the same PackFilter), and of each .sav only the game's
 // 12-byte save header and the file's size. A Level.sav that is missing, empty, cut short or
 // damaged stops the upload (it would replace the server's world with a broken one); every other
 // problem is a warning that names its file. Reads the folder on the calling thread (the UI thread
@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include "saves/save_archive.h"
 
 namespace quillet {
 
@@ -38,12 +40,14 @@ struct SaveCheckReport {
   bool has_level = false;         // Level.sav is packed
   bool has_level_meta = false;    // LevelMeta.sav is packed
   bool has_players = false;       // Players/ is a folder that the packer enters (not a link)
-  bool has_world_option = false;  // WorldOption.sav overrides the server's world settings
+  bool has_world_option = false;  // the folder holds WorldOption.sav (packed or left out)
   bool coop_world = false;        // Players/00000000000000000000000000000001.sav: the host's file
   QStringList bad_headers;        // .sav files (relative paths) that are cut short or damaged
   QStringList unrecognised;       // .sav files whose header form this tool does not know
-  qint64 total_bytes = 0;         // what the upload packs
-  qint64 backup_bytes = 0;        // of which the game's own "backup" sub-folder
+  qint64 total_bytes = 0;         // what the upload packs, with the filter applied
+  qint64 backup_bytes = 0;        // the game's own "backup" sub-folder, packed or left out
+  qint64 world_option_bytes = 0;  // WorldOption.sav, packed or left out
+  qint64 saved_bytes = 0;         // what the filter leaves out of the upload
   QStringList warnings;           // one English line per problem, each naming its file
   // Why the upload cannot go ahead (English, names the file); empty when it can.
   QString blocking_reason;
@@ -51,7 +55,15 @@ struct SaveCheckReport {
   bool can_upload() const { return folder_readable && blocking_reason.isEmpty(); }
 };
 
-SaveCheckReport CheckSaveFolder(const QString& folder);
+SaveCheckReport CheckSaveFolder(const QString& folder, const PackFilter& filter = {});
+
+// The game client (under Proton) and the Linux dedicated server, by their program names.
+inline constexpr char kGameClientProgram[] = "Palworld-Win64-Shipping.exe";
+inline constexpr char kLocalServerProgram[] = "PalServer-Linux-Shipping";
+
+// One English line per one of those programs found running in the process table under
+// `proc_root` (it may be writing the save while it is packed); empty when none runs.
+QStringList RunningGameWarnings(const QString& proc_root = QStringLiteral("/proc"));
 
 // "<name> is cut short: it may have been copied while the game was writing it."
 QString CutShortText(const QString& name);

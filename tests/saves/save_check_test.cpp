@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QtEndian>
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "saves/file_tree.h"
 #include "saves/save_archive.h"
 #include "saves/save_check.h"
+#include "saves/save_detection.h"
 
 namespace quillet {
 namespace {
@@ -364,6 +367,106 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{"Zeros", QByteArray(5000, '\0'), false, "Level.sav is damaged"},
         LevelCase{"Unrecognised", Header(30, 18, "ZZZ", 0x31) + QByteArray(18, 'z'), true, ""}),
     [](const ::testing::TestParamInfo<LevelCase>& param_info) { return param_info.param.label; });
+
+// The entry names of a packed archive, read by Python's zipfile (an independent reader).
+QStringList ArchiveNames(const QString& archive) {
+  QProcess python;
+  python.start(QStringLiteral("python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys, zipfile; print('\\n'.join(zipfile.ZipFile(sys.argv[1])"
+                               ".namelist()))"),
+                archive});
+  if (!python.waitForFinished(60000) || python.exitCode() != 0) return {QStringLiteral("?")};
+  return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+struct AgreementCase {
+  const char* label;
+  std::function<void(FileTree*)> change;  // applied to a complete world
+  bool can_upload;
+};
+
+class CheckAndPackAgree : public SaveCheckTest,
+                          public ::testing::WithParamInterface<AgreementCase> {};
+
+// The check judges the files the packer packs: a Level.sav or Players/ that the packer leaves out
+// (a link leading out of the folder, a linked folder) is missing for the check too, and so is
+// what the folder test of the upload says.
+TEST_P(CheckAndPackAgree, OnLinksAndEmptyFiles) {
+  WriteGoodWorld();
+  tree_.Write(QStringLiteral("elsewhere/Level.sav"), GameSave(1000, 0x31));
+  tree_.Write(QStringLiteral("elsewhere/Players/0001.sav"), GameSave(50));
+  GetParam().change(&tree_);
+  const SaveCheckReport report = CheckSaveFolder(World());
+  EXPECT_EQ(report.can_upload(), GetParam().can_upload) << report.blocking_reason.toStdString();
+  EXPECT_EQ(IsValidSaveFolder(World()), report.has_players);
+
+  const QString archive = tree_.Path(QStringLiteral("out.zip"));
+  ASSERT_TRUE(PackSaveFolder(World(), archive));
+  const QStringList names = ArchiveNames(archive);
+  EXPECT_EQ(report.has_level, names.contains(QStringLiteral("Level.sav")))
+      << names.join(' ').toStdString();
+  EXPECT_EQ(report.has_players, names.contains(QStringLiteral("Players/0001.sav")))
+      << names.join(' ').toStdString();
+}
+
+void Relink(FileTree* tree, const char* target, const char* link) {
+  const QString at = tree->Path(QString::fromLatin1(link));
+  if (QFileInfo(at).isDir())
+    QDir(at).removeRecursively();
+  else
+    QFile::remove(at);
+  ASSERT_TRUE(QFile::link(tree->Path(QString::fromLatin1(target)), at));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckAndPackAgree,
+    ::testing::Values(
+        AgreementCase{"Complete", [](FileTree*) {}, true},
+        AgreementCase{
+            "LevelLinkLeadingOut",
+            [](FileTree* tree) { Relink(tree, "elsewhere/Level.sav", "world/Level.sav"); }, false},
+        AgreementCase{"LevelLinkInside",
+                      [](FileTree* tree) {
+                        tree->Write(QStringLiteral("world/backup/Level.sav"), GameSave(1000, 0x31));
+                        Relink(tree, "world/backup/Level.sav", "world/Level.sav");
+                      },
+                      true},
+        AgreementCase{"PlayersLink",
+                      [](FileTree* tree) { Relink(tree, "elsewhere/Players", "world/Players"); },
+                      false},
+        AgreementCase{"EmptyLevel",
+                      [](FileTree* tree) { tree->Write(QStringLiteral("world/Level.sav"), ""); },
+                      false}),
+    [](const ::testing::TestParamInfo<AgreementCase>& param_info) {
+      return param_info.param.label;
+    });
+
+// The sizes told with a filter are those left out, and the total is what the filtered pack reads.
+TEST_F(SaveCheckTest, FilterSizesAreThoseLeftOut) {
+  WriteGoodWorld();
+  tree_.Write(QStringLiteral("world/WorldOption.sav"), GameSave(20));
+  tree_.Write(QStringLiteral("world/backup/world/1/Level.sav"), GameSave(400));
+  const SaveCheckReport whole = CheckSaveFolder(World());
+  EXPECT_EQ(whole.world_option_bytes, 32);
+  EXPECT_EQ(whole.backup_bytes, 412);
+  EXPECT_EQ(whole.saved_bytes, 0);
+  for (const PackFilter filter :
+       {PackFilter{true, false}, PackFilter{false, true}, PackFilter{true, true}}) {
+    const SaveCheckReport report = CheckSaveFolder(World(), filter);
+    const qint64 saved =
+        (filter.without_world_option ? 32 : 0) + (filter.without_backups ? 412 : 0);
+    EXPECT_EQ(report.saved_bytes, saved);
+    EXPECT_EQ(report.total_bytes, whole.total_bytes - saved);
+    EXPECT_TRUE(report.has_world_option);
+    EXPECT_EQ(report.warnings.isEmpty(), filter.without_world_option)
+        << report.warnings.join('\n').toStdString();
+    PackStats stats;
+    ASSERT_TRUE(PackSaveFolder(World(), tree_.Path(QStringLiteral("out.zip")), {}, nullptr, &stats,
+                               nullptr, filter));
+    EXPECT_EQ(stats.input_bytes, report.total_bytes);
+  }
+}
 
 }  // namespace
 }  // namespace quillet
