@@ -9,6 +9,7 @@
 #include "platform/folder_listing.h"
 #include "platform/regular_file.h"
 #include "platform/running_programs.h"
+#include "saves/world_list.h"
 
 namespace quillet {
 namespace {
@@ -185,6 +186,7 @@ SaveCheckReport CheckSaveFolder(const QString& given_folder, const PackFilter& f
     }
     report.warnings << text;
   }
+  if (report.coop_world) report.warnings << CoopWorldText(HostSteamIdOf(folder));
   if (report.has_world_option && !filter.without_world_option) {
     report.warnings << QStringLiteral(
         "WorldOption.sav is present: it overrides the server's world settings, so later settings "
