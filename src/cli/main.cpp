@@ -49,6 +49,8 @@ const QSet<QString>& KnownSwitches() {
       QStringLiteral("custom"),
       QStringLiteral("set"),
       QStringLiteral("auto"),
+      QStringLiteral("without-world-option"),
+      QStringLiteral("without-backups"),
       QStringLiteral("index"),
       QStringLiteral("watch"),
       QStringLiteral("interval"),

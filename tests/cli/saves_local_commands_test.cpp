@@ -4,6 +4,7 @@
 // pack when run as an unprivileged user), and saves upload against the supplier emulator (the
 // archive's private folder, Ctrl+C while sending), with the texts, exit codes and progress lines
 // a user sees. Test thread only.
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 #include "support/cli_run.h"
 #include "support/file_bytes.h"
@@ -107,11 +111,46 @@ TEST_F(SavesCli, DetectListsEveryWorldOneALine) {
   EXPECT_TRUE(none.err.contains(QStringLiteral("Archive file not found")))
       << none.err.toStdString();
 
+  // Numbered newest first: A0A0's Level.sav was written last.
   const QString b = AddWorld(QStringLiteral("B0B0"));
   const QString a = AddWorld(QStringLiteral("A0A0"));
+  for (const auto& [world, day] : {std::pair{b, 1}, std::pair{a, 2}}) {
+    QFile level(world + QStringLiteral("/Level.sav"));
+    ASSERT_TRUE(level.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(level.setFileTime(QDateTime(QDate(2026, 3, day), QTime(12, 0), QTimeZone::utc()),
+                                  QFileDevice::FileModificationTime));
+  }
   const CliRun two = Cli({QStringLiteral("saves"), QStringLiteral("detect")});
   EXPECT_EQ(two.exit_code, 0) << two.err.toStdString();
-  EXPECT_EQ(two.out, a + u'\n' + b + u'\n');
+  const QStringList lines = two.out.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << two.out.toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1. A0A0  dedicated server  1 player files  ")))
+      << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral("  ") + a)) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2. B0B0  dedicated server  ")));
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral("  ") + b)) << lines[1].toStdString();
+
+  // A co-op world copied beside them, newest of all: its kind in the list and in JSON.
+  const QString coop = AddWorld(QStringLiteral("C0C0"));
+  Write(QStringLiteral("Steam/steamapps/common/PalServer/Pal/Saved/SaveGames/0/C0C0/Players/"
+                       "00000000000000000000000000000001.sav"),
+        "host");
+  const CliRun json =
+      Cli({QStringLiteral("--json"), QStringLiteral("saves"), QStringLiteral("detect")});
+  const QJsonArray worlds =
+      QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("worlds")).toArray();
+  ASSERT_EQ(worlds.size(), 3) << json.out.toStdString();
+  const QJsonObject newest = worlds[0].toObject();
+  EXPECT_EQ(newest.value(QStringLiteral("index")).toInt(), 1);
+  EXPECT_EQ(newest.value(QStringLiteral("folder")).toString(), coop);
+  EXPECT_EQ(newest.value(QStringLiteral("world_id")).toString(), QStringLiteral("C0C0"));
+  EXPECT_EQ(newest.value(QStringLiteral("kind")).toString(),
+            QStringLiteral("co-op / single player"));
+  EXPECT_EQ(newest.value(QStringLiteral("player_files")).toInt(), 2);
+  EXPECT_EQ(worlds[1].toObject().value(QStringLiteral("kind")).toString(),
+            QStringLiteral("dedicated server"));
+  EXPECT_EQ(worlds[2].toObject().value(QStringLiteral("level_time")).toString(),
+            QStringLiteral("2026-03-01T12:00:00Z"));
 }
 
 TEST_F(SavesCli, NothingFoundNamesEveryPlaceSearchedOnStderrAndInJson) {
@@ -176,9 +215,14 @@ TEST_F(SavesCli, DetectLooksInTheConfiguredFoldersAndForceInstallDirInstalls) {
   const CliRun found = RunCli(QStringLiteral(QUILLET_CLI_PATH),
                               {QStringLiteral("saves"), QStringLiteral("detect")}, environment);
   EXPECT_EQ(found.exit_code, 0) << found.err.toStdString();
-  EXPECT_EQ(found.out, Path(QStringLiteral("home/palworld/Pal/Saved/SaveGames/0/FORCED")) + u'\n' +
-                           Path(QStringLiteral("srv/servers/eu/Pal/Saved/SaveGames/0/MINE")) +
-                           u'\n');
+  const QStringList lines = found.out.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << found.out.toStdString();
+  QStringList folders;
+  for (const QString& line : lines) folders << line.section(QStringLiteral("  "), -1);
+  folders.sort();
+  EXPECT_EQ(folders,
+            (QStringList{Path(QStringLiteral("home/palworld/Pal/Saved/SaveGames/0/FORCED")),
+                         Path(QStringLiteral("srv/servers/eu/Pal/Saved/SaveGames/0/MINE"))}));
 }
 
 TEST_F(SavesCli, PackWritesTheArchiveWithProgressAndRefusesInvalidFolders) {
@@ -380,6 +424,35 @@ TEST_F(SavesCli, CheckTellsWhatTheFolderHoldsAndRefusesOnlyAMissingLevel) {
             QJsonArray{QStringLiteral("Players/0001.sav")});
   EXPECT_EQ(reply.value(QStringLiteral("backup_bytes")).toInteger(), 12 + 1024 * 1024);
   EXPECT_EQ(reply.value(QStringLiteral("has_world_option")).toBool(), true);
+  EXPECT_TRUE(text.out.contains(QStringLiteral("--without-backups leaves it out")))
+      << text.out.toStdString();
+  EXPECT_TRUE(text.out.contains(QStringLiteral("--without-world-option uploads the world")));
+
+  // Both left out: the sizes saved are told, and WorldOption.sav is no longer warned about.
+  const CliRun filtered =
+      Cli({QStringLiteral("--json"), QStringLiteral("saves"), QStringLiteral("check"), world,
+           QStringLiteral("--without-world-option"), QStringLiteral("--without-backups")});
+  const QJsonObject lean = QJsonDocument::fromJson(filtered.out.toUtf8()).object();
+  EXPECT_EQ(lean.value(QStringLiteral("saved_bytes")).toInteger(), (12 + 1024 * 1024) + (12 + 100));
+  EXPECT_EQ(lean.value(QStringLiteral("total_bytes")).toInteger(),
+            reply.value(QStringLiteral("total_bytes")).toInteger() -
+                lean.value(QStringLiteral("saved_bytes")).toInteger());
+  EXPECT_FALSE(lean.value(QStringLiteral("warnings"))
+                   .toArray()
+                   .contains(QJsonValue(QStringLiteral("WorldOption.sav"))));
+  for (const QJsonValue& warning : lean.value(QStringLiteral("warnings")).toArray())
+    EXPECT_FALSE(warning.toString().startsWith(QStringLiteral("WorldOption.sav")));
+
+  // A Level.sav cut short stops, naming it.
+  QByteArray cut_short = GameSave(2 * 1024 * 1024);
+  cut_short.replace(8, 4, "PlM\x31");  // one stream: its length must fit the file
+  Write(QStringLiteral("world/Level.sav"), cut_short.chopped(1));
+  const CliRun cut = Cli({QStringLiteral("saves"), QStringLiteral("check"), world});
+  EXPECT_EQ(cut.exit_code, 1);
+  EXPECT_TRUE(cut.err.contains(QStringLiteral(
+      "This folder cannot be uploaded: Level.sav is cut short: it may have been copied while the "
+      "game was writing it.")))
+      << cut.err.toStdString();
 
   ASSERT_TRUE(QFile::remove(world + QStringLiteral("/Level.sav")));
   const CliRun missing = Cli({QStringLiteral("saves"), QStringLiteral("check"), world});
