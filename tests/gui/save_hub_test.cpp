@@ -195,7 +195,7 @@ class SaveHubTest : public ::testing::Test {
     tree_.Write(relative + "/Level.sav", SaveFileBytes(level_size, 7));
     tree_.Write(relative + "/LevelMeta.sav", SaveFileBytes(300, 8));
     if (with_players)
-      tree_.Write(relative + "/Players/00000000000000000000000000000001.sav",
+      tree_.Write(relative + "/Players/0123456789ABCDEF0123456789ABCDEF.sav",
                   SaveFileBytes(2000, 9));
     return tree_.Path(relative);
   }
