@@ -273,7 +273,6 @@ void RunPack(CommandContext* context) {
         }
         if (!job->ok) {
           CommandOutcome outcome = Outcome(kExitFailed, Text(text_ids::kZipFileFailed));
-          outcome.lines << job->error;
           outcome.data.insert(QStringLiteral("reason"), job->error);
           return context->Finish(outcome);
         }
