@@ -81,7 +81,12 @@ QString UsageText() {
       {QStringLiteral("--auto"),
        QStringLiteral("saves upload: the one save that saves detect finds")},
       {QStringLiteral("--index=N"),
-       QStringLiteral("saves rollback: the save numbered N by saves list")},
+       QStringLiteral("saves rollback: the save numbered N by saves list; saves upload: the "
+                      "world numbered N by saves detect")},
+      {QStringLiteral("--without-world-option"),
+       QStringLiteral("saves check, pack, upload: leave the world's WorldOption.sav out")},
+      {QStringLiteral("--without-backups"),
+       QStringLiteral("saves check, pack, upload: leave the game's own backup/ folder out")},
       {QStringLiteral("--remember"),
        QStringLiteral("login: keep the serial in the desktop's secret store")},
       {QStringLiteral("--watch"),
