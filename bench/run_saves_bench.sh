@@ -3,14 +3,16 @@
 #
 #   bench/run_saves_bench.sh QUILLET_CLI SUPPLIER_EMULATOR [WORK_DIR]
 #
-# Environment: SIZE_MB (realistic folder, default 300), COMPRESSIBLE_MB (compressible folder,
-# default 100), RUNS (hyperfine runs, default 3). A summary goes to WORK_DIR/results.md.
+# Environment: SIZE_MB (realistic folder, default 300), REAL_DATA_MB (folder shaped like the game's
+# 1.0 saves, default SIZE_MB), COMPRESSIBLE_MB (compressible folder, default 100), RUNS (hyperfine
+# runs, default 3). A summary goes to WORK_DIR/results.md.
 set -euo pipefail
 
 cli=$(realpath "$1")
 emulator=$(realpath "$2")
 work=$(realpath -m "${3:-${TMPDIR:-/tmp}/quillet-saves-bench}")
 size_mb=${SIZE_MB:-300}
+real_data_mb=${REAL_DATA_MB:-$size_mb}
 compressible_mb=${COMPRESSIBLE_MB:-100}
 runs=${RUNS:-3}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -48,22 +50,33 @@ bench_pack() {  # name
   tee -a "$results" <"$work/$name-pack.md"
   "$cli" saves pack "$folder" -o "$ours" >/dev/null 2>&1
   (cd "$folder" && zip -q -r -8 "$theirs" .)
+  # Every reader accepts the archive and gets the files back.
   unzip -tq "$ours" >/dev/null
+  7z t "$ours" >/dev/null
+  rm -rf "$work/extracted" && mkdir -p "$work/extracted"
+  bsdtar -xf "$ours" -C "$work/extracted"
+  diff -r "$folder" "$work/extracted" >/dev/null
+  rm -rf "$work/extracted"
+  python3 -c "import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)" "$ours"
   local a b
   a=$(stat -c %s "$ours")
   b=$(stat -c %s "$theirs")
   say ""
-  say "- speed: quillet is $(python3 -c "print(f'{$(mean_s "$work/$name-pack.json" 1)/$(mean_s "$work/$name-pack.json" 0):.1f}')" ) x zip"
+  say "- speed: quillet is $(python3 -c "print(f'{$(mean_s "$work/$name-pack.json" 1)/$(mean_s "$work/$name-pack.json" 0):.1f}')" ) x zip (time quillet/zip = $(python3 -c "print(f'{$(mean_s "$work/$name-pack.json" 0)/$(mean_s "$work/$name-pack.json" 1):.3f}')"))"
   say "- archive bytes: quillet $a, zip $b (quillet/zip = $(python3 -c "print(f'{$a/$b:.4f}')"))"
   say "- peak RSS of saves pack: $(peak_kib "$cli" saves pack "$folder" -o "$ours") KiB"
 }
 
 say "# Save packing and upload benchmark"
 say ""
+say "Archives checked with unzip -t, 7z t, bsdtar (extracted and compared) and Python's zipfile."
+say ""
 say "$(nproc) cores, $(awk '/MemTotal/ {print int($2/1024)" MiB"}' /proc/meminfo) memory; $(zip -v | sed -n 2p | xargs)"
 make_folder realistic "$size_mb"
+make_folder real-data "$real_data_mb" --real-data
 make_folder compressible "$compressible_mb" --compressible
 bench_pack realistic
+bench_pack real-data
 bench_pack compressible
 
 # Upload: the emulator on loopback; the archive quillet made of the realistic folder.

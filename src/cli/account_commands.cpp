@@ -7,9 +7,7 @@
 #include "cli/command_table.h"
 #include "cli/watch_command.h"
 #include "platform/serial_store.h"
-#include "service/reply_models.h"
 #include "service/server_load.h"
-#include "service/service_endpoint.h"
 #include "service/text_ids.h"
 
 namespace quillet::cli {
@@ -25,13 +23,9 @@ CommandOutcome LoadOutcome(bool ok, int percent) {
 }
 
 void ReadMemory(CommandContext* context, std::function<void(CommandOutcome)> done) {
-  auto request = ServiceRequest(context, ServiceEndpoint::ServerMemory);
-  const bool started = request->DoJsonRequestAsync<MemoryResponse>(
-      std::make_shared<MemoryResponse>(),
-      BindWeak(context, [done](bool ok, std::shared_ptr<MemoryResponse> reply) {
-        done(LoadOutcome(ok, reply->memory_percent));
-      }));
-  if (!started) done(LoadOutcome(false, 0));
+  context->session().ReadLoad(BindWeak(context, [done](const ActionOutcome& outcome, int percent) {
+    done(LoadOutcome(outcome.ok(), percent));
+  }));
 }
 
 bool SwitchGiven(const char* name) {
@@ -51,11 +45,8 @@ void FinishLogin(CommandContext* context, QStringList notes) {
 
 void RunLogin(CommandContext* context) {
   const bool remember = SwitchGiven("remember");
-  auto request = ServiceRequest(context, ServiceEndpoint::TokenVerify);
-  const bool started = request->DoRequestAsync(BindWeak(context, [context, request, remember](
-                                                                     bool ok,
-                                                                     const std::string* body) {
-    if (!ok) return context->Finish(Outcome(kExitFailed, FailureText(*request, *body)));
+  context->session().LogIn(BindWeak(context, [context, remember](const ActionOutcome& login) {
+    if (!login.ok()) return context->FinishAction(login);
     if (!remember) return FinishLogin(context, {});
     SerialStore::Remember(context->serial(), context, [context](const SerialStore::Answer& answer) {
       if (answer.result != SerialStore::Result::kDone) {
@@ -66,7 +57,6 @@ void RunLogin(CommandContext* context) {
       FinishLogin(context, {QStringLiteral("The serial is remembered on this computer.")});
     });
   }));
-  FinishUnlessStarted(context, started);
 }
 
 void RunLogout(CommandContext* context) {
@@ -97,14 +87,8 @@ void RunStatus(CommandContext* context) {
 
 void RunRestart(CommandContext* context) {
   if (!context->Confirm(Text(text_ids::kServerRestartTip)))
-    return context->Finish(Outcome(kExitFailed, QStringLiteral("Cancelled; nothing was sent.")));
-  auto request = ServiceRequest(context, ServiceEndpoint::ServerReboot);
-  const bool started = request->DoRequestAsync(
-      BindWeak(context, [context, request](bool ok, const std::string* body) {
-        context->Finish(ok ? Outcome(kExitOk, Text(text_ids::kConnServerOk))
-                           : FailureOutcome(*request, *body));
-      }));
-  FinishUnlessStarted(context, started);
+    return context->FinishAction(ActionOutcome::Cancelled());
+  context->RunAction([context](ServerSession::Done done) { context->session().Restart(done); });
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "cli/cli_common.h"
 
+#include "actions/action_text_ids.h"
 #include "base/ostler_thread.h"
-#include "service/request_failure.h"
-#include "service/restart_record.h"
-#include "service/text_ids.h"
 #include "skin/language_table.h"
 
 #include <QCoreApplication>
@@ -42,15 +40,17 @@ bool ReadTerminalLine(bool echo, std::string* line) {
 // lock-free atomics and async-signal-safe calls.
 std::shared_ptr<std::atomic<bool>> interrupt_flag_owner;
 std::atomic<std::atomic<bool>*> interrupt_flag{nullptr};
+std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-void OnInterrupt(int) {
+void OnInterrupt(int signal_number) {
   std::atomic<bool>* flag = interrupt_flag.load();
-  if (!flag || flag->load()) {
-    ::signal(SIGINT, SIG_DFL);
-    ::raise(SIGINT);
+  if (!flag || interrupted.load()) {
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
     return;
   }
+  interrupted.store(true);
   flag->store(true);
   static const char kNote[] = "\nCancelling...\n";
   const ssize_t ignored = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);
@@ -70,12 +70,34 @@ bool RestartsServer(const CliCommand& command) {
 }
 
 CommandContext::CommandContext(CommandRequest request)
-    : request_(std::move(request)), cooldown_({}, DefaultRestartRecordPath()) {}
+    : request_(std::move(request)), session_(new ServerSession({}, this)) {
+  session_->SetSerial(request_.serial);
+  connect(session_, &ServerSession::stillWaiting, this, [] { PrintStillWaiting(); });
+}
 
 bool CommandContext::RefuseInsideCooldown() {
-  if (cooldown_.Allowed()) return false;
-  Finish(Outcome(kExitFailed, Text(text_ids::kErrServerStarting)));
+  const ActionOutcome cooling = session_->CheckCooldown();
+  if (cooling.ok()) return false;
+  FinishAction(cooling);
   return true;
+}
+
+void CommandContext::RunAction(const std::function<void(ServerSession::Done done)>& action,
+                               CommandOutcome extra) {
+  CancelOnInterrupt(session_->cancel_flag());
+  action(BindWeak(this,
+                  [this, extra](const ActionOutcome& outcome) { FinishAction(outcome, extra); }));
+}
+
+void CommandContext::FinishAction(const ActionOutcome& action, CommandOutcome extra) {
+  CommandOutcome outcome = std::move(extra);
+  outcome.exit_code = action.ok() ? kExitOk : Interrupted() ? kExitInterrupted : kExitFailed;
+  outcome.message = ShowAction(action);
+  outcome.data.insert(QStringLiteral("result"), ActionResultName(action.result));
+  outcome.data.insert(QStringLiteral("may_have_acted"), action.may_have_acted());
+  if (action.result == ActionResult::kCoolingDown)
+    outcome.data.insert(QStringLiteral("seconds_left"), action.seconds_left);
+  Finish(outcome);
 }
 
 bool CommandContext::Confirm(const QString& warning) const {
@@ -94,8 +116,6 @@ void CommandContext::Finish(CommandOutcome outcome) {
   if (finished_) return;
   finished_ = true;
   exit_code_ = outcome.exit_code;
-  if ((exit_code_ == kExitOk || outcome.supplier_may_have_acted) && RestartsServer(command()))
-    cooldown_.Mark();
   QString name = QString::fromLatin1(command().verb);
   if (command().group[0] != '\0')
     name = QString::fromLatin1(command().group) + QLatin1Char(' ') + name;
@@ -116,27 +136,13 @@ CommandOutcome Outcome(int exit_code, const QString& message) {
   return outcome;
 }
 
-std::shared_ptr<EasyHttpRequest> ServiceRequest(CommandContext* context, ServiceEndpoint endpoint,
-                                                const QString& parameter_value) {
-  auto request = BuildServiceRequest(endpoint, context->serial(), parameter_value);
-  request->SetStillWaitingNotice(BindWeak(context, [] { PrintStillWaiting(); }));
-  return request;
-}
-
 void PrintStillWaiting() { WriteLine(stderr, Text(text_ids::kWaitingForAnswer)); }
 
-QString FailureText(const EasyHttpRequest& request, const std::string& body) {
-  return Show(RequestFailureMessage(body, request.last_failure()));
-}
-
-CommandOutcome FailureOutcome(const EasyHttpRequest& request, const std::string& body) {
-  CommandOutcome outcome = Outcome(kExitFailed, FailureText(request, body));
-  outcome.supplier_may_have_acted = request.last_failure() == TransferFailure::kNoAnswerInTime;
-  return outcome;
-}
-
-void FinishUnlessStarted(CommandContext* context, bool started) {
-  if (!started) context->Finish(Outcome(kExitFailed, Text("res_err_server_conn")));
+QString ShowAction(const ActionOutcome& outcome) {
+  QStringList lines{Show(outcome.message)};
+  for (const QString& detail : outcome.details)
+    if (!detail.isEmpty() && !lines.contains(detail)) lines << PlainText(detail);
+  return lines.join(QLatin1Char('\n'));
 }
 
 void CancelOnInterrupt(std::shared_ptr<std::atomic<bool>> flag) {
@@ -147,7 +153,10 @@ void CancelOnInterrupt(std::shared_ptr<std::atomic<bool>> flag) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
 }
+
+bool Interrupted() { return interrupted.load(); }
 
 QString PlainText(const QString& text) {
   QString plain = text;

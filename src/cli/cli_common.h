@@ -3,9 +3,7 @@
 // texts and the text or JSON output with exit codes 0 (done), 1 (failed), 2 (usage). Main thread.
 #pragma once
 
-#include "net/easy_http_request.h"
-#include "service/restart_cooldown.h"
-#include "service/service_endpoint.h"
+#include "actions/server_session.h"
 #include "service/user_message.h"
 
 #include <QJsonObject>
@@ -27,9 +25,6 @@ struct CommandOutcome {
   QStringList lines;             // plain output (one save name a line)
   QJsonObject data;              // extra fields for --json
   bool message_is_note = false;  // goes to stderr so that stdout holds only `lines`
-  // The request reached the supplier but its answer did not come in time: it may have acted, so a
-  // restarting command starts the cool-down as a success does.
-  bool supplier_may_have_acted = false;
 };
 
 class CommandContext;
@@ -48,8 +43,8 @@ struct CliCommand {
 };
 
 // A command that asks before it acts and calls the supplier restarts the server (restart, config
-// push, saves upload, rollback and deletion): it passes the shared restart cool-down first and
-// starts it when it succeeds.
+// push, saves upload, rollback and deletion): it is refused inside the shared restart cool-down
+// before it asks anything.
 bool RestartsServer(const CliCommand& command);
 
 // What the command line asked for: the command, its arguments, the serial read for it and the
@@ -74,23 +69,29 @@ class CommandContext : public QObject {
   bool json() const { return request_.json; }
   bool assume_yes() const { return request_.assume_yes; }
 
-  // The restart cool-down shared with the window and our other runs (the state folder's record).
-  RestartCooldown& cooldown() { return cooldown_; }
+  // The session with the server: every supplier call and server action goes through it.
+  ServerSession& session() { return *session_; }
   // For a command that restarts the server inside the cool-down: finishes with the cool-down text
-  // and returns true; nothing is sent.
+  // and the time left, and returns true; nothing is sent.
   bool RefuseInsideCooldown();
+  // Runs a server action with Ctrl+C and SIGTERM stopping it (before its request is out whole
+  // nothing is sent; after, the supplier may have acted and the cool-down starts) and finishes
+  // with its outcome; `extra` adds lines and --json fields.
+  void RunAction(const std::function<void(ServerSession::Done done)>& action,
+                 CommandOutcome extra = {});
 
   // Asks on the terminal unless --yes was given; false when the answer is not yes.
   bool Confirm(const QString& warning) const;
-  // Prints the outcome and ends the program's loop with its exit code (once). The success of a
-  // command that restarts the server starts the shared cool-down.
+  // Prints the outcome and ends the program's loop with its exit code (once).
   void Finish(CommandOutcome outcome);
+  // Finishes with an action's outcome: exit 0 when done, 130 after Ctrl+C, 1 otherwise.
+  void FinishAction(const ActionOutcome& action, CommandOutcome extra = {});
   bool finished() const { return finished_; }
   int exit_code() const { return exit_code_; }
 
  private:
   const CommandRequest request_;
-  RestartCooldown cooldown_;
+  ServerSession* session_;
   bool finished_ = false;
   int exit_code_ = kExitFailed;
 };
@@ -99,20 +100,10 @@ class CommandContext : public QObject {
 QString Text(const char* id);
 QString Show(const UserMessage& message);
 CommandOutcome Outcome(int exit_code, const QString& message);
-// The supplier call for `endpoint`, which says on standard error when its request is out and
-// the answer is slow to come (see PrintStillWaiting).
-std::shared_ptr<EasyHttpRequest> ServiceRequest(CommandContext* context, ServiceEndpoint endpoint,
-                                                const QString& parameter_value = {});
 // Writes the still-waiting notice to standard error, on a line of its own.
 void PrintStillWaiting();
-// What a failed call shows: the server's message, or that no answer came in time after the
-// request went out (the supplier may still have acted), or the connection failure text.
-QString FailureText(const EasyHttpRequest& request, const std::string& body);
-// A failed outcome with FailureText, marked when the supplier may still have acted.
-CommandOutcome FailureOutcome(const EasyHttpRequest& request, const std::string& body);
-
-// A call that could not be started fails like a call that found no server.
-void FinishUnlessStarted(CommandContext* context, bool started);
+// An action's message with its further lines, one per line.
+QString ShowAction(const ActionOutcome& outcome);
 
 bool StdinIsTerminal();
 // The serial from QUILLET_SERIAL, else a prompt on the terminal that does not echo. False with
@@ -122,10 +113,12 @@ bool ReadSerial(QString* serial, QString* error);
 // cannot be used.
 bool CheckSerial(const QString& value, QString* error);
 
-// From now on Ctrl+C (SIGINT) sets `flag` instead of ending the program, so that the running
-// command stops its work cleanly (removing what it wrote) and finishes; a second Ctrl+C ends the
-// program at once. Main thread; the flag is read from any thread.
+// From now on Ctrl+C (SIGINT) and SIGTERM set `flag` instead of ending the program, so that the
+// running command stops its work cleanly (removing what it wrote) and finishes; a second one ends
+// the program at once. Main thread; the flag is read from any thread.
 void CancelOnInterrupt(std::shared_ptr<std::atomic<bool>> flag);
+// Whether Ctrl+C or SIGTERM arrived since CancelOnInterrupt.
+bool Interrupted();
 
 // A text from the server (a save name) as one line of plain text for a terminal: control
 // characters, which could move the cursor or change colours, become U+FFFD.

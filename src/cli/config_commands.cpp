@@ -26,7 +26,6 @@ namespace quillet::cli {
 namespace {
 
 constexpr char kSaveConfigTip[] = "res_save_config_tip";
-constexpr char kUpdateConfigOk[] = "res_update_config_ok";
 
 struct PushRequest {
   bool preset = false;
@@ -99,18 +98,6 @@ QList<EditItemModel> Catalogue() {
   QList<EditItemModel> items;
   LoadCatalogue(&items);
   return items;
-}
-
-void Send(CommandContext* context, const QString& settings_text, QJsonObject data) {
-  auto request = ServiceRequest(context, ServiceEndpoint::ConfigUpdate, settings_text);
-  const bool started = request->DoRequestAsync(
-      BindWeak(context, [context, request, data](bool ok, const std::string* body) {
-        CommandOutcome outcome =
-            ok ? Outcome(kExitOk, Text(kUpdateConfigOk)) : FailureOutcome(*request, *body);
-        outcome.data = data;
-        context->Finish(outcome);
-      }));
-  FinishUnlessStarted(context, started);
 }
 
 QJsonArray PairsJson(const WorldOptionList& list) {
@@ -206,8 +193,14 @@ void RunPush(CommandContext* context) {
           kExitFailed,
           QStringLiteral("The preset %1 cannot be read (%2); nothing was sent.").arg(name, why)));
     if (!context->Confirm(Text(kSaveConfigTip)))
-      return context->Finish(Outcome(kExitFailed, QStringLiteral("Cancelled; nothing was sent.")));
-    return Send(context, preset, data);
+      return context->FinishAction(ActionOutcome::Cancelled());
+    CommandOutcome extra;
+    extra.data = data;
+    return context->RunAction(
+        [context, mode = request.mode](ServerSession::Done done) {
+          context->session().PushPreset(mode, done);
+        },
+        extra);
   }
 
   const QString local_path = LocalSettingsPath();
@@ -220,17 +213,17 @@ void RunPush(CommandContext* context) {
     return context->Finish(
         Outcome(kExitFailed, why + QStringLiteral("; nothing was written or sent.")));
   if (!context->Confirm(Text(kSaveConfigTip)))
-    return context->Finish(Outcome(kExitFailed, QStringLiteral("Cancelled; nothing was sent.")));
-  // The local file holds the values before the request, whatever the service answers.
-  // The values are kept on this computer first; unkept values would be lost at the next save.
-  if (!result.list.SaveToFile(local_path))
-    return context->Finish(
-        Outcome(kExitFailed,
-                QStringLiteral("The local settings file %1 cannot be written; nothing was sent.")
-                    .arg(local_path)));
+    return context->FinishAction(ActionOutcome::Cancelled());
   data.insert(QStringLiteral("mode"), QStringLiteral("custom"));
   data.insert(QStringLiteral("config"), ShownOptionList(result.list).ToSettingsText());
-  Send(context, result.settings_text, data);
+  CommandOutcome extra;
+  extra.data = data;
+  // The session writes the local file and sends the text under one hold of the action lock.
+  context->RunAction(
+      [context, list = result.list](ServerSession::Done done) {
+        context->session().PushCustom(Catalogue(), list, done);
+      },
+      extra);
 }
 
 // Imports and tells everything: the settings taken, the lines joined, what could not be read and

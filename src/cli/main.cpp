@@ -12,7 +12,6 @@
 #include "platform/paths.h"
 #include "platform/serial_store.h"
 #include "platform/system_info.h"
-#include "service/restart_cooldown.h"
 #include "service/restart_record.h"
 #include "service/service_environment.h"
 #include "skin/embedded_skin.h"
@@ -193,8 +192,7 @@ class CliStarter : public OstlerMainLoop::Delegate {
  private:
   void Start() {
     // A restart inside the shared cool-down is refused before the serial is asked for.
-    if (RestartsServer(*request_.command) &&
-        !RestartCooldown({}, DefaultRestartRecordPath()).Allowed())
+    if (RestartsServer(*request_.command) && !ServerSession().CheckCooldown().ok())
       return RunCommand();
     if (!request_.command->needs_serial || !request_.serial.isEmpty()) return RunCommand();
     // QUILLET_SERIAL is not set: the serial remembered in the secret store, else the prompt.

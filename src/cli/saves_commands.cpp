@@ -7,7 +7,6 @@
 #include "cli/command_table.h"
 #include "saves/save_name_time.h"
 #include "service/reply_models.h"
-#include "service/service_endpoint.h"
 #include "service/text_ids.h"
 
 #include <QJsonArray>
@@ -20,15 +19,11 @@ using SavesHandler = std::function<void(const QList<SavedGameInfo>& saves)>;
 
 // Fetches a fresh list; a failed call finishes the command with the window's text.
 void FetchSaves(CommandContext* context, SavesHandler handler) {
-  auto request = ServiceRequest(context, ServiceEndpoint::SavedGameList);
-  const bool started = request->DoJsonRequestAsync<SavedGameResponse>(
-      std::make_shared<SavedGameResponse>(),
-      BindWeak(context, [context, handler](bool ok, std::shared_ptr<SavedGameResponse> reply) {
-        if (!ok)
-          return context->Finish(Outcome(kExitFailed, Text(text_ids::kGetServerSavesFailed)));
-        handler(reply->saved_game_list);
+  context->session().ListSaves(BindWeak(
+      context, [context, handler](const ActionOutcome& outcome, const QList<SavedGameInfo>& saves) {
+        if (!outcome.ok()) return context->FinishAction(outcome);
+        handler(saves);
       }));
-  if (!started) context->Finish(Outcome(kExitFailed, Text(text_ids::kGetServerSavesFailed)));
 }
 
 QList<QString> Names(const QList<SavedGameInfo>& saves) {
@@ -134,33 +129,17 @@ void RunRollback(CommandContext* context) {
           QStringLiteral("The server gave save %1 no id; nothing was sent.").arg(chosen + 1)));
     if (!context->Confirm(Text(text_ids::kRollbackWarning) + QStringLiteral("\nSave: ") +
                           NumberedLine(chosen, save.saved_game_name)))
-      return context->Finish(Outcome(kExitFailed, QStringLiteral("Cancelled; nothing was sent.")));
-    auto request = ServiceRequest(context, ServiceEndpoint::SavedGameRollback, save.saved_game_pwd);
-    const bool started = request->DoJsonRequestAsync<SavedGameResponse>(
-        std::make_shared<SavedGameResponse>(),
-        BindWeak(context, [context, request](bool ok, std::shared_ptr<SavedGameResponse>) {
-          const bool no_answer = request->last_failure() == TransferFailure::kNoAnswerInTime;
-          CommandOutcome outcome =
-              ok ? Outcome(kExitOk, Text(text_ids::kOpServerSuccess))
-                 : Outcome(kExitFailed,
-                           Text(no_answer ? text_ids::kErrNoAnswer : text_ids::kOpServerFailed));
-          outcome.supplier_may_have_acted = no_answer;
-          context->Finish(outcome);
-        }));
-    if (!started) context->Finish(Outcome(kExitFailed, Text(text_ids::kOpServerFailed)));
+      return context->FinishAction(ActionOutcome::Cancelled());
+    context->RunAction([context, id = save.saved_game_pwd](ServerSession::Done done) {
+      context->session().Rollback(id, done);
+    });
   });
 }
 
 void RunDelete(CommandContext* context) {
   if (!context->Confirm(Text(text_ids::kDeleteSaveWarning)))
-    return context->Finish(Outcome(kExitFailed, QStringLiteral("Cancelled; nothing was sent.")));
-  auto request = ServiceRequest(context, ServiceEndpoint::DeleteOnFile);
-  const bool started = request->DoRequestAsync(
-      BindWeak(context, [context, request](bool ok, const std::string* body) {
-        context->Finish(ok ? Outcome(kExitOk, Text(text_ids::kDeleteSaveSuccess))
-                           : FailureOutcome(*request, *body));
-      }));
-  FinishUnlessStarted(context, started);
+    return context->FinishAction(ActionOutcome::Cancelled());
+  context->RunAction([context](ServerSession::Done done) { context->session().DeleteSaves(done); });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "actions/server_session.h"
 #include "base/command_line.h"
 #include "base/ostler_thread.h"
 #include "cli/command_table.h"
@@ -18,7 +19,6 @@
 #include "saves/save_detection.h"
 #include "saves/save_search.h"
 #include "saves/save_text_ids.h"
-#include "saves/upload_job.h"
 #include "saves/world_list.h"
 #include "service/text_ids.h"
 
@@ -62,6 +62,13 @@ class ProgressPrinter {
   void Notice() {
     End();
     PrintStillWaiting();
+  }
+
+  void Note(const QString& text) {
+    End();
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
   }
 
   void End() {
@@ -154,8 +161,6 @@ PackFilter FilterFromSwitches() {
   filter.without_backups = command_line.HasSwitch(QStringLiteral("without-backups"));
   return filter;
 }
-
-constexpr char kCancelledText[] = "Cancelled; nothing complete was sent.";
 
 void RunCheck(CommandContext* context) {
   const QString folder = context->arguments().value(0);
@@ -325,37 +330,27 @@ void RunUpload(CommandContext* context) {
                         QStringLiteral("\nSave folder: ") + folder)) {
     return context->Finish(Outcome(kExitFailed, QStringLiteral("Cancelled; nothing was sent.")));
   }
-  auto job = std::make_shared<UploadJob>();
-  job->save_folder = folder;
-  job->token = context->serial();
-  CancelOnInterrupt(job->cancel);
   auto printer = std::make_shared<ProgressPrinter>(context->json());
-  const bool started = StartUploadJob(
-      job, context,
-      [context, printer](const UploadJob& done) {
-        printer->End();
-        CommandOutcome outcome;
-        if (done.result) {
-          outcome = Outcome(kExitOk, Text(text_ids::kOpServerSuccess));
-        } else if (done.cancelled) {
-          outcome = Outcome(kExitInterrupted, QString::fromLatin1(kCancelledText));
-          outcome.data.insert(QStringLiteral("cancelled"), true);
-        } else if (!done.error_text.isEmpty()) {
-          outcome = Outcome(kExitFailed, Text(done.error_text.toLatin1().constData()));
-          outcome.supplier_may_have_acted =
-              done.error_text == QLatin1String(text_ids::kErrNoAnswer);
-        } else {
-          outcome = Outcome(kExitFailed, Text(text_ids::kOpServerFailed));
-          outcome.data.insert(QStringLiteral("status"), done.status);
-        }
-        outcome.data.insert(QStringLiteral("folder"), done.save_folder);
-        context->Finish(outcome);
+  QObject::connect(&context->session(), &ServerSession::uploadProgress, context,
+                   [printer](UploadPhase phase, qint64 done, qint64 total) {
+                     if (phase == UploadPhase::kWaitingForAnswer) return printer->Notice();
+                     if (phase == UploadPhase::kSent) {
+                       printer->Show("Sending", total, total);
+                       return printer->Note(Text("res_upload_sent_waiting"));
+                     }
+                     printer->Show(phase == UploadPhase::kPacking ? "Packing" : "Sending", done,
+                                   total);
+                   });
+  CommandOutcome extra;
+  extra.data.insert(QStringLiteral("folder"), folder);
+  context->RunAction(
+      [context, folder, printer](ServerSession::Done done) {
+        context->session().Upload({folder}, [printer, done](const ActionOutcome& outcome) {
+          printer->End();
+          done(outcome);
+        });
       },
-      [printer](UploadPhase phase, qint64 done, qint64 total) {
-        if (phase == UploadPhase::kWaitingForAnswer) return printer->Notice();
-        printer->Show(phase == UploadPhase::kPacking ? "Packing" : "Sending", done, total);
-      });
-  if (!started) context->Finish(Outcome(kExitFailed, Text(text_ids::kOpServerFailed)));
+      extra);
 }
 
 }  // namespace

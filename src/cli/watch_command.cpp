@@ -3,7 +3,6 @@
 #include "base/ostler_thread.h"
 #include "cli/switch_values.h"
 #include "service/load_watch.h"
-#include "service/reply_models.h"
 #include "service/server_load.h"
 #include "service/text_ids.h"
 
@@ -50,14 +49,10 @@ class LoadWatcher : public QObject {
   }
 
   void Check() {
-    auto request = ServiceRequest(context_, ServiceEndpoint::ServerMemory);
-    const bool started = request->DoJsonRequestAsync<MemoryResponse>(
-        std::make_shared<MemoryResponse>(),
-        BindWeak(this, [this](bool ok, std::shared_ptr<MemoryResponse> reply) {
-          OnReading(ok && reply->memory_percent <= 100 ? std::optional<int>(reply->memory_percent)
-                                                       : std::nullopt);
-        }));
-    if (!started) OnReading(std::nullopt);
+    context_->session().ReadLoad(BindWeak(this, [this](const ActionOutcome& outcome, int percent) {
+      OnReading(outcome.ok() && percent >= 0 && percent <= 100 ? std::optional<int>(percent)
+                                                               : std::nullopt);
+    }));
   }
 
  private:
@@ -69,8 +64,9 @@ class LoadWatcher : public QObject {
       const QString why = QStringLiteral("The load stayed above %1% for %2 checks.")
                               .arg(*restart_above_)
                               .arg(LoadWatch::kChecksAboveBeforeRestart);
-      if (!context_->cooldown().Allowed()) {
-        PrintEvent(why + QLatin1Char(' ') + Text(text_ids::kErrServerStarting), false);
+      const ActionOutcome cooling = context_->session().CheckCooldown();
+      if (!cooling.ok()) {
+        PrintEvent(why + QLatin1Char(' ') + ShowAction(cooling).replace(u'\n', u' '), false);
       } else {
         PrintEvent(why + QStringLiteral(" Restarting the server."), false);
         return Restart();
@@ -81,23 +77,13 @@ class LoadWatcher : public QObject {
 
   void Restart() {
     restarting_ = true;
-    auto request = ServiceRequest(context_, ServiceEndpoint::ServerReboot);
-    const bool started =
-        request->DoRequestAsync(BindWeak(this, [this, request](bool ok, const std::string* body) {
-          OnRestartAnswer(ok, ok ? QString() : FailureText(*request, body ? *body : ""),
-                          request->last_failure());
-        }));
-    if (!started) OnRestartAnswer(false, Text("res_err_server_conn"), TransferFailure::kOther);
-  }
-
-  void OnRestartAnswer(bool ok, const QString& failure_text, TransferFailure failure) {
-    restarting_ = false;
-    // A request that went out completely but got no answer may have restarted the server.
-    if (ok || failure == TransferFailure::kNoAnswerInTime) context_->cooldown().Mark();
-    PrintEvent(ok ? Text(text_ids::kConnServerOk) : failure_text, ok);
-    ++restarts_;
-    if (interrupted_->load()) return Stop();
-    ScheduleNext();
+    context_->session().Restart(BindWeak(this, [this](const ActionOutcome& outcome) {
+      restarting_ = false;
+      PrintEvent(ShowAction(outcome).replace(u'\n', u' '), outcome.ok());
+      ++restarts_;
+      if (interrupted_->load()) return Stop();
+      ScheduleNext();
+    }));
   }
 
   void ScheduleNext() {

@@ -4,8 +4,6 @@
 #include "gui/main_window.h"
 #include "gui/settings_form.h"
 #include "gui/settings_row.h"
-#include "service/request_failure.h"
-#include "service/service_endpoint.h"
 #include "settings/config_text.h"
 #include "settings/form_rules.h"
 #include "settings/local_settings.h"
@@ -24,11 +22,7 @@ namespace {
 
 constexpr char kSaveConfigTip[] = "res_save_config_tip";
 constexpr char kConfigNow[] = "res_config_now";
-constexpr char kUpdateConfigOk[] = "res_update_config_ok";
-constexpr char kPresetUnreadable[] = "res_preset_unreadable";
-constexpr char kConfigEmpty[] = "res_config_empty";
 constexpr char kConfigInvalid[] = "res_config_invalid";
-constexpr char kLocalSettingsUnwritten[] = "res_local_settings_unwritten";
 // Where the change list sits: above the confirmation card, below the drag area.
 const QRect kChangePanelGeometry(98, 72, 400, 140);
 
@@ -101,56 +95,33 @@ void ConfigSave::ShowChangeList(const QList<SettingChange>& changes) {
 
 void ConfigSave::UpdateConfig() {
   const int page = CurrentPage();
-  QString settings_text;
-  QString why;
-  if (page >= SettingsForm::kCustomPage) {
-    // The save button is off while a row is refused; a refused value is never sent all the same.
-    if (form_->FirstInvalidRow()) {
-      window_->ShowFloatingText(QString::fromLatin1(kConfigInvalid));
-      return;
-    }
-    const WorldOptionList after = form_->ListForSave();
-    settings_text = after.ToSettingsText();
-    // What quillet-cli refuses to send, the window refuses too.
-    if (!CheckSendableSettingsText(settings_text, &why)) {
-      qWarning() << "The Custom settings are not sent:" << why;
-      window_->ShowFloatingText(QString::fromLatin1(kConfigEmpty));
-      return;
-    }
-    // The local file keeps the owner's values for the next start: a save it cannot keep is not
-    // sent, and the form stays unsaved.
-    if (!after.SaveToFile(LocalSettingsPath())) {
-      qWarning() << "The local settings file could not be written:" << LocalSettingsPath();
-      window_->ShowFloatingText(QString::fromLatin1(kLocalSettingsUnwritten));
-      return;
-    }
-    *world_options_ = after;
-    form_->MarkSaved();
-  } else {
-    settings_text = QString::fromUtf8(ReadPresetText(static_cast<SettingsMode>(page)));
-    if (!CheckSendableSettingsText(settings_text, &why)) {
-      qWarning() << "The preset is not sent:" << why;
-      window_->ShowFloatingText(QString::fromLatin1(kPresetUnreadable));
-      return;
-    }
-  }
-  Send(settings_text);
-}
-
-void ConfigSave::Send(const QString& settings_text) {
-  const QString serial = window_->Serial();
-  window_->SetServerBusy(true);
-  auto done = [this](bool ok, const std::string& body, TransferFailure failure) {
+  auto done = BindWeak(this, [this](const ActionOutcome& outcome) {
     window_->SetServerBusy(false);
-    window_->ShowServerActionResult(ok, kUpdateConfigOk, body, failure);
-  };
-  auto request = BuildServiceRequest(ServiceEndpoint::ConfigUpdate, serial, settings_text);
-  window_->WatchAnswer(*request);
-  const bool started =
-      request->DoRequestAsync(BindWeak(this, [done, request](bool ok, const std::string* body) {
-        done(ok, body ? *body : std::string(), request->last_failure());
+    window_->ShowActionOutcome(outcome);
+  });
+  if (page < SettingsForm::kCustomPage) {
+    window_->SetServerBusy(true);
+    window_->session().PushPreset(static_cast<SettingsMode>(page), done);
+    return;
+  }
+  // The save button is off while a row is refused; a refused value is never sent all the same.
+  if (form_->FirstInvalidRow()) {
+    window_->ShowFloatingText(QString::fromLatin1(kConfigInvalid));
+    return;
+  }
+  const WorldOptionList after = form_->ListForSave();
+  window_->SetServerBusy(true);
+  window_->session().PushCustom(
+      form_->catalogue_items(), after,
+      BindWeak(this, [this, after, done](const ActionOutcome& outcome) mutable {
+        // The local file keeps the owner's values once they went out (or may have): the form is
+        // saved. A save refused before sending leaves the form unsaved.
+        if (!outcome.nothing_sent()) {
+          *world_options_ = after;
+          form_->MarkSaved();
+        }
+        done(outcome);
       }));
-  if (!started) done(false, std::string(), TransferFailure::kOther);
 }
 
 }  // namespace quillet

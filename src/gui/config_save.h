@@ -39,7 +39,6 @@ class ConfigSave : public QObject {
  private:
   int CurrentPage() const;
   void ShowChangeList(const QList<SettingChange>& changes);
-  void Send(const QString& settings_text);
 
   MainWindow* window_;
   SettingsForm* form_;

@@ -11,8 +11,6 @@
 #include "gui/skin_controls.h"
 #include "gui/text_ids.h"
 #include "platform/host_link/open_url.h"
-#include "service/request_failure.h"
-#include "service/restart_record.h"
 #include "service/service_environment.h"
 #include "service/text_ids.h"
 #include "settings/catalogue.h"
@@ -36,6 +34,14 @@ constexpr char kBusyTextId[] = "res_dealing";
 constexpr const char* kOverlayNames[] = {"popwarning_layout", "common_loading",
                                          "save_setting_host", "choose_local_path_host",
                                          "save_empty_host",   "rollback_host"};
+
+ServerSession::Options SessionOptions(const MainWindow::Options& options) {
+  ServerSession::Options session;
+  session.clock = options.wall_clock;
+  session.restart_record_file = options.restart_record_file;
+  return session;
+}
+
 }  // namespace
 
 MainWindow::MainWindow() : MainWindow(Options{}) {}
@@ -43,13 +49,12 @@ MainWindow::MainWindow() : MainWindow(Options{}) {}
 MainWindow::MainWindow(const Options& options)
     : OstWindowBase(options.base),
       options_(options),
-      cooldown_(options.wall_clock, options.restart_record_file.isEmpty()
-                                        ? DefaultRestartRecordPath()
-                                        : options.restart_record_file) {
+      session_(new ServerSession(SessionOptions(options), this)) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("MainWindow"));
   SelectServiceEnvironment(CommandLine::ForCurrentProcess(), AppConfig::Get());
   SetLocalSettingsFileName(CurrentServiceEnvironment().local_settings_file_name);
+  connect(session_, &ServerSession::stillWaiting, this, [this] { ShowStillWaiting(); });
   count_down_timer_.setInterval(options_.count_down_tick_ms);
   connect(&count_down_timer_, &QTimer::timeout, this, [this] {
     --count_down_value_;
@@ -206,7 +211,9 @@ void MainWindow::UpdateLanguage(const QString& language) {
 }
 
 void MainWindow::ShowFloatingText(const QString& text_id) {
-  ShowFloatingText(UserMessage{text_id, QString(), std::nullopt});
+  UserMessage message;
+  message.text_id = text_id;
+  ShowFloatingText(message);
 }
 
 void MainWindow::ShowFloatingText(const UserMessage& message) {
@@ -249,17 +256,12 @@ void MainWindow::ShowStillWaiting() {
   if (auto* text = FindControl<QLabel>(QStringLiteral("common_loading_text"))) SetTextId(text, id);
 }
 
-void MainWindow::WatchAnswer(EasyHttpRequest& request) {
-  request.SetStillWaitingNotice(BindWeak(this, [this] { ShowStillWaiting(); }));
-}
-
-void MainWindow::ShowServerActionResult(bool ok, const char* ok_text_id, const std::string& body,
-                                        TransferFailure failure) {
-  if (ok || failure == TransferFailure::kNoAnswerInTime) MarkRestartTime();
-  if (ok)
-    ShowFloatingText(QString::fromLatin1(ok_text_id));
-  else
-    ShowFloatingText(RequestFailureMessage(body, failure));
+void MainWindow::ShowActionOutcome(const ActionOutcome& outcome) {
+  ShowFloatingText(outcome.message);
+  if (outcome.details.isEmpty()) return;
+  // Further lines (the time left, a file's name) are the owner's to read in full on hovering.
+  if (auto* toast = FindControl<QLabel>(QStringLiteral("floating_text")))
+    toast->setToolTip(toast->toolTip() + QLatin1Char('\n') + outcome.details.join(u'\n'));
 }
 
 void MainWindow::ShowConfirmation(const QString& message_id, const QString& button_id,

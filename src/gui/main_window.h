@@ -1,13 +1,13 @@
 // The tool's only window: the login page and the server page with its overlays, built from the
 // skin layout "MainWindow_en.xml". It binds every button to its feature and offers features the
 // shared views: the toast, the busy layer and strip, the confirmation pop-up with its count-down.
-// Login, the memory load and the restart are here; their rules live in the service layer. Replies
-// and delayed tasks are bound weakly to the window. UI thread.
+// Login, the memory load and the restart are here; every server call and its rules go through the
+// window's ServerSession. Replies and delayed tasks are bound weakly to the window. UI thread.
 #pragma once
 
+#include "actions/server_session.h"
 #include "gui/ost_window_base.h"
 #include "gui/settings_form.h"
-#include "net/easy_http_request.h"
 #include "service/reply_models.h"
 #include "service/restart_cooldown.h"
 #include "service/user_message.h"
@@ -67,19 +67,15 @@ class MainWindow : public OstWindowBase {
   void StartCountDownTextTimer(int count, std::function<void()> done);
   // Keeps the overlays modal; a new overlay joins with ModalOverlays::Mark or kOverlayNames.
   ModalOverlays* overlays() const { return overlays_.get(); }
+  // True while server actions are allowed; else shows the cool-down refusal.
   bool CheckRestartCooldown();
-  void MarkRestartTime();
-  // The end of a call that replaces, restarts or deletes something: the success text `ok_text_id`
-  // and the cool-down, or the failure text. A request that went out completely but got no answer
-  // in time may have been carried out: it starts the cool-down too, so that it is not repeated at
-  // once.
-  void ShowServerActionResult(bool ok, const char* ok_text_id, const std::string& body,
-                              TransferFailure failure);
+  // Shows what a server action came to (its message as the toast, further lines as its tip).
+  void ShowActionOutcome(const ActionOutcome& outcome);
   // The busy strip and the busy layer say that the request is out and the answer is awaited;
   // they say "processing" again when they next hide.
   void ShowStillWaiting();
-  // Makes `request` call ShowStillWaiting when its answer is slow to come.
-  void WatchAnswer(EasyHttpRequest& request);
+  // The session with the server that every feature acts through.
+  ServerSession& session() { return *session_; }
   // While a server call runs: the pages and the Login button are disabled and the busy strip shows.
   void SetServerBusy(bool busy);
   // The serial in the login field, read when a call is built.
@@ -118,7 +114,7 @@ class MainWindow : public OstWindowBase {
   const WorldOptionList& world_options() const { return world_options_; }
   const QList<EditItemModel>& catalogue_items() const { return catalogue_items_; }
   const QTimer& count_down_timer() const { return count_down_timer_; }
-  const RestartCooldown& cooldown() const { return cooldown_; }
+  const RestartCooldown& cooldown() const { return session_->cooldown(); }
 
  protected:
   QString SkinFile() const override;
@@ -136,7 +132,7 @@ class MainWindow : public OstWindowBase {
   void SetBusyStrip(bool busy);
 
   Options options_;
-  RestartCooldown cooldown_;
+  ServerSession* session_;
   QTimer count_down_timer_;
   std::unique_ptr<ModalOverlays> overlays_;
   int count_down_value_ = 0;

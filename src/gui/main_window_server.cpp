@@ -6,10 +6,7 @@
 #include "gui/skin_controls.h"
 #include "gui/skin_images.h"
 #include "gui/text_ids.h"
-#include "service/reply_models.h"
-#include "service/request_failure.h"
 #include "service/server_load.h"
-#include "service/service_endpoint.h"
 #include "service/text_ids.h"
 #include "skin/language_table.h"
 
@@ -35,46 +32,30 @@ void MainWindow::OnConfirmClick() {
   token_edit_->setEnabled(false);
   confirm_button_->setEnabled(false);
   SetBusyStrip(true);
-  auto request = BuildServiceRequest(ServiceEndpoint::TokenVerify, Serial());
-  WatchAnswer(*request);
-  const bool started =
-      request->DoRequestAsync(BindWeak(this, [this, request](bool ok, const std::string* body) {
-        token_edit_->setEnabled(true);
-        confirm_button_->setEnabled(true);
-        SetBusyStrip(false);
-        if (ok) {
-          remembered_serial_->OnLoginSucceeded(Serial());
-          content_tab_->setCurrentIndex(1);
-          RefreshServerMemory();
-          return;
-        }
-        ShowFloatingText(
-            RequestFailureMessage(body ? *body : std::string(), request->last_failure()));
-        token_edit_->setFocus();
-      }));
-  if (!started) {
+  session_->SetSerial(Serial());
+  session_->LogIn(BindWeak(this, [this](const ActionOutcome& outcome) {
     token_edit_->setEnabled(true);
     confirm_button_->setEnabled(true);
     SetBusyStrip(false);
-    ShowFloatingText(QString::fromLatin1(text_ids::kErrServerConn));
-  }
+    if (outcome.ok()) {
+      remembered_serial_->OnLoginSucceeded(session_->serial());
+      content_tab_->setCurrentIndex(1);
+      RefreshServerMemory();
+      return;
+    }
+    ShowActionOutcome(outcome);
+    token_edit_->setFocus();
+  }));
 }
 
 void MainWindow::RefreshServerMemory() {
-  auto request = BuildServiceRequest(ServiceEndpoint::ServerMemory, Serial());
   refresh_memory_button_->setEnabled(false);
   SetTextId(refresh_memory_button_, QString::fromLatin1(kRefreshingTextId));
-  auto done = [this](bool ok, int percent) {
+  session_->ReadLoad(BindWeak(this, [this](const ActionOutcome& outcome, int percent) {
     refresh_memory_button_->setEnabled(true);
     SetTextId(refresh_memory_button_, QString::fromLatin1(kRefreshTextId));
-    ShowServerLoad(ok ? percent : kMissingMemoryPercent);
-  };
-  const bool started = request->DoJsonRequestAsync<MemoryResponse>(
-      std::make_shared<MemoryResponse>(),
-      BindWeak(this, [done](bool ok, std::shared_ptr<MemoryResponse> reply) {
-        done(ok, reply->memory_percent);
-      }));
-  if (!started) done(false, 0);
+    ShowServerLoad(outcome.ok() ? percent : kMissingMemoryPercent);
+  }));
 }
 
 void MainWindow::ShowServerLoad(int percent) {
@@ -117,26 +98,18 @@ void MainWindow::OnClickReboot() {
 
 void MainWindow::RebootServer() {
   SetServerBusy(true);
-  auto request = BuildServiceRequest(ServiceEndpoint::ServerReboot, Serial());
-  WatchAnswer(*request);
-  auto done = [this](bool ok, const std::string& body, TransferFailure failure) {
+  session_->Restart(BindWeak(this, [this](const ActionOutcome& outcome) {
     SetServerBusy(false);
-    ShowServerActionResult(ok, text_ids::kConnServerOk, body, failure);
-  };
-  const bool started =
-      request->DoRequestAsync(BindWeak(this, [done, request](bool ok, const std::string* body) {
-        done(ok, body ? *body : std::string(), request->last_failure());
-      }));
-  if (!started) done(false, std::string(), TransferFailure::kOther);
+    ShowActionOutcome(outcome);
+  }));
 }
 
 bool MainWindow::CheckRestartCooldown() {
-  if (cooldown_.Allowed()) return true;
-  ShowFloatingText(QString::fromLatin1(text_ids::kErrServerStarting));
+  const ActionOutcome cooling = session_->CheckCooldown();
+  if (cooling.ok()) return true;
+  ShowActionOutcome(cooling);
   return false;
 }
-
-void MainWindow::MarkRestartTime() { cooldown_.Mark(); }
 
 void MainWindow::StartCountDownTextTimer(int count, std::function<void()> done) {
   count_down_value_ = count;

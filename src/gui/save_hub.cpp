@@ -2,6 +2,7 @@
 // dialog, the check of the folder, and the job on the IO thread with its progress and cancel.
 #include "gui/save_hub.h"
 
+#include "actions/server_session.h"
 #include "base/ostler_thread.h"
 #include "gui/main_window.h"
 #include "gui/modal_overlays.h"
@@ -12,7 +13,6 @@
 #include "saves/save_check.h"
 #include "saves/save_detection.h"
 #include "saves/save_text_ids.h"
-#include "saves/upload_job.h"
 #include "service/text_ids.h"
 #include "service/user_message.h"
 #include "skin/language_table.h"
@@ -28,8 +28,6 @@
 #include <QScrollArea>
 #include <QStyle>
 
-#include <mutex>
-
 namespace quillet {
 namespace {
 
@@ -42,7 +40,9 @@ constexpr char kMultiSaveTitle[] = "res_multi_save_title";
 constexpr char kUploadPacking[] = "res_upload_packing";
 constexpr char kUploadSending[] = "res_upload_sending";
 constexpr char kUploadMegabytes[] = "res_upload_megabytes";
-constexpr char kUploadCancelled[] = "res_upload_cancelled";
+constexpr char kUploadSentWaiting[] = "res_upload_sent_waiting";
+constexpr char kCloseDuringUpload[] = "res_close_during_upload";
+constexpr char kCancelAndClose[] = "res_cancel_and_close";
 constexpr char kSaveCheckFound[] = "res_save_check_found";
 constexpr char kSaveCheckMore[] = "res_save_check_more";
 constexpr char kUploadAnyway[] = "res_upload_anyway";
@@ -63,15 +63,6 @@ QString SystemFolderPicker(QWidget* parent, const QString& initial_folder) {
   return QFileDialog::getExistingDirectory(parent, QString(), initial_folder);
 }
 
-// The IO thread's latest progress, handed to the UI thread by at most one queued task at a time.
-struct ProgressRelay {
-  std::mutex mutex;
-  UploadPhase phase = UploadPhase::kPacking;
-  qint64 done = 0;
-  qint64 total = 0;
-  bool posted = false;
-};
-
 }  // namespace
 
 SaveHub::SaveHub(MainWindow* window) : QObject(window), window_(window) {
@@ -90,13 +81,17 @@ SaveHub::SaveHub(MainWindow* window) : QObject(window), window_(window) {
   cancel_upload_button_ =
       window->FindControl<QAbstractButton>(QStringLiteral("cancel_upload_button"));
   window->installEventFilter(this);
+  connect(&window->session(), &ServerSession::uploadProgress, this,
+          [this](UploadPhase phase, qint64 done, qint64 total) {
+            if (uploading_) ShowUploadProgress(phase, done, total);
+          });
   popwarning_layout_ = window->FindControl(QStringLiteral("popwarning_layout"));
   if (popwarning_layout_) popwarning_layout_->installEventFilter(this);
 }
 
 SaveHub::~SaveHub() {
   // The job keeps running on the IO thread; it stops at its next check and removes its archive.
-  if (job_) job_->cancel->store(true);
+  if (uploading_) window_->session().Cancel();
 }
 
 void SaveHub::Bind() {
@@ -116,9 +111,14 @@ void SaveHub::Bind() {
 void SaveHub::SetFolderPicker(FolderPicker picker) { folder_picker_ = std::move(picker); }
 
 bool SaveHub::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_ && event->type() == QEvent::Close && job_) {
+  if (watched == window_ && event->type() == QEvent::Close && uploading_) {
+    if (!close_after_upload_) {
+      event->ignore();
+      AskToCloseDuringUpload();
+      return true;
+    }
     qInfo() << "The window closes during an upload; cancelling it";
-    job_->cancel->store(true);
+    window_->session().Cancel();
   }
   if (watched == popwarning_layout_ && event->type() == QEvent::Hide) SetDenseWarningText(false);
   if (watched == window_ && event->type() == QEvent::KeyPress &&
@@ -207,7 +207,7 @@ void SaveHub::ChooseSaveFolder() {
 }
 
 void SaveHub::DoUpload(const QString& save_folder) {
-  if (job_) return;  // the busy layer covers the window while a job runs
+  if (uploading_) return;  // the busy layer covers the window while a job runs
   if (!IsValidSaveFolder(save_folder)) {
     window_->ShowFloatingText(Id(text_ids::kAddSaveFailed));
     return;
@@ -253,46 +253,32 @@ void SaveHub::SetDenseWarningText(bool dense) {
 }
 
 void SaveHub::StartUpload(const QString& save_folder) {
-  auto job = std::make_shared<UploadJob>();
-  job->save_folder = save_folder;
-  job->token = window_->Serial();
-  job_ = job;
+  uploading_ = true;
   window_->ShowCommonLoading(true);
   ShowUploadProgress(UploadPhase::kPacking, 0, 0);
   SetProgressVisible(true);
-
-  // Made here, on the UI thread; the IO thread only copies it and posts it back.
-  auto relay = std::make_shared<ProgressRelay>();
-  auto deliver = BindWeak(this, [this, relay, for_job = std::weak_ptr<UploadJob>(job)] {
-    std::unique_lock lock(relay->mutex);
-    relay->posted = false;
-    const UploadPhase phase = relay->phase;
-    const qint64 done = relay->done;
-    const qint64 total = relay->total;
-    lock.unlock();
-    if (job_ && job_ == for_job.lock()) ShowUploadProgress(phase, done, total);
-  });
-  auto progress = [relay, deliver](UploadPhase phase, qint64 done, qint64 total) {
-    std::lock_guard lock(relay->mutex);
-    relay->phase = phase;
-    relay->done = done;
-    relay->total = total;
-    if (relay->posted) return;
-    relay->posted = OstlerThread::PostTask(OstlerThread::UI, QUILLET_FROM_HERE, deliver);
-  };
-  const bool started = StartUploadJob(
-      job, this, [this](const UploadJob& done) { OnUploadDone(done); }, progress);
-  if (!started) {
-    qWarning() << "The IO thread does not run; the upload cannot start";
-    job->result = false;
-    OnUploadDone(*job);
-  }
+  window_->session().Upload({save_folder}, BindWeak(this, [this](const ActionOutcome& outcome) {
+                              OnUploadDone(outcome);
+                            }));
 }
 
 void SaveHub::CancelUpload() {
-  if (!job_) return;
-  job_->cancel->store(true);
+  if (!uploading_) return;
+  window_->session().Cancel();
   cancel_upload_button_->setEnabled(false);
+}
+
+void SaveHub::AskToCloseDuringUpload() {
+  window_->ShowConfirmation(Id(kCloseDuringUpload), Id(kCancelAndClose), [this] {
+    if (!uploading_) {
+      window_->close();
+      return;
+    }
+    // The window closes once the upload has stopped and told what became of it (within a
+    // second), so that a cancel after the last byte still starts the cool-down.
+    close_after_upload_ = true;
+    CancelUpload();
+  });
 }
 
 void SaveHub::ShowUploadProgress(UploadPhase phase, qint64 done, qint64 total) {
@@ -301,6 +287,7 @@ void SaveHub::ShowUploadProgress(UploadPhase phase, qint64 done, qint64 total) {
   progress_bar_->setValue(permille);
   const char* stage_id = phase == UploadPhase::kPacking   ? kUploadPacking
                          : phase == UploadPhase::kSending ? kUploadSending
+                         : phase == UploadPhase::kSent    ? kUploadSentWaiting
                                                           : text_ids::kWaitingForAnswer;
   const QString stage = LanguageText(Id(stage_id));
   SetLiteralText(progress_text_,
@@ -318,24 +305,12 @@ void SaveHub::SetProgressVisible(bool visible) {
   cancel_upload_button_->setEnabled(visible);
 }
 
-void SaveHub::OnUploadDone(const UploadJob& job) {
-  job_.reset();
+void SaveHub::OnUploadDone(const ActionOutcome& outcome) {
+  uploading_ = false;
   SetProgressVisible(false);
   window_->ShowCommonLoading(false);
-  if (job.result) {
-    window_->ShowOperationResult(true);
-    window_->MarkRestartTime();
-  } else if (job.error_text == QLatin1String(text_ids::kErrNoAnswer)) {
-    // The whole archive reached the supplier, which may still be replacing the save.
-    window_->MarkRestartTime();
-    window_->ShowFloatingText(job.error_text);
-  } else if (job.cancelled) {
-    window_->ShowFloatingText(Id(kUploadCancelled));
-  } else if (job.error_text.isEmpty()) {
-    window_->ShowOperationResult(false);
-  } else {
-    window_->ShowFloatingText(job.error_text);
-  }
+  window_->ShowActionOutcome(outcome);
+  if (close_after_upload_) window_->close();
 }
 
 }  // namespace quillet

@@ -5,11 +5,11 @@
 // folder is, what is packed and sent and what a reply means are the saves and service layers'
 // rules; this class shows them through the window's shared views (toast, busy layer and strip,
 // confirmation with count-down) and the hub's own pages of the skin layout. A running upload is
-// cancelled when the window closes. UI thread; upload progress arrives from the IO thread as
-// posted tasks.
+// cancelled, after a question, when the window closes. Every server call goes through the
+// window's ServerSession. UI thread.
 #pragma once
 
-#include "net/http_lib.h"
+#include "actions/action_outcome.h"
 #include "saves/save_search.h"
 #include "service/reply_models.h"
 
@@ -31,7 +31,6 @@ namespace quillet {
 class MainWindow;
 class SearchedPlacesList;
 struct SaveCheckReport;
-struct UploadJob;
 enum class UploadPhase;
 
 class SaveHub : public QObject {
@@ -58,7 +57,7 @@ class SaveHub : public QObject {
   void ChooseSaveFolder();
   void DoUpload(const QString& save_folder);
   void CancelUpload();
-  bool upload_running() const { return job_ != nullptr; }
+  bool upload_running() const { return uploading_; }
 
   // Rollback.
   void FetchServerSaves();
@@ -79,8 +78,9 @@ class SaveHub : public QObject {
   void StartUpload(const QString& save_folder);
   void ShowUploadProgress(UploadPhase phase, qint64 done, qint64 total);
   void SetProgressVisible(bool visible);
-  void OnUploadDone(const UploadJob& job);
-  void OnCleanRemoteFilesDone(bool ok, const std::string& body, TransferFailure failure);
+  void OnUploadDone(const ActionOutcome& outcome);
+  // The window is asked to close while an upload runs: asks first.
+  void AskToCloseDuringUpload();
   QWidget* AddRollbackEntry(QWidget* list, const SavedGameInfo& save, bool newest);
   void ShowPage(QWidget* page);
   // Esc: hides the hub's page on top, unless the pop-up or the busy layer covers it.
@@ -88,7 +88,8 @@ class SaveHub : public QObject {
 
   MainWindow* window_;
   FolderPicker folder_picker_;
-  std::shared_ptr<UploadJob> job_;
+  bool uploading_ = false;
+  bool close_after_upload_ = false;  // the owner chose to cancel the upload and close
   QButtonGroup* rollback_options_ = nullptr;
 
   QWidget* popwarning_layout_ = nullptr;

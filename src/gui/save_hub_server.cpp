@@ -1,13 +1,12 @@
 // The save hub's flows on the server's saves: the rollback page with the supplier's list and the
 // rollback call, and the deletion of every server save. UI thread.
+#include "actions/server_session.h"
 #include "base/ostler_thread.h"
 #include "gui/main_window.h"
 #include "gui/observable_controls.h"
 #include "gui/save_hub.h"
 #include "gui/text_ids.h"
 #include "saves/save_name_time.h"
-#include "service/request_failure.h"
-#include "service/service_endpoint.h"
 #include "service/text_ids.h"
 #include "skin/language_table.h"
 
@@ -40,21 +39,14 @@ QString Id(const char* id) { return QString::fromLatin1(id); }
 void SaveHub::FetchServerSaves() {
   if (!window_->CheckRestartCooldown()) return;
   window_->ShowCommonLoading(true);
-  auto done = [this](bool ok, const QList<SavedGameInfo>& saves) {
-    window_->ShowCommonLoading(false);
-    if (ok)
-      window_->ShowRollbackPage(saves);
-    else
-      window_->ShowFloatingText(Id(text_ids::kGetServerSavesFailed));
-  };
-  auto request = BuildServiceRequest(ServiceEndpoint::SavedGameList, window_->Serial());
-  window_->WatchAnswer(*request);
-  const bool started = request->DoJsonRequestAsync<SavedGameResponse>(
-      std::make_shared<SavedGameResponse>(),
-      BindWeak(this, [done](bool ok, std::shared_ptr<SavedGameResponse> reply) {
-        done(ok, reply->saved_game_list);
+  window_->session().ListSaves(
+      BindWeak(this, [this](const ActionOutcome& outcome, const QList<SavedGameInfo>& saves) {
+        window_->ShowCommonLoading(false);
+        if (outcome.ok())
+          window_->ShowRollbackPage(saves);
+        else
+          window_->ShowActionOutcome(outcome);
       }));
-  if (!started) done(false, {});
 }
 
 void SaveHub::ShowRollbackPage(const QList<SavedGameInfo>& saves) {
@@ -153,23 +145,10 @@ void SaveHub::RollbackServerSave() {
     return;
   }
   window_->ShowCommonLoading(true);
-  auto done = [this](bool ok, TransferFailure failure) {
-    // The server restarts to load the save, or may have started to: the cool-down either way.
-    window_->MarkRestartTime();
-    window_->ShowCommonLoading(false);
-    if (failure == TransferFailure::kNoAnswerInTime)
-      window_->ShowFloatingText(Id(text_ids::kErrNoAnswer));
-    else
-      window_->ShowOperationResult(ok);
-  };
-  auto request = BuildServiceRequest(ServiceEndpoint::SavedGameRollback, window_->Serial(), pwd);
-  window_->WatchAnswer(*request);
-  const bool started = request->DoJsonRequestAsync<SavedGameResponse>(
-      std::make_shared<SavedGameResponse>(),
-      BindWeak(this, [done, request](bool ok, std::shared_ptr<SavedGameResponse>) {
-        done(ok, request->last_failure());
-      }));
-  if (!started) done(false, TransferFailure::kOther);
+  window_->session().Rollback(pwd, BindWeak(this, [this](const ActionOutcome& outcome) {
+                                window_->ShowCommonLoading(false);
+                                window_->ShowActionOutcome(outcome);
+                              }));
 }
 
 void SaveHub::ShowDeleteWarningPage() {
@@ -181,18 +160,10 @@ void SaveHub::ShowDeleteWarningPage() {
 
 void SaveHub::CleanRemoteFiles() {
   window_->SetServerBusy(true);
-  auto request = BuildServiceRequest(ServiceEndpoint::DeleteOnFile, window_->Serial());
-  window_->WatchAnswer(*request);
-  const bool started =
-      request->DoRequestAsync(BindWeak(this, [this, request](bool ok, const std::string* body) {
-        OnCleanRemoteFilesDone(ok, body ? *body : std::string(), request->last_failure());
-      }));
-  if (!started) OnCleanRemoteFilesDone(false, std::string(), TransferFailure::kOther);
-}
-
-void SaveHub::OnCleanRemoteFilesDone(bool ok, const std::string& body, TransferFailure failure) {
-  window_->SetServerBusy(false);
-  window_->ShowServerActionResult(ok, text_ids::kDeleteSaveSuccess, body, failure);
+  window_->session().DeleteSaves(BindWeak(this, [this](const ActionOutcome& outcome) {
+    window_->SetServerBusy(false);
+    window_->ShowActionOutcome(outcome);
+  }));
 }
 
 }  // namespace quillet

@@ -6,11 +6,34 @@
 #include "skin/skin_files.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QWidget>
 
+#include <optional>
+
 namespace quillet {
+
+namespace {
+
+// The skin's forms use Qt's own widgets and the classes below only, so no Designer plugin is
+// wanted; QUiLoader loads every one it finds under the library paths as it is constructed (the
+// Quick widget's would bring in Qt Quick and QML at each start). The paths are empty meanwhile.
+class NoDesignerPlugins {
+ public:
+  NoDesignerPlugins() : paths_(QCoreApplication::libraryPaths()) {
+    QCoreApplication::setLibraryPaths({});
+  }
+  ~NoDesignerPlugins() { QCoreApplication::setLibraryPaths(paths_); }
+  NoDesignerPlugins(const NoDesignerPlugins&) = delete;
+  NoDesignerPlugins& operator=(const NoDesignerPlugins&) = delete;
+
+ private:
+  QStringList paths_;
+};
+
+}  // namespace
 
 SkinFormLoader::SkinFormLoader(QObject* parent) : QUiLoader(parent) {}
 
@@ -35,7 +58,9 @@ bool LoadSkinForm(const QString& form_name, QWidget* host, QString* error) {
   }
   QBuffer buffer(&form);
   buffer.open(QIODevice::ReadOnly);
+  std::optional<NoDesignerPlugins> no_plugins(std::in_place);
   SkinFormLoader loader;
+  no_plugins.reset();
   QWidget* root = loader.load(&buffer, nullptr);
   if (!root) {
     if (error) *error = loader.errorString();

@@ -27,9 +27,9 @@ QByteArray ReadPicture(const QString& name, QString* found_name) {
   return QByteArray();
 }
 
-// Files for the style sheet's pictures: a private folder in the user's cache folder, written anew
-// at each start (never the shared temp folder, and nothing left behind there). Empty when it
-// cannot be had; the style sheet then goes without pictures.
+// Files for the style sheet's pictures: a private folder in the user's cache folder, brought up
+// to date at each start (never the shared temp folder, and nothing left behind there). Empty when
+// it cannot be had; the style sheet then goes without pictures.
 QString PictureFolder() {
   static const QString folder = [] {
     QString error;
@@ -42,6 +42,18 @@ QString PictureFolder() {
     return pictures;
   }();
   return folder;
+}
+
+// Writes `bytes` to `path` unless the file already holds exactly them (the usual case after the
+// first start: no write and no flush to the disk on the way to the window).
+bool WritePictureFile(const QString& path, const QByteArray& bytes) {
+  QFile existing(path);
+  if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) &&
+      existing.readAll() == bytes) {
+    return true;
+  }
+  QSaveFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 }  // namespace
@@ -92,9 +104,7 @@ QString SkinStyleSheet() {
     const QByteArray bytes = ReadSkinFile(name);
     const QString path =
         QDir(folder).filePath(QString(name).replace(QLatin1Char('/'), QLatin1Char('_')));
-    QSaveFile file(path);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-        !file.commit()) {
+    if (bytes.isEmpty() || !WritePictureFile(path, bytes)) {
       qWarning().noquote() << "Skin picture missing:" << name;
       continue;
     }

@@ -75,6 +75,9 @@ int EasyHttpRequest::RunBlocking(std::string* body) {
   options.answer_wait = answer_wait_;
   options.still_waiting = still_waiting_;
   options.failure = &last_failure_;
+  options.request_sent = &last_request_sent_;
+  options.cancel = cancel_.get();
+  options.request_out = request_out_.get();
   for (const std::string& host : hosts_) {
     const std::string url = FullUrl(host);
     body->clear();
@@ -89,12 +92,11 @@ int EasyHttpRequest::RunBlocking(std::string* body) {
         status = libcurlDelete(url, header_block, query, *body, options);
         break;
     }
-    if (status != 200) {
-      qWarning().noquote() << QString::fromStdString("urlfullpath=" + url +
-                                                     ",ret = " + std::to_string(status));
-    } else {
-      break;
-    }
+    if (status == 200) break;
+    qWarning().noquote() << QString::fromStdString("urlfullpath=" + url +
+                                                   ",ret = " + std::to_string(status));
+    // A request that went out whole may have been carried out: it is never sent again elsewhere.
+    if (status == 0 && last_request_sent_) break;
   }
   last_http_ret_code_ = status;
   return status;

@@ -8,6 +8,7 @@
 #include "base/ostler_thread.h"
 #include "net/http_lib.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +39,14 @@ class EasyHttpRequest : public std::enable_shared_from_this<EasyHttpRequest> {
   // AppConfig::answer_notice_seconds: on the calling thread for DoRequestAsync (before the
   // callback), on the running thread for RunBlocking.
   void SetStillWaitingNotice(std::function<void()> notice) { still_waiting_ = std::move(notice); }
+  // When `cancel` becomes true the running transfer stops within a second (last_failure():
+  // kStopped). `request_out` (may be null) becomes true, on the transfer's thread, once the whole
+  // request is out.
+  void SetCancelFlag(std::shared_ptr<std::atomic<bool>> cancel,
+                     std::shared_ptr<std::atomic<bool>> request_out = {}) {
+    cancel_ = std::move(cancel);
+    request_out_ = std::move(request_out);
+  }
 
   // Starts the call; `callback` runs on the calling thread, which must run a task loop. Returns
   // false (and never calls back) when the call could not be posted.
@@ -69,6 +78,9 @@ class EasyHttpRequest : public std::enable_shared_from_this<EasyHttpRequest> {
   int last_http_ret_code() const { return last_http_ret_code_; }
   // Why the last attempt got no answer (kNone when it got one); read in the callback.
   TransferFailure last_failure() const { return last_failure_; }
+  // Whether the last attempt's whole request went out (read in the callback). Without an answer
+  // such a request may still have been carried out.
+  bool last_request_sent() const { return last_request_sent_; }
 
  private:
   EasyHttpRequest(const std::string& path, RequestMethod method);
@@ -82,6 +94,9 @@ class EasyHttpRequest : public std::enable_shared_from_this<EasyHttpRequest> {
   std::function<void()> still_waiting_;
   int last_http_ret_code_ = 0;
   TransferFailure last_failure_ = TransferFailure::kNone;
+  bool last_request_sent_ = false;
+  std::shared_ptr<std::atomic<bool>> cancel_;
+  std::shared_ptr<std::atomic<bool>> request_out_;
 };
 
 }  // namespace quillet

@@ -98,6 +98,8 @@ struct TransferWatch {
   bool Check(curl_off_t upload_total, curl_off_t upload_now, curl_off_t download_now) {
     const Clock::time_point now = Clock::now();
     const Phase current = PhaseNow(upload_total, upload_now, download_now);
+    if ((current == Phase::kWaiting || current == Phase::kReceiving) && options->request_out)
+      options->request_out->store(true);
     const curl_off_t moved_now = upload_now + download_now + header_bytes;
     if (current != phase || moved_now != moved) since = now;
     phase = current;
@@ -130,12 +132,33 @@ int WatchProgress(void* user, curl_off_t, curl_off_t download_now, curl_off_t up
     watch->failure = TransferFailure::kStopped;
     return 1;  // abort
   }
-  return watch->Check(upload_total, upload_now, download_now) ? 0 : 1;
+  const bool go_on = watch->Check(upload_total, upload_now, download_now);
+  if (go_on && watch->options->cancel && watch->options->cancel->load()) {
+    watch->failure = TransferFailure::kStopped;
+    return 1;
+  }
+  return go_on ? 0 : 1;
 }
 
 size_t CountHeader(char*, size_t size, size_t count, void* user) {
   static_cast<TransferWatch*>(user)->header_bytes += static_cast<curl_off_t>(size * count);
   return size * count;
+}
+
+// Whether the whole request went out: its head was sent and the body (when it has one) too. Read
+// after curl_easy_perform; an answer's first byte also proves it.
+bool WholeRequestSent(CURL* curl, const TransferWatch& watch) {
+  if (watch.header_bytes > 0) return true;
+  long head_bytes = 0;
+  curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &head_bytes);
+  if (head_bytes <= 0) return false;
+  curl_off_t body_total = -1;
+  curl_off_t body_sent = 0;
+  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &body_total);
+  curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &body_sent);
+  // A small body goes out in one write with the head and is counted in the head's size.
+  return body_total <= 0 || body_sent >= body_total ||
+         watch.phase == TransferWatch::Phase::kWaiting;
 }
 
 const char* FailureText(const TransferWatch& watch) {
@@ -227,6 +250,7 @@ int Perform(Verb verb, const std::string& url, const std::string& header_block,
   TransferFailure ignored_failure = TransferFailure::kNone;
   TransferFailure& failure = options.failure ? *options.failure : ignored_failure;
   failure = TransferFailure::kOther;
+  if (options.request_sent) *options.request_sent = false;
   const AppConfig config = AppConfig::Get();
   Settings& settings = GlobalSettings();
   std::string user_agent;
@@ -317,6 +341,9 @@ int Perform(Verb verb, const std::string& url, const std::string& header_block,
   }
 
   const CURLcode result = curl_easy_perform(curl);
+  const bool sent_whole = result == CURLE_OK || WholeRequestSent(curl, watch);
+  if (options.request_sent) *options.request_sent = sent_whole;
+  if (sent_whole && options.request_out) options.request_out->store(true);
   if (result != CURLE_OK) {
     reply_body.clear();
     const bool watched = result == CURLE_ABORTED_BY_CALLBACK && FailureText(watch);

@@ -14,6 +14,7 @@
 // and https.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,7 +33,7 @@ enum class TransferFailure {
   kOther,           // refused before sending, no connection, TLS, broken or over-size reply
   kStalled,         // no byte moved for the stall limit while the request or the answer moved
   kNoAnswerInTime,  // the request was sent completely; no answer came within the answer wait
-  kStopped,         // the upload's progress callback asked to stop
+  kStopped,         // the caller stopped it (the upload's progress callback or the cancel flag)
 };
 
 struct TransferOptions {
@@ -42,6 +43,15 @@ struct TransferOptions {
   std::function<void()> still_waiting;
   // When set, receives why no answer arrived (kNone when one did).
   TransferFailure* failure = nullptr;
+  // When set and it becomes true, the transfer stops within a second (kStopped), also after the
+  // request went out.
+  const std::atomic<bool>* cancel = nullptr;
+  // When set, receives whether the whole request (head and body) went out. A request that went out
+  // whole may have been carried out even when no answer came: a dropped connection, a missing
+  // answer or a cancel after that point does not mean "not done".
+  bool* request_sent = nullptr;
+  // When set, becomes true (on the transfer's thread) as soon as the whole request is out.
+  std::atomic<bool>* request_out = nullptr;
 };
 
 // Header block: header lines ("Name:value" or "Name: value") joined by CR LF, no final CR LF.

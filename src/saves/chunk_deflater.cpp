@@ -1,102 +1,161 @@
-// Chunked raw deflate over zlib on a small pool of std::thread workers.
+// Chunked raw deflate on a small pool of std::thread workers: stored blocks, ISA-L's igzip or zlib,
+// chosen per chunk from samples.
 #include "saves/chunk_deflater.h"
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace quillet {
 namespace {
 
-constexpr int kLevel = 8;
+// The fast engine: igzip level 2; level 3 finds hardly more on the game's data (under 0.1 %) at
+// about 10 % more time, level 1 leaves out too many matches (2 % larger).
+constexpr int kFastLevel = 2;
+constexpr uint32_t kFastLevelBufferSize = ISAL_DEF_LVL2_DEFAULT;
+
+// The thorough engine: zlib from level 6 with a deeper lazy-match search. On text-like data it
+// makes archives within about 2 % of level 8 at more than twice its speed; on data with few
+// matches (the game's saves) it is as good as level 8.
+constexpr int kThoroughLevel = 6;
+constexpr int kThoroughGoodLength = 16;
+constexpr int kThoroughMaxLazy = 64;
+constexpr int kThoroughNiceLength = 128;
+constexpr int kThoroughMaxChain = 128;
 constexpr int kRawWindowBits = -15;
 constexpr int kMemLevel = 8;
 
-// Compressibility probe: a few slices spread over the chunk, compressed quickly together.
+// The samples: a few slices spread over the chunk, compressed together as one small stream.
 constexpr int kSampleSlices = 4;
-constexpr int kSampleSliceSize = 4096;
-// A chunk is stored when the probe saves less than this share of the sampled bytes.
-constexpr double kStoreThreshold = 0.985;
+constexpr int kSampleSliceSize = 8192;
+constexpr int kSampleSize = kSampleSlices * kSampleSliceSize;
+// Chunks smaller than this are not sampled: the thorough engine takes them (a few ms at most).
+constexpr int kMinSampledChunk = 2 * kSampleSize;
+// A chunk is stored when the fast engine saves less than this share of the sampled bytes.
+constexpr double kStoreThreshold = 0.995;
+// A change of the fast engine's sample ratio by more than this since the last comparison (the
+// data changed its kind) compares the engines again at once.
+constexpr double kDataChange = 0.05;
+// The fast engine is kept while its output stays within this factor of the thorough engine's.
+constexpr double kFastTolerance = 1.02;
 
-class RawDeflateStream {
+class ZlibStream {
  public:
-  explicit RawDeflateStream(int level) {
+  explicit ZlibStream(int level) : level_(level) {
     ok_ = deflateInit2(&stream_, level, Z_DEFLATED, kRawWindowBits, kMemLevel,
                        Z_DEFAULT_STRATEGY) == Z_OK;
   }
-  ~RawDeflateStream() {
+  ~ZlibStream() {
     if (ok_) deflateEnd(&stream_);
   }
-  RawDeflateStream(const RawDeflateStream&) = delete;
-  RawDeflateStream& operator=(const RawDeflateStream&) = delete;
+  ZlibStream(const ZlibStream&) = delete;
+  ZlibStream& operator=(const ZlibStream&) = delete;
 
-  bool ok() const { return ok_; }
+  // Ready for a new stream; the thorough engine's search settings are set again after each reset
+  // (a reset restores the level's own).
+  bool Reset() {
+    if (!ok_ || deflateReset(&stream_) != Z_OK) return false;
+    if (level_ != kThoroughLevel) return true;
+    return deflateTune(&stream_, kThoroughGoodLength, kThoroughMaxLazy, kThoroughNiceLength,
+                       kThoroughMaxChain) == Z_OK;
+  }
   z_stream* get() { return &stream_; }
 
  private:
   z_stream stream_{};
+  int level_ = 0;
   bool ok_ = false;
 };
 
-struct WorkerStreams {
-  RawDeflateStream level8{kLevel};
-  RawDeflateStream stored{0};
-  RawDeflateStream probe{1};
-  std::vector<char> probe_output = std::vector<char>(2 * kSampleSlices * kSampleSliceSize + 64);
-};
+class IgzipStream {
+ public:
+  IgzipStream() : level_buffer_(kFastLevelBufferSize) {}
 
-thread_local std::unique_ptr<WorkerStreams> t_streams;
-
-WorkerStreams* Streams() {
-  if (!t_streams) t_streams = std::make_unique<WorkerStreams>();
-  return t_streams.get();
-}
-
-const Bytef* AsBytes(const char* data) { return reinterpret_cast<const Bytef*>(data); }
-Bytef* AsBytes(char* data) { return reinterpret_cast<Bytef*>(data); }
-
-bool LooksIncompressible(WorkerStreams* streams, const DeflateChunk& chunk) {
-  if (chunk.input_size < kSampleSlices * kSampleSliceSize * 2) return false;
-  z_stream* probe = streams->probe.get();
-  if (!streams->probe.ok() || deflateReset(probe) != Z_OK) return false;
-  probe->next_out = AsBytes(streams->probe_output.data());
-  probe->avail_out = static_cast<uInt>(streams->probe_output.size());
-  const int stride = (chunk.input_size - kSampleSliceSize) / (kSampleSlices - 1);
-  for (int i = 0; i < kSampleSlices; ++i) {
-    probe->next_in = const_cast<Bytef*>(AsBytes(chunk.input.data() + i * stride));
-    probe->avail_in = kSampleSliceSize;
-    const int flush = i + 1 == kSampleSlices ? Z_FINISH : Z_NO_FLUSH;
-    const int result = deflate(probe, flush);
-    if (result == Z_STREAM_ERROR || (flush == Z_FINISH && result != Z_STREAM_END)) return false;
+  void Reset() {
+    isal_deflate_init(&stream_);
+    stream_.level = kFastLevel;
+    stream_.level_buf = level_buffer_.data();
+    stream_.level_buf_size = static_cast<uint32_t>(level_buffer_.size());
+    stream_.gzip_flag = IGZIP_DEFLATE;
   }
-  return static_cast<double>(probe->total_out) >=
-         kStoreThreshold * static_cast<double>(kSampleSlices * kSampleSliceSize);
-}
+  isal_zstream* get() { return &stream_; }
+
+ private:
+  isal_zstream stream_{};
+  std::vector<uint8_t> level_buffer_;
+};
 
 }  // namespace
 
-void DeflateOneChunk(DeflateChunk* chunk) {
-  chunk->ok = false;
-  chunk->output_size = 0;
-  chunk->crc32 = static_cast<uint32_t>(
-      crc32(0, AsBytes(chunk->input.data()), static_cast<uInt>(chunk->input_size)));
+struct ChunkEngineStreams {
+  ZlibStream thorough{kThoroughLevel};
+  ZlibStream stored{0};
+  IgzipStream fast;
+  std::vector<char> sample = std::vector<char>(kSampleSize);
+  std::vector<char> sample_output = std::vector<char>(2 * kSampleSize + 1024);
+};
 
-  WorkerStreams* streams = Streams();
-  const bool store = LooksIncompressible(streams, *chunk);
-  RawDeflateStream& engine = store ? streams->stored : streams->level8;
-  if (!engine.ok()) return;
+namespace {
+
+// Each worker's own streams, made on its first chunk and freed when it ends.
+thread_local std::unique_ptr<ChunkEngineStreams> t_streams;
+
+ChunkEngineStreams* WorkerStreams() {
+  if (!t_streams) t_streams = std::make_unique<ChunkEngineStreams>();
+  return t_streams.get();
+}
+
+Bytef* AsBytes(char* data) { return reinterpret_cast<Bytef*>(data); }
+uint8_t* AsUint8(char* data) { return reinterpret_cast<uint8_t*>(data); }
+
+// Output bytes of the samples through each engine as one finished stream; -1 on a failure.
+int FastSampleSize(ChunkEngineStreams* streams) {
+  IgzipStream& engine = streams->fast;
+  engine.Reset();
+  isal_zstream* stream = engine.get();
+  stream->next_in = AsUint8(streams->sample.data());
+  stream->avail_in = kSampleSize;
+  stream->end_of_stream = 1;
+  stream->next_out = AsUint8(streams->sample_output.data());
+  stream->avail_out = static_cast<uint32_t>(streams->sample_output.size());
+  // The output has room for the samples twice over; a call may still stop early.
+  while (stream->internal_state.state != ZSTATE_END) {
+    const uint32_t before = stream->avail_in + stream->avail_out;
+    if (isal_deflate(stream) != COMP_OK || stream->avail_in + stream->avail_out == before) {
+      return -1;
+    }
+  }
+  return static_cast<int>(stream->total_out);
+}
+
+int ThoroughSampleSize(ChunkEngineStreams* streams) {
+  if (!streams->thorough.Reset()) return -1;
+  z_stream* stream = streams->thorough.get();
+  stream->next_in = AsBytes(streams->sample.data());
+  stream->avail_in = kSampleSize;
+  stream->next_out = AsBytes(streams->sample_output.data());
+  stream->avail_out = static_cast<uInt>(streams->sample_output.size());
+  if (deflate(stream, Z_FINISH) != Z_STREAM_END) return -1;
+  return static_cast<int>(stream->total_out);
+}
+
+bool DeflateThorough(ChunkEngineStreams* streams, DeflateChunk* chunk, bool store) {
+  ZlibStream& engine = store ? streams->stored : streams->thorough;
+  if (!engine.Reset()) return false;
   z_stream* stream = engine.get();
-  if (deflateReset(stream) != Z_OK) return;
   if (!store && !chunk->dictionary.empty() &&
       deflateSetDictionary(stream, AsBytes(chunk->dictionary.data()),
                            static_cast<uInt>(chunk->dictionary.size())) != Z_OK) {
-    return;
+    return false;
   }
-
   const size_t bound = deflateBound(stream, static_cast<uLong>(chunk->input_size)) + 64;
   if (chunk->output.size() < bound) chunk->output.resize(bound);
-  stream->next_in = const_cast<Bytef*>(AsBytes(chunk->input.data()));
+  stream->next_in = AsBytes(chunk->input.data());
   stream->avail_in = static_cast<uInt>(chunk->input_size);
   const int flush = chunk->last ? Z_FINISH : Z_SYNC_FLUSH;
   for (;;) {
@@ -105,16 +164,96 @@ void DeflateOneChunk(DeflateChunk* chunk) {
     const int result = deflate(stream, flush);
     chunk->output_size =
         static_cast<int>(chunk->output.size()) - static_cast<int>(stream->avail_out);
-    if (result == Z_STREAM_ERROR) return;
+    if (result == Z_STREAM_ERROR) return false;
     const bool finished =
         chunk->last ? result == Z_STREAM_END : stream->avail_in == 0 && stream->avail_out > 0;
-    if (finished) break;
+    if (finished) return true;
     chunk->output.resize(chunk->output.size() + 64 * 1024);
   }
-  chunk->ok = true;
 }
 
-ChunkDeflater::ChunkDeflater(int threads) {
+bool DeflateFast(ChunkEngineStreams* streams, DeflateChunk* chunk) {
+  IgzipStream& engine = streams->fast;
+  engine.Reset();
+  isal_zstream* stream = engine.get();
+  if (!chunk->dictionary.empty() &&
+      isal_deflate_set_dict(stream, AsUint8(chunk->dictionary.data()),
+                            static_cast<uint32_t>(chunk->dictionary.size())) != COMP_OK) {
+    return false;
+  }
+  // Room for the data as stored blocks and the block headers; grown below if ever short.
+  const size_t bound = static_cast<size_t>(chunk->input_size) + chunk->input_size / 16 + 4096;
+  if (chunk->output.size() < bound) chunk->output.resize(bound);
+  stream->next_in = AsUint8(chunk->input.data());
+  stream->avail_in = static_cast<uint32_t>(chunk->input_size);
+  stream->end_of_stream = chunk->last ? 1 : 0;
+  stream->flush = chunk->last ? NO_FLUSH : SYNC_FLUSH;
+  for (;;) {
+    stream->next_out = AsUint8(chunk->output.data() + chunk->output_size);
+    stream->avail_out = static_cast<uint32_t>(chunk->output.size()) - chunk->output_size;
+    const uint32_t before = stream->avail_in + stream->avail_out;
+    if (isal_deflate(stream) != COMP_OK) return false;
+    chunk->output_size =
+        static_cast<int>(chunk->output.size()) - static_cast<int>(stream->avail_out);
+    // All input is flushed once a call returns with output room left (or the stream has ended).
+    const bool finished = chunk->last ? stream->internal_state.state == ZSTATE_END
+                                      : stream->avail_in == 0 && stream->avail_out > 0;
+    if (finished) return true;
+    if (stream->avail_out == 0) {
+      chunk->output.resize(chunk->output.size() + 64 * 1024);
+    } else if (stream->avail_in + stream->avail_out == before) {
+      return false;  // no progress
+    }
+  }
+}
+
+}  // namespace
+
+ChunkEngine ChooseChunkEngine(const DeflateChunk& chunk, ChunkEngineStreams* streams,
+                              EngineChoice* choice) {
+  if (chunk.dictionary.empty()) *choice = EngineChoice{};  // an entry's first chunk
+  if (chunk.input_size < kMinSampledChunk) return ChunkEngine::kThorough;
+  const int stride = (chunk.input_size - kSampleSliceSize) / (kSampleSlices - 1);
+  for (int i = 0; i < kSampleSlices; ++i) {
+    std::memcpy(streams->sample.data() + i * kSampleSliceSize, chunk.input.data() + i * stride,
+                kSampleSliceSize);
+  }
+  const int fast = FastSampleSize(streams);
+  if (fast < 0) return ChunkEngine::kThorough;
+  if (fast >= kStoreThreshold * kSampleSize) return ChunkEngine::kStored;
+  const double fast_ratio = static_cast<double>(fast) / kSampleSize;
+  if (choice->chunks_since_check >= kEngineCheckInterval ||
+      std::abs(fast_ratio - choice->fast_ratio_at_check) > kDataChange) {
+    const int thorough = ThoroughSampleSize(streams);
+    choice->prefer_fast = thorough > 0 && fast <= kFastTolerance * thorough;
+    choice->chunks_since_check = 0;
+    choice->fast_ratio_at_check = fast_ratio;
+  }
+  ++choice->chunks_since_check;
+  return choice->prefer_fast ? ChunkEngine::kFast : ChunkEngine::kThorough;
+}
+
+void DeflateOneChunk(DeflateChunk* chunk) {
+  chunk->ok = false;
+  chunk->output_size = 0;
+  chunk->crc32 = crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(chunk->input.data()),
+                                 static_cast<uint64_t>(chunk->input_size));
+  ChunkEngineStreams* streams = WorkerStreams();
+  switch (chunk->engine) {
+    case ChunkEngine::kStored:
+      chunk->ok = DeflateThorough(streams, chunk, /*store=*/true);
+      break;
+    case ChunkEngine::kFast:
+      chunk->ok = DeflateFast(streams, chunk);
+      break;
+    case ChunkEngine::kThorough:
+      chunk->ok = DeflateThorough(streams, chunk, /*store=*/false);
+      break;
+  }
+}
+
+ChunkDeflater::ChunkDeflater(int threads)
+    : sampling_streams_(std::make_unique<ChunkEngineStreams>()) {
   const int count = std::max(1, threads);
   for (int i = 0; i < count; ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
@@ -129,6 +268,7 @@ ChunkDeflater::~ChunkDeflater() {
 }
 
 void ChunkDeflater::Submit(DeflateChunk* chunk) {
+  chunk->engine = ChooseChunkEngine(*chunk, sampling_streams_.get(), &choice_);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     chunk->done = false;

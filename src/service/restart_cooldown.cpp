@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace quillet {
 
 RestartCooldown::RestartCooldown(Clock clock, QString record_path)
@@ -23,6 +25,21 @@ bool RestartCooldown::Allowed() const {
   const std::optional<qint64> recorded = ReadRestartRecord(record_path_);
   if (!recorded || *recorded - now > kMaxRecordAheadSeconds) return true;
   return !Inside(now, *recorded);
+}
+
+qint64 RestartCooldown::SecondsLeft() const {
+  const qint64 now = clock_();
+  qint64 left = 0;
+  const auto consider = [&](qint64 restart_time) {
+    if (Inside(now, restart_time))
+      left = std::max(left, std::min(kSeconds + 1 - (now - restart_time), kSeconds + 1));
+  };
+  consider(last_restart_time_);
+  if (!record_path_.isEmpty()) {
+    const std::optional<qint64> recorded = ReadRestartRecord(record_path_);
+    if (recorded && *recorded - now <= kMaxRecordAheadSeconds) consider(*recorded);
+  }
+  return left;
 }
 
 void RestartCooldown::Mark() {

@@ -27,6 +27,9 @@ class RestartCooldown {
   // True when more than 180 seconds have passed since the last mark here and since the recorded
   // one (or there was none). A clock that went back counts as inside the cool-down.
   bool Allowed() const;
+  // Seconds until Allowed() turns true (0 when it is already); at most kSeconds + 1, also when the
+  // clock went back.
+  qint64 SecondsLeft() const;
   void Mark();
   // The last mark made through this object (0 when none).
   qint64 last_restart_time() const { return last_restart_time_; }

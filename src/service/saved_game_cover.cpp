@@ -20,7 +20,8 @@ std::string CoverUploadHeaderBlock(const QString& serial) {
 
 CoverUploadResult UploadSavedGameCover(const QString& archive_path, const QString& serial,
                                        const UploadProgress& progress,
-                                       std::function<void()> still_waiting) {
+                                       std::function<void()> still_waiting,
+                                       const std::atomic<bool>* cancel) {
   CoverUploadResult result;
   if (serial.contains(QLatin1Char('\r')) || serial.contains(QLatin1Char('\n'))) {
     qWarning() << "Upload refused: the serial holds a line break";
@@ -33,6 +34,8 @@ CoverUploadResult UploadSavedGameCover(const QString& archive_path, const QStrin
   options.answer_wait = AnswerWait::kAction;
   options.still_waiting = std::move(still_waiting);
   options.failure = &result.failure;
+  options.request_sent = &result.request_sent;
+  options.cancel = cancel;
   result.status =
       libcurlUploadFile(url, CoverUploadHeaderBlock(serial), path, result.body, progress, options);
   result.ok = result.status == 200 && result.reply.Parse(QByteArray::fromStdString(result.body)) &&

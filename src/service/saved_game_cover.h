@@ -15,6 +15,7 @@ struct CoverUploadResult {
   bool ok = false;  // status 200, a body that is an UploadResponse, and "success" not 0
   int status = 0;
   TransferFailure failure = TransferFailure::kNone;  // why no answer came, when none did
+  bool request_sent = false;  // the whole archive went out (the supplier may hold it)
   std::string body;
   UploadResponse reply;
 };
@@ -26,8 +27,10 @@ std::string CoverUploadHeaderBlock(const QString& serial);
 // Sends the archive at `archive_path` to ApiBaseUrl + the cover path and waits for the answer as
 // for an action (AnswerWait::kAction). `progress` may be empty; `still_waiting` (may be empty) runs
 // on this thread once the archive is out and no answer has come for a while.
+// `cancel` (may be null) stops the transfer within a second, also after the archive went out.
 CoverUploadResult UploadSavedGameCover(const QString& archive_path, const QString& serial,
                                        const UploadProgress& progress = {},
-                                       std::function<void()> still_waiting = {});
+                                       std::function<void()> still_waiting = {},
+                                       const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quillet

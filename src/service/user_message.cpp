@@ -9,6 +9,12 @@ UserMessage UserMessage::FromId(const char* id, std::optional<int> number) {
   return message;
 }
 
+UserMessage UserMessage::FromIdWith(const char* id, const QStringList& arguments) {
+  UserMessage message = FromId(id);
+  message.arguments = arguments;
+  return message;
+}
+
 UserMessage UserMessage::FromServer(const QString& text) {
   UserMessage message;
   message.literal = text;
@@ -17,8 +23,10 @@ UserMessage UserMessage::FromServer(const QString& text) {
 
 QString UserMessage::Resolve(const std::function<QString(const QString&)>& lookup) const {
   if (!is_text_id()) return literal;
-  const QString text = lookup ? lookup(text_id) : text_id;
-  return number ? FormatPercentText(text, *number) : text;
+  QString text = lookup ? lookup(text_id) : text_id;
+  if (number) text = FormatPercentText(text, *number);
+  // Last, so that a value's own "%d" or "%ls" is never taken for a placeholder.
+  return arguments.isEmpty() ? text : FillStringPlaceholders(text, arguments);
 }
 
 QString FillStringPlaceholders(const QString& text, const QStringList& values) {

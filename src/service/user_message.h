@@ -14,9 +14,11 @@ struct UserMessage {
   QString text_id;            // set for a language-table text
   QString literal;            // set for a server text (may be empty)
   std::optional<int> number;  // fills "%d" ("%%" prints "%")
+  QStringList arguments;      // fill the "%ls" placeholders, in order
 
   static UserMessage FromId(const char* id, std::optional<int> number = std::nullopt);
   static UserMessage FromServer(const QString& text);
+  static UserMessage FromIdWith(const char* id, const QStringList& arguments);
   bool is_text_id() const { return !text_id.isEmpty(); }
 
   // The text to show: `lookup` gives the language text of an id (the id itself when missing).

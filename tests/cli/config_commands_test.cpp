@@ -197,14 +197,26 @@ TEST_F(ConfigCommands, StoredValuesTheWindowRefusesAreNeitherSentNorWritten) {
 }
 
 TEST_F(ConfigCommands, ACustomPushTheLocalFileCannotKeepIsNotSent) {
-  // A file where the program's state folder belongs: the local settings file cannot be written.
+  // A folder where the local settings file belongs: it cannot be replaced (not even by root).
+  ASSERT_TRUE(QDir().mkpath(local_file_));
+  const CliRun pushed = Cli({"--yes", "config", "push", "--custom", "--set", "ExpRate=2"});
+  EXPECT_EQ(pushed.exit_code, 1) << pushed.err.toStdString();
+  EXPECT_TRUE(
+      pushed.err.contains("The settings could not be kept on this computer, so nothing was sent."))
+      << pushed.err.toStdString();
+  EXPECT_TRUE(emulator_.Journal().isEmpty());
+  EXPECT_TRUE(QFileInfo(local_file_).isDir());
+
+  // A file where the state folder belongs: neither the action lock nor the file can be had.
+  ASSERT_TRUE(QDir(home_.filePath(QStringLiteral("state"))).removeRecursively());
   const QString folder = QFileInfo(local_file_).path();
   ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
   WriteFile(folder, "in the way");
-  const CliRun pushed = Cli({"--yes", "config", "push", "--custom", "--set", "ExpRate=2"});
-  EXPECT_EQ(pushed.exit_code, 1) << pushed.err.toStdString();
-  EXPECT_TRUE(pushed.err.contains("cannot be written; nothing was sent"))
-      << pushed.err.toStdString();
+  const CliRun locked = Cli({"--yes", "config", "push", "--custom", "--set", "ExpRate=2"});
+  EXPECT_EQ(locked.exit_code, 1) << locked.err.toStdString();
+  EXPECT_TRUE(
+      locked.err.contains("Server actions are not possible: the action lock cannot be taken"))
+      << locked.err.toStdString();
   EXPECT_TRUE(emulator_.Journal().isEmpty());
   EXPECT_EQ(ReadAll(folder), "in the way");
 }

@@ -506,7 +506,8 @@ TEST_F(SavesCli, CtrlCWhileSendingStopsCleanly) {
   ASSERT_TRUE(process.waitForFinished(30000));
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process.exitCode(), 130);
-  EXPECT_TRUE(process.readAllStandardError().contains("Cancelled; nothing complete was sent."));
+  EXPECT_TRUE(process.readAllStandardError().contains(
+      "Upload cancelled. The server's archive was not changed."));
   for (const test::JournalEntry& entry : emulator_.Journal()) {
     EXPECT_NE(entry.verdict, QStringLiteral("ok"));
     EXPECT_TRUE(entry.parts.isEmpty());

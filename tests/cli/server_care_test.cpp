@@ -256,7 +256,9 @@ TEST_F(ServerCare, RestartsOfEveryKindShareTheCooldown) {
   for (const QStringList& arguments : refused) {
     const CliRun run = Cli(arguments, true);
     EXPECT_EQ(run.exit_code, 1) << arguments.join(' ').toStdString();
-    EXPECT_EQ(run.err.trimmed(), kCooldownText) << arguments.join(' ').toStdString();
+    EXPECT_TRUE(run.err.trimmed().startsWith(QString(kCooldownText) +
+                                             "\nServer actions are possible again in "))
+        << run.err.toStdString();
   }
   const auto journal = emulator_.Journal();
   ASSERT_EQ(journal.size(), 1);

@@ -6,13 +6,18 @@
 #include "support/cli_run.h"
 #include "support/supplier_emulator.h"
 
+#include "support/bounded_wait.h"
+
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace quillet {
@@ -27,6 +32,8 @@ using test::SupplierEmulator;
 const QString kStillWaiting = QStringLiteral("Still waiting for the supplier's answer...");
 const QString kNoAnswer = QStringLiteral("The supplier did not answer in time.");
 const QString kRestarting = QStringLiteral("The server is currently restarting.");
+const QString kMayHaveActed =
+    QStringLiteral("Stopped after the request was sent: it may have been carried out.");
 
 class SlowAnswerCli : public ::testing::Test {
  protected:
@@ -165,6 +172,57 @@ TEST_F(SlowAnswerCli, AnAnswerLaterThanItsOwnWaitFailsWithItsOwnText) {
   const CliRun run = Cli({QStringLiteral("--yes"), QStringLiteral("restart")}, folder.path());
   EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
   EXPECT_EQ(emulator_.State().value(QStringLiteral("reboots")).toInt(), 1);
+}
+
+// Ctrl+C or SIGTERM while the answer is awaited: the request went out whole, so the supplier may
+// carry it out. The program says so, records the cool-down and ends with 130; the next restart
+// is refused. Before the request leaves (inside the cool-down, here) nothing is sent at all.
+TEST_F(SlowAnswerCli, AnInterruptAfterTheRequestLeftSaysItMayHaveBeenCarriedOut) {
+  WriteConfig(30, 60);
+  struct Case {
+    QStringList arguments;
+    const char* endpoint;
+    const char* counter;
+    int signal_number;
+  };
+  const Case cases[] = {
+      {{"--yes", "restart"}, "ServerReboot", "reboots", SIGINT},
+      {{"--yes", "saves", "delete"}, "DeleteOnFile", "deletes", SIGTERM},
+      {{"--yes", "config", "push", "--preset", "hard"}, "ConfigUpdate", "config_updates", SIGINT},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.endpoint);
+    const QString folder = home_.filePath(QStringLiteral("interrupt-%1").arg(++index));
+    ASSERT_TRUE(emulator_.SetFault(QLatin1String(c.endpoint), Fault::Delay(20000)));
+    const int before = emulator_.State().value(QLatin1String(c.counter)).toInt();
+    QProcessEnvironment environment = CliEnvironment(folder, emulator_.serial());
+    environment.insert(QStringLiteral("QUILLET_CONFIG"), ConfigPath());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(
+        QStringLiteral(QUILLET_CLI_PATH),
+        QStringList{QStringLiteral("--api-base-url=") + emulator_.base_url()} + c.arguments);
+    ASSERT_TRUE(process.waitForStarted());
+    // The supplier has the request (and carries it out) but has not answered.
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return emulator_.State().value(QLatin1String(c.counter)).toInt() > before; }));
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), c.signal_number), 0);
+    ASSERT_TRUE(process.waitForFinished(15000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(err.contains(kMayHaveActed)) << err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/state/quillet/last-restart")));
+
+    ASSERT_TRUE(emulator_.ClearFaults());
+    const int sent = static_cast<int>(emulator_.Journal().size());
+    const CliRun again = Cli({QStringLiteral("--yes"), QStringLiteral("restart")}, folder);
+    EXPECT_EQ(again.exit_code, 1);
+    EXPECT_TRUE(again.err.startsWith(kRestarting)) << again.err.toStdString();
+    EXPECT_EQ(emulator_.Journal().size(), sent);
+  }
 }
 
 }  // namespace

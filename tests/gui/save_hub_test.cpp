@@ -11,6 +11,7 @@
 #include "saves/file_tree.h"
 #include "saves/save_archive.h"
 #include "saves/save_detection.h"
+#include "service/restart_record.h"
 #include "skin/embedded_skin.h"
 #include "skin/language_table.h"
 #include "skin/skin_files.h"
@@ -546,7 +547,6 @@ TEST_F(SaveHubTest, RefusedUploadsAndPackingFailureShowTheirTextWithoutCooldown)
       {Fault::ErrorCommon(500, "disk full"), "an error status"},
       {Fault::Body(200, R"({"success":0})"), "success 0"},
       {Fault::Body(200, "<html>ok</html>"), "a body that is not an UploadResponse"},
-      {Fault::Drop(), "no answer"},
   };
   for (const Case& c : refused) {
     WaitForNoToast();
@@ -574,6 +574,16 @@ TEST_F(SaveHubTest, RefusedUploadsAndPackingFailureShowTheirTextWithoutCooldown)
   EXPECT_EQ(Requests("SavedGameCover").size(), std::size(refused));
   EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
   EXPECT_TRUE(QFile::remove(private_folder));
+
+  // The supplier took the whole archive in and dropped the connection without an answer: it may
+  // be replacing the save, so the owner is told so and the cool-down starts.
+  WaitForNoToast();
+  emulator_.SetFault("SavedGameCover", Fault::Drop());
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  EXPECT_TRUE(ToastShows(LanguageText("res_err_no_answer")));
+  EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
+  EXPECT_EQ(emulator_.State().value("uploads").toArray().size(), 1);
 }
 
 TEST_F(SaveHubTest, CancelWhilePackingSendsNothing) {
@@ -616,20 +626,59 @@ TEST_F(SaveHubTest, CancelWhileSendingLeavesNoCompleteUpload) {
   EXPECT_EQ(AcceptedUploads(), 0);
 }
 
-TEST_F(SaveHubTest, ClosingTheWindowDuringAnUploadCancelsIt) {
+TEST_F(SaveHubTest, ClosingTheWindowDuringAnUploadAsksFirstThenCancelsIt) {
   StartSlowUpload();
   ASSERT_TRUE(WaitUntil([&] { return Text("upload_progress_text").startsWith("Sending the save"); },
                         60000));
-  // As the program ends: the window closes and goes, then the IO thread is stopped and joined.
+  // Alt+F4 asks first; saying no keeps the window and the upload.
+  QTest::keyClick(window_.get(), Qt::Key_F4, Qt::AltModifier);
+  ASSERT_TRUE(WaitUntil([&] { return Visible("popwarning_layout"); }));
+  EXPECT_EQ(Text("warning_text"), LanguageText("res_close_during_upload"));
+  EXPECT_EQ(LanguageText("res_close_during_upload"), "An upload is running. Cancel it and close?");
+  Click("cancel_button");
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_TRUE(window_->save_hub()->upload_running());
+
+  // Asked again and confirmed by the keyboard alone: the upload stops, then the window closes.
   window_->close();
-  window_.reset();
-  io_.reset();
+  ASSERT_TRUE(WaitUntil([&] { return Visible("popwarning_layout"); }));
+  QTest::keyClick(Find("ok_button"), Qt::Key_Space);
+  ASSERT_TRUE(WaitUntil([&] { return !window_->isVisible(); }, 20000));
+  EXPECT_FALSE(window_->save_hub()->upload_running());
   // The job ended at the cancel: the archive is gone, and the supplier saw the transfer break off
   // (at this pace an upload that went on would have been taken whole).
   EXPECT_FALSE(QFileInfo::exists(SaveArchivePath()));
   ASSERT_TRUE(WaitUntil([&] { return !Requests("SavedGameCover").isEmpty(); }));
   for (const auto& entry : Requests("SavedGameCover")) EXPECT_NE(entry.verdict, "ok");
   EXPECT_EQ(AcceptedUploads(), 0);
+}
+
+TEST_F(SaveHubTest, ACancelAfterTheLastByteSaysTheSupplierMayHoldTheArchive) {
+  InstallServer();
+  // Small enough for the loopback socket to take it in at once; the supplier reads it slowly.
+  AddWorld("0A1B2C3D4E5F60718293A4B5C6D7E8F9", 2 * 1024 * 1024);
+  Fault slow;
+  slow.read_bytes_per_sec = 256 * 1024;
+  emulator_.SetFault("SavedGameCover", slow);
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return Text("upload_progress_text")
+            .startsWith(LanguageText("res_upload_sent_waiting").section(' ', 0, 2));
+      },
+      60000))
+      << Text("upload_progress_text").toStdString();
+  EXPECT_EQ(Find<QProgressBar>("upload_progress_bar")->value(), 1000);
+  // The supplier is still taking the archive in: the cancel is still offered.
+  ASSERT_TRUE(Find("cancel_upload_button")->isEnabled());
+  EXPECT_TRUE(Requests("SavedGameCover").isEmpty());
+  Click("cancel_upload_button");
+  ASSERT_TRUE(ToastShows(LanguageText("res_upload_cancelled_after_send")));
+  EXPECT_TRUE(LanguageText("res_upload_cancelled_after_send").contains("check the server"));
+  EXPECT_FALSE(Visible("common_loading"));
+  // It may be replacing the save: the cool-down starts.
+  EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
 }
 
 TEST_F(SaveHubTest, ALateUploadAnswerIsWaitedForAndTheProgressSaysSo) {
@@ -858,7 +907,11 @@ TEST_F(SaveHubTest, DeletionAsksCountsDownAndReportsItsResult) {
 }
 
 TEST_F(SaveHubTest, CooldownRefusesEveryFlowAtItsFirstStep) {
-  window_->MarkRestartTime();
+  // Another of our programs restarted the server a moment ago.
+  QString error;
+  ASSERT_TRUE(
+      WriteRestartRecord(restart_record_.filePath(QStringLiteral("last-restart")), now_, &error))
+      << error.toStdString();
   now_ += 180;
   for (const char* button : {"upload_save_btn", "clear_remote_btn", "restore_remote_btn"}) {
     WaitForNoToast();

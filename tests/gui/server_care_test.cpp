@@ -191,8 +191,10 @@ TEST_F(WindowServerCare, ARestartInTheWindowRefusesQuilletCliRestartRightAfter) 
 
   const CliRun restart = Cli({"restart", "--yes"}, true);
   EXPECT_EQ(restart.exit_code, 1);
-  EXPECT_EQ(restart.err.trimmed(),
-            "The server is currently restarting. Please try again in 5-10 minutes.");
+  const QStringList said = restart.err.trimmed().split('\n');
+  ASSERT_EQ(said.size(), 2) << restart.err.toStdString();
+  EXPECT_EQ(said[0], "The server is currently restarting. Please try again in 5-10 minutes.");
+  EXPECT_TRUE(said[1].startsWith("Server actions are possible again in ")) << said[1].toStdString();
   EXPECT_EQ(emulator_.State().value("reboots").toInt(), 1);
 }
 

@@ -549,12 +549,9 @@ TEST_F(SettingsFormTest, APresetWithoutSettingsIsNeverSent) {
 // write it sends nothing and leaves the form unsaved. Once it can, the existing state folder
 // (made with the usual mode, as the log makes it) is narrowed to owner-only.
 TEST_F(SettingsFormTest, ACustomSaveTheLocalFileCannotKeepIsNotSent) {
-  // A file where the state folder should be (the tests run as root: a mode would not stop it).
-  ASSERT_TRUE(QDir().mkpath(QFileInfo(StateFolder()).path()));
-  {
-    QFile in_the_way(StateFolder());
-    ASSERT_TRUE(in_the_way.open(QIODevice::WriteOnly));
-  }
+  // A folder where the local settings file belongs: it cannot be replaced (the tests run as root:
+  // a mode would not stop it).
+  ASSERT_TRUE(QDir().mkpath(LocalFile()));
   OpenCustomForm();
   Type("ExpRate", "2.5");
   SaveAndConfirm(LanguageText("res_local_settings_unwritten"));
@@ -565,10 +562,9 @@ TEST_F(SettingsFormTest, ACustomSaveTheLocalFileCannotKeepIsNotSent) {
   for (const auto& entry : emulator_.Journal()) EXPECT_NE(entry.endpoint, "ConfigUpdate");
   EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
   EXPECT_TRUE(Row("ExpRate")->changed_mark_shown());  // still unsaved
-  EXPECT_TRUE(QFileInfo(StateFolder()).isFile());
+  EXPECT_TRUE(QFileInfo(LocalFile()).isDir());
 
-  ASSERT_TRUE(QFile::remove(StateFolder()));
-  ASSERT_TRUE(QDir().mkdir(StateFolder()));
+  ASSERT_TRUE(QDir(LocalFile()).removeRecursively());
   ASSERT_EQ(chmod(QFile::encodeName(StateFolder()).constData(), 0755), 0);
   SaveAndConfirm(kUpdateOk);
   EXPECT_EQ(ConfigUpdates(), 1);
@@ -592,7 +588,6 @@ TEST_F(SettingsFormTest, FailuresShowTheirTextAndKeepTheCooldownOpen) {
       {Fault::ErrorCommon(500, ""), kConnectionFailed},
       {Fault::Html(502), kConnectionFailed},
       {Fault::Empty(500), kConnectionFailed},
-      {Fault::Drop(), kConnectionFailed},
   };
   for (const Case& c : cases) {
     Find<QLabel>("floating_text")->hide();
@@ -602,6 +597,12 @@ TEST_F(SettingsFormTest, FailuresShowTheirTextAndKeepTheCooldownOpen) {
     EXPECT_TRUE(Find("content_tab")->isEnabled());
     EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
   }
+  // A connection dropped after the whole request went out: the settings may have been applied
+  // and the server may be restarting, so the cool-down starts.
+  Find<QLabel>("floating_text")->hide();
+  emulator_.SetFault("ConfigUpdate", Fault::Drop());
+  SaveAndConfirm(LanguageText("res_err_no_answer"));
+  EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
 }
 
 TEST_F(SettingsFormTest, SearchFiltersRowsWithoutTouchingValuesAndEscClears) {

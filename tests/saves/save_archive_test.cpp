@@ -11,7 +11,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTimeZone>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,9 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "saves/file_tree.h"
@@ -692,6 +696,107 @@ TEST_F(SaveArchiveTest, LinksOutOfTheFolderAreNotFollowed) {
     names << e.toObject().value("name").toString();
   EXPECT_EQ(names, (QStringList{"Level.sav", "Players/0001.sav", "Players/copy.sav"}));
   EXPECT_TRUE(check.value("all_match").toBool()) << "a link inside the folder packs its target";
+}
+
+// Bytes shaped like the game's 1.0 saves ("PlM" header, an Oodle-compressed body): random bytes
+// with 14 byte values made twice as likely, and a short copy of earlier bytes (3 to 6, at most
+// 32 KiB back) after every run of about 42 bytes, a long one (40 to 60) after every 50th. Raw
+// deflate takes about 5 % off them, mostly through the short matches.
+QByteArray GameSaveBytes(qint64 size, quint32 seed) {
+  QRandomGenerator generator(seed);
+  uint8_t table[256];
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 14; ++i) table[2 * i + 1] = static_cast<uint8_t>(2 * i);
+  QByteArray body;
+  body.reserve(size + 64);
+  for (int runs = 1; body.size() < size; ++runs) {
+    const int run = static_cast<int>(generator.bounded(21, 64));
+    for (int i = 0; i < run; ++i)
+      body.append(static_cast<char>(table[generator.generate() & 0xFF]));
+    const int length = runs % 50 == 0 ? static_cast<int>(generator.bounded(40, 61))
+                                      : static_cast<int>(generator.bounded(3, 7));
+    const qsizetype back = std::min<qsizetype>(body.size(), 32767);
+    if (back < length) continue;
+    const qsizetype from =
+        body.size() - generator.bounded(static_cast<int>(length), static_cast<int>(back) + 1);
+    for (int i = 0; i < length; ++i) body.append(body[from + i]);
+  }
+  body.truncate(size);
+  QByteArray head(12, '\0');
+  qToLittleEndian<quint32>(static_cast<quint32>(size * 3), head.data());
+  qToLittleEndian<quint32>(static_cast<quint32>(size), head.data() + 4);
+  head.replace(8, 4, QByteArrayLiteral("PlM1"));
+  return head + body;
+}
+
+// Raw deflate of `bytes` at zlib's level 8 (what zip -8 makes), in bytes.
+qsizetype ZlibLevel8Size(const QByteArray& bytes) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 8, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return -1;
+  QByteArray out(static_cast<qsizetype>(deflateBound(&stream, bytes.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  const qsizetype size = static_cast<qsizetype>(stream.total_out);
+  deflateEnd(&stream);
+  return result == Z_STREAM_END ? size : -1;
+}
+
+// One entry made of stored, igzip and zlib chunks, entries of each kind alone, and every reader
+// the server side might use: each accepts the archive and gets every file back unchanged.
+TEST_F(SaveArchiveTest, EveryDeflateEngineGivesOneStreamEveryReaderAccepts) {
+  const QByteArray game = GameSaveBytes(3 * 1024 * 1024 + 4321, 5);
+  const QByteArray text = TextBytes(2 * 1024 * 1024 + 99);
+  tree_.Write(QStringLiteral("world/Level.sav"), game);
+  tree_.Write(QStringLiteral("world/LevelMeta.sav"), text);
+  // Older zlib save, then 1.0 data, then text, then 1.0 data again: every engine change in one
+  // deflate stream, changes in the middle of chunks too.
+  tree_.Write(QStringLiteral("world/backup/world/mixed.sav"),
+              RandomBytes(1536 * 1024, 4) + game.left(2 * 1024 * 1024 + 777) +
+                  text.left(1024 * 1024 + 5) + game.mid(12, 1024 * 1024));
+  tree_.Write(QStringLiteral("world/Players/0001.sav"), GameSaveBytes(300 * 1024, 6));
+  tree_.Write(QStringLiteral("world/Players/0002.sav"), GameSaveBytes(20 * 1024, 7));
+  ASSERT_TRUE(PackSaveFolder(World(), Archive()));
+
+  const QJsonObject check = PythonCheck(Archive(), World());
+  EXPECT_TRUE(check.value("testzip").isNull()) << "python zipfile found a bad entry";
+  EXPECT_TRUE(check.value("all_match").toBool());
+  QHash<QString, double> packed;
+  for (const QJsonValue& value : check.value("entries").toArray()) {
+    const QJsonObject e = value.toObject();
+    EXPECT_EQ(e.value("method").toInt(), 8) << e.value("name").toString().toStdString();
+    packed.insert(e.value("name").toString(), e.value("compress_size").toDouble());
+  }
+  ASSERT_EQ(packed.size(), 5);
+  // The game's data is deflated, not stored, and within 2 % of zip -8's size; text-like data
+  // (where igzip would lose more than that) also stays within 2 %.
+  const double game_level8 = static_cast<double>(ZlibLevel8Size(game));
+  EXPECT_LT(game_level8, game.size() * 0.97);
+  EXPECT_LE(packed.value(QStringLiteral("Level.sav")), game_level8 * 1.02);
+  EXPECT_LE(packed.value(QStringLiteral("LevelMeta.sav")),
+            static_cast<double>(ZlibLevel8Size(text)) * 1.02);
+
+  struct Reader {
+    QString program;
+    QStringList arguments;
+  };
+  const QString extracted = tree_.MakeDir(QStringLiteral("extracted"));
+  const QList<Reader> readers = {
+      {QStringLiteral("unzip"), {QStringLiteral("-t"), Archive()}},
+      {QStringLiteral("7z"), {QStringLiteral("t"), Archive()}},
+      {QStringLiteral("bsdtar"),
+       {QStringLiteral("-xf"), Archive(), QStringLiteral("-C"), extracted}},
+  };
+  for (const Reader& reader : readers) {
+    const ToolRun run = RunTool(reader.program, reader.arguments);
+    EXPECT_EQ(run.exit_code, 0) << reader.program.toStdString() << ": " << run.output.toStdString();
+  }
+  for (const QString& name : packed.keys()) {
+    EXPECT_EQ(ReadAll(extracted + u'/' + name), ReadAll(World() + u'/' + name))
+        << "bsdtar's copy of " << name.toStdString();
+  }
 }
 
 TEST(ZipLayoutTest, DosTimesAndStoredSuffixes) {

@@ -1,7 +1,7 @@
 // Upload job: packing (into a folder of the job's own) followed by the cover upload, each stoppable
 // through the job's cancel flag; the archive and its folder are removed afterwards whatever the
 // result.
-#include "saves/upload_job.h"
+#include "actions/upload_job.h"
 
 #include <QDebug>
 #include <QFile>
@@ -61,6 +61,9 @@ void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
   job->error_text.clear();
   job->status = 0;
   job->cancelled = false;
+  job->sent_without_answer = false;
+  job->cancelled_after_send = false;
+  job->pack_error.clear();
   if (!job->cancel) job->cancel = std::make_shared<std::atomic<bool>>(false);
   const std::atomic<bool>& cancel = *job->cancel;
   // The job's own folder, removed with whatever is in it when the task ends, however it ends.
@@ -78,7 +81,7 @@ void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
     };
   }
   ArchiveRemover remover(job->archive_path);
-  if (!PackSaveFolder(job->save_folder, job->archive_path, pack_progress, nullptr, nullptr,
+  if (!PackSaveFolder(job->save_folder, job->archive_path, pack_progress, &job->pack_error, nullptr,
                       &cancel)) {
     if (cancel.load()) {
       job->cancelled = true;
@@ -96,18 +99,24 @@ void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
   // Returning false from the transfer's progress aborts it at once; curl calls it at least once a
   // second, also while the transfer stalls. Aborted before its last bytes (the multipart body's
   // closing boundary), the upload never reaches the server complete. Once every byte is out the
-  // server has the save, so a cancel no longer applies: the job waits for the answer and reports
-  // what the server did.
+  // supplier may take the archive in and replace the save whatever happens here: a cancel then
+  // still stops the wait, but the job says that the supplier may have acted.
   bool body_sent = false;
   std::int64_t body_total = 0;
-  bool awaiting_answer = false;  // the still-waiting notice went out; the sending stage is over
+  bool awaiting_answer = false;  // the last byte went out; the sending stage is over
   const UploadProgress send_progress = [&progress, &cancel, &body_sent, &body_total,
                                         &awaiting_answer](std::int64_t sent, std::int64_t total) {
     body_total = total;
     if (total > 0 && sent >= total) body_sent = true;
-    if (cancel.load() && !body_sent) return false;
+    if (cancel.load()) return false;
+    if (!progress || total <= 0 || awaiting_answer) return true;
     // Before the request's size is known, curl reports 0 of 0: not progress worth showing.
-    if (progress && total > 0 && !awaiting_answer) progress(UploadPhase::kSending, sent, total);
+    if (body_sent) {
+      awaiting_answer = true;
+      progress(UploadPhase::kSent, total, total);
+    } else {
+      progress(UploadPhase::kSending, sent, total);
+    }
     return true;
   };
   // Both run on this thread, called by the transfer.
@@ -116,17 +125,27 @@ void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
     if (progress) progress(UploadPhase::kWaitingForAnswer, body_total, body_total);
   };
   const CoverUploadResult reply =
-      UploadSavedGameCover(job->archive_path, job->token, send_progress, still_waiting);
+      UploadSavedGameCover(job->archive_path, job->token, send_progress, still_waiting, &cancel);
   job->status = reply.status;
-  if (cancel.load() && !reply.ok && !body_sent) {
+  job->result = reply.ok;
+  if (reply.status != 0) {
+    if (!reply.ok) qWarning() << "Save upload refused or failed, status" << reply.status;
+    return;
+  }
+  if (reply.request_sent || body_sent) {
+    job->sent_without_answer = true;
+    job->cancelled_after_send = cancel.load();
+    job->error_text = QString::fromLatin1(text_ids::kErrNoAnswer);
+    qWarning() << "Save upload: the whole archive went out but no answer came"
+               << (job->cancelled_after_send ? "(cancelled while waiting)" : "");
+    return;
+  }
+  if (cancel.load()) {
     job->cancelled = true;
     qInfo() << "Save upload cancelled while sending";
     return;
   }
-  job->result = reply.ok;
-  if (reply.failure == TransferFailure::kNoAnswerInTime)
-    job->error_text = QString::fromLatin1(text_ids::kErrNoAnswer);
-  if (!reply.ok) qWarning() << "Save upload refused or failed, status" << reply.status;
+  qWarning() << "Save upload failed before the archive went out";
 }
 
 bool StartUploadJob(std::shared_ptr<UploadJob> job, const QObject* owner,

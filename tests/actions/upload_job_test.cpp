@@ -21,11 +21,12 @@
 #include <optional>
 #include <vector>
 
+#include "actions/upload_job.h"
 #include "base/ostler_thread.h"
 #include "net/request_loop.h"
 #include "saves/file_tree.h"
 #include "saves/save_text_ids.h"
-#include "saves/upload_job.h"
+#include "service/text_ids.h"
 #include "support/emulator_client.h"
 #include "support/file_bytes.h"
 #include "support/supplier_emulator.h"
@@ -153,6 +154,18 @@ TEST_F(UploadJobTest, AcceptedUploadCarriesTheArchiveTheSupplierExpects) {
   EXPECT_TRUE(check.readAllStandardOutput().contains("\"all_match\": true"));
 }
 
+// The supplier read the whole archive and closed the connection without an answer: it may hold
+// the archive and be replacing the save, which the job reports as such.
+TEST_F(UploadJobTest, AConnectionDroppedAfterTheWholeArchiveMayHaveReplacedTheSave) {
+  ASSERT_TRUE(emulator_.SetFault(QStringLiteral("SavedGameCover"), Fault::Drop()));
+  const UploadJob done = Run(NewJob(tree_.Path(QStringLiteral("world"))));
+  EXPECT_FALSE(done.result);
+  EXPECT_TRUE(done.sent_without_answer);
+  EXPECT_FALSE(done.cancelled);
+  EXPECT_EQ(done.error_text, QLatin1String(text_ids::kErrNoAnswer));
+  EXPECT_EQ(emulator_.State().value(QStringLiteral("uploads")).toArray().size(), 1);
+}
+
 struct RefusalCase {
   const char* label;
   Fault fault;
@@ -177,8 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"SuccessZero", Fault::Body(200, "{\"success\":0}")},
                       RefusalCase{"SuccessNotANumber", Fault::Body(200, "{\"success\":\"1\"}")},
                       RefusalCase{"HtmlPage", Fault::Html(200)},
-                      RefusalCase{"EmptyBody", Fault::Empty(200)},
-                      RefusalCase{"DroppedConnection", Fault::Drop()}),
+                      RefusalCase{"EmptyBody", Fault::Empty(200)}),
     [](const ::testing::TestParamInfo<RefusalCase>& param_info) { return param_info.param.label; });
 
 TEST_F(UploadJobTest, PackingFailureSendsNothingAndNamesTheZipText) {
@@ -271,9 +283,11 @@ TEST_F(UploadJobTest, CancelWhilePackingSendsNothing) {
 }
 
 TEST_F(UploadJobTest, CancelWhileSendingAbortsTheTransferBeforeItIsComplete) {
-  tree_.Write(QStringLiteral("world/Level.sav"), testing::RandomBytes(8 * 1024 * 1024, 7));
+  // Larger than what the loopback socket's buffers take in at once, so that the cancel comes
+  // while bytes are still waiting to be handed over.
+  tree_.Write(QStringLiteral("world/Level.sav"), testing::RandomBytes(24 * 1024 * 1024, 7));
   Fault slow_link;
-  slow_link.read_bytes_per_sec = 2 * 1024 * 1024;
+  slow_link.read_bytes_per_sec = 1024 * 1024;
   ASSERT_TRUE(emulator_.SetFault(QStringLiteral("SavedGameCover"), slow_link));
   const UploadJob done = Run(NewJob(tree_.Path(QStringLiteral("world"))), UploadPhase::kSending);
   EXPECT_TRUE(done.cancelled);

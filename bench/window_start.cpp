@@ -1,0 +1,152 @@
+// Window start: the time from exec to the first mapped top-level window of two programs, side by
+// side in alternating pairs on the X display of $DISPLAY (a bare X server such as Xvfb, without a
+// window manager, so that a program's top-level windows are children of the root window).
+//
+//   window_start [--runs N] [--warmup N] PROGRAM_A PROGRAM_B
+//
+// Each run starts the program (in the environment of this one), waits for the X server's
+// MapNotify of its first top-level window that is not override-redirect, records the time since
+// just before fork(), then ends the program with SIGTERM and waits for it. Prints every pair and
+// the medians of A, B and A/B pair by pair. Not a test: it asserts nothing.
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Display {
+  xcb_connection_t* connection = nullptr;
+  xcb_window_t root = 0;
+};
+
+bool OpenDisplay(Display* display) {
+  int screen_number = 0;
+  display->connection = xcb_connect(nullptr, &screen_number);
+  if (xcb_connection_has_error(display->connection)) return false;
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(display->connection));
+  for (int i = 0; i < screen_number; ++i) xcb_screen_next(&screens);
+  display->root = screens.data->root;
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_void_cookie_t cookie = xcb_change_window_attributes_checked(
+      display->connection, display->root, XCB_CW_EVENT_MASK, &mask);
+  if (xcb_generic_error_t* error = xcb_request_check(display->connection, cookie)) {
+    std::free(error);
+    return false;
+  }
+  return true;
+}
+
+void DrainEvents(Display* display) {
+  while (xcb_generic_event_t* event = xcb_poll_for_event(display->connection)) std::free(event);
+}
+
+// Waits at most `timeout_ms` for a top-level window to be mapped.
+bool WaitForMap(Display* display, int timeout_ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(display->connection)) {
+      const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY &&
+                          !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect;
+      std::free(event);
+      if (mapped) return true;
+    }
+    if (xcb_connection_has_error(display->connection)) return false;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd descriptor{xcb_get_file_descriptor(display->connection), POLLIN, 0};
+    ::poll(&descriptor, 1, static_cast<int>(left));
+  }
+}
+
+// Milliseconds from just before fork() to the first mapped window; nothing on a failure.
+std::optional<double> TimeOneStart(Display* display, const char* program) {
+  DrainEvents(display);
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    ::execl(program, program, static_cast<char*>(nullptr));
+    std::perror(program);
+    ::_exit(127);
+  }
+  const bool mapped = WaitForMap(display, 20000);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  DrainEvents(display);
+  if (!mapped) {
+    std::fprintf(stderr, "%s: no window was mapped\n", program);
+    return std::nullopt;
+  }
+  return ms;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 11;
+  int warmup = 2;
+  std::vector<const char*> programs;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--warmup") == 0 && i + 1 < argc) {
+      warmup = std::max(0, std::atoi(argv[++i]));
+    } else {
+      programs.push_back(argv[i]);
+    }
+  }
+  if (programs.size() != 2) {
+    std::fprintf(stderr, "usage: window_start [--runs N] [--warmup N] PROGRAM_A PROGRAM_B\n");
+    return 2;
+  }
+  Display display;
+  if (!OpenDisplay(&display)) {
+    std::fprintf(stderr, "cannot watch the root window of $DISPLAY\n");
+    return 1;
+  }
+  for (int i = 0; i < warmup; ++i) {
+    for (const char* program : programs) {
+      if (!TimeOneStart(&display, program)) return 1;
+    }
+  }
+  std::vector<double> a, b, ratio;
+  std::printf("pair  A ms  B ms  A/B\n");
+  for (int i = 0; i < runs; ++i) {
+    const std::optional<double> first = TimeOneStart(&display, programs[0]);
+    const std::optional<double> second = TimeOneStart(&display, programs[1]);
+    if (!first || !second) return 1;
+    a.push_back(*first);
+    b.push_back(*second);
+    ratio.push_back(*first / *second);
+    std::printf("%4d %6.1f %6.1f %6.3f\n", i + 1, *first, *second, *first / *second);
+  }
+  std::printf("A: %s\nB: %s\n", programs[0], programs[1]);
+  std::printf("median of %d pairs: A %.1f ms, B %.1f ms, A/B %.3f (min %.3f, max %.3f)\n", runs,
+              Median(a), Median(b), Median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+              *std::max_element(ratio.begin(), ratio.end()));
+  xcb_disconnect(display.connection);
+  return 0;
+}
