@@ -312,12 +312,11 @@ void ServerSession::DeleteSaves(Done done) {
 }
 
 void ServerSession::Upload(const UploadRequest& upload, Done done) {
-  const SaveCheckReport report = CheckSaveFolder(upload.save_folder);
+  const SaveCheckReport report = CheckSaveFolder(upload.save_folder, upload.filter);
   if (!report.can_upload()) {
-    const QString reason = report.folder_readable ? QStringLiteral("Level.sav is missing.")
-                                                  : QStringLiteral("the folder cannot be read.");
-    return done(ActionOutcome::Refused(UserMessage::FromIdWith(text_ids::kUploadRefused, {reason}),
-                                       report.warnings));
+    return done(ActionOutcome::Refused(
+        UserMessage::FromIdWith(text_ids::kUploadRefused, {report.blocking_reason}),
+        report.warnings));
   }
   int thread = OstlerThread::UI;
   OstlerThread::CurrentIdentifier(&thread);
@@ -326,6 +325,7 @@ void ServerSession::Upload(const UploadRequest& upload, Done done) {
       [this, upload, thread](Done finish) {
         auto job = std::make_shared<UploadJob>();
         job->save_folder = upload.save_folder;
+        job->filter = upload.filter;
         job->token = serial_;
         job->cancel = cancel_;
         // Made here; the IO thread only copies into it and posts it back.

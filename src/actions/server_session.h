@@ -32,9 +32,10 @@ namespace quillet {
 class EasyHttpRequest;
 class FileLock;
 
-// What an upload sends: the world save folder.
+// What an upload sends: the world save folder, less what the owner chose to leave out.
 struct UploadRequest {
   QString save_folder;
+  PackFilter filter;
 };
 
 class ServerSession : public QObject {

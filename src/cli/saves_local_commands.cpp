@@ -293,28 +293,57 @@ void RunPack(CommandContext* context) {
   if (!posted) context->Finish(Outcome(kExitFailed, Text(text_ids::kZipFileFailed)));
 }
 
-// The folder to upload: the argument, or the one save that detection finds (--auto).
+// The folder to upload: the argument, the one save that detection finds (--auto), or entry N of
+// saves detect's list (--index N, newest first).
 bool ChooseUploadFolder(CommandContext* context, QString* folder) {
-  const bool automatic = CommandLine::ForCurrentProcess().HasSwitch(QStringLiteral("auto"));
+  const CommandLine& command_line = CommandLine::ForCurrentProcess();
+  const bool automatic = command_line.HasSwitch(QStringLiteral("auto"));
+  const bool by_index = command_line.HasSwitch(QStringLiteral("index"));
   const QStringList& arguments = context->arguments();
-  if (automatic == !arguments.isEmpty()) {
-    context->Finish(Outcome(kExitUsage, QStringLiteral("Usage: saves upload (FOLDER | --auto)")));
+  const auto usage = [context] {
+    context->Finish(
+        Outcome(kExitUsage, QStringLiteral("Usage: saves upload (FOLDER | --auto | --index N)")));
     return false;
+  };
+  int index = 0;
+  if (by_index) {
+    if (automatic) return usage();
+    QString text = command_line.GetSwitchValueASCII(QStringLiteral("index"));
+    if (text.isEmpty() == arguments.isEmpty()) return usage();
+    if (text.isEmpty()) text = arguments[0];
+    bool ok = false;
+    index = text.toInt(&ok);
+    if (!ok || index < 1) return usage();
+  } else if (automatic == !arguments.isEmpty()) {
+    return usage();
   }
-  if (!automatic) {
+  if (!automatic && !by_index) {
     *folder = arguments[0];
     return true;
   }
   const SaveSearch search = SearchLocalSaves(DefaultHomeFolder(), UserSaveSearchFolders());
-  const QStringList& saves = search.saves;
-  if (saves.size() == 1) {
-    *folder = saves[0];
+  const QList<FoundWorld> worlds = DescribeWorlds(search.saves);
+  if (by_index && index <= worlds.size()) {
+    *folder = worlds[index - 1].folder;
     return true;
   }
-  CommandOutcome outcome = Outcome(
-      kExitFailed, saves.isEmpty() ? NothingFoundText(search.searched) : Text(kMultiSaveTitle));
-  outcome.lines = saves;
-  outcome.data.insert(QStringLiteral("saves"), QJsonArray::fromStringList(saves));
+  if (automatic && worlds.size() == 1) {
+    *folder = worlds[0].folder;
+    return true;
+  }
+  CommandOutcome outcome;
+  if (by_index) {
+    outcome = Outcome(kExitUsage, QStringLiteral("There is no world numbered %1; saves detect "
+                                                 "lists %2.")
+                                      .arg(index)
+                                      .arg(worlds.size()));
+  } else {
+    outcome = Outcome(kExitFailed,
+                      worlds.isEmpty() ? NothingFoundText(search.searched) : Text(kMultiSaveTitle));
+  }
+  outcome.lines = NumberedWorlds(worlds);
+  outcome.data.insert(QStringLiteral("saves"), QJsonArray::fromStringList(WorldFolders(worlds)));
+  outcome.data.insert(QStringLiteral("worlds"), WorldsJson(worlds));
   outcome.data.insert(QStringLiteral("searched"), PlacesJson(search.searched));
   context->Finish(outcome);
   return false;
@@ -326,8 +355,24 @@ void RunUpload(CommandContext* context) {
   if (!IsValidSaveFolder(folder)) {
     return context->Finish(Outcome(kExitFailed, Text(text_ids::kAddSaveFailed)));
   }
-  if (!context->Confirm(Text(kNoAvatarWarning) + QLatin1Char('\n') + Text(kUploadConfirmText) +
-                        QStringLiteral("\nSave folder: ") + folder)) {
+  // The check the upload makes, told before the question: what stops it, and what looks wrong.
+  const PackFilter filter = FilterFromSwitches();
+  const SaveCheckReport report = CheckSaveFolder(folder, filter);
+  if (!report.can_upload()) {
+    CommandOutcome outcome =
+        Outcome(kExitFailed, QStringLiteral("This folder cannot be uploaded: ") +
+                                 PlainText(report.blocking_reason));
+    outcome.data.insert(QStringLiteral("folder"), folder);
+    outcome.data.insert(QStringLiteral("blocking_reason"), report.blocking_reason);
+    return context->Finish(outcome);
+  }
+  QString question = Text(kNoAvatarWarning) + QLatin1Char('\n') + Text(kUploadConfirmText) +
+                     QStringLiteral("\nSave folder: ") + folder;
+  for (const QString& warning : RunningGameWarnings() + report.warnings)
+    question += QStringLiteral("\nWarning: ") + PlainText(warning);
+  if (report.saved_bytes > 0)
+    question += QStringLiteral("\nLeft out: %1").arg(MiB(report.saved_bytes));
+  if (!context->Confirm(question)) {
     return context->Finish(Outcome(kExitFailed, QStringLiteral("Cancelled; nothing was sent.")));
   }
   auto printer = std::make_shared<ProgressPrinter>(context->json());
@@ -344,8 +389,8 @@ void RunUpload(CommandContext* context) {
   CommandOutcome extra;
   extra.data.insert(QStringLiteral("folder"), folder);
   context->RunAction(
-      [context, folder, printer](ServerSession::Done done) {
-        context->session().Upload({folder}, [printer, done](const ActionOutcome& outcome) {
+      [context, folder, filter, printer](ServerSession::Done done) {
+        context->session().Upload({folder, filter}, [printer, done](const ActionOutcome& outcome) {
           printer->End();
           done(outcome);
         });
@@ -369,8 +414,12 @@ QList<CliCommand> SavesLocalCommands() {
                   &RunPack};
   pack.max_argument_count = 3;
   pack.needs_serial = false;
-  CliCommand upload{"saves",   "upload", "(FOLDER | --auto)",
-                    0,         true,     "replace the server's save with a local save folder",
+  CliCommand upload{"saves",
+                    "upload",
+                    "(FOLDER | --auto | --index N) [--without-world-option] [--without-backups]",
+                    0,
+                    true,
+                    "replace the server's save with a local save folder",
                     &RunUpload};
   upload.max_argument_count = 1;
   return {detect, check, pack, upload};

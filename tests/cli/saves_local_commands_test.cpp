@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <utility>
 
 #include "support/cli_run.h"
@@ -515,6 +516,134 @@ TEST_F(SavesCli, CtrlCWhileSendingStopsCleanly) {
   EXPECT_TRUE(emulator_.State().value(QStringLiteral("uploads")).toArray().isEmpty());
   EXPECT_TRUE(Entries(Path(QStringLiteral("cache/quillet"))).isEmpty());
 }
+
+// The entry names of the archive the supplier received last, read by Python's zipfile.
+QStringList ReceivedEntries(const QJsonObject& state) {
+  const QJsonArray uploads = state.value(QStringLiteral("uploads")).toArray();
+  if (uploads.isEmpty()) return {QStringLiteral("(nothing received)")};
+  QProcess python;
+  python.start(QStringLiteral("python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys, zipfile; print('\\n'.join(zipfile.ZipFile(sys.argv[1])"
+                               ".namelist()))"),
+                uploads.last().toObject().value(QStringLiteral("path")).toString()});
+  if (!python.waitForFinished(60000) || python.exitCode() != 0)
+    return {QStringLiteral("(unreadable)")};
+  QStringList names =
+      QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  names.sort();
+  return names;
+}
+
+// --index N uploads entry N of saves detect (newest first); the filters reach the archive.
+TEST_F(SavesCli, UploadByIndexWithAndWithoutWorldOption) {
+  const QString older = AddWorld(QStringLiteral("OLDER"));
+  const QString newer = AddWorld(QStringLiteral("NEWER"));
+  Write(QStringLiteral("Steam/steamapps/common/PalServer/Pal/Saved/SaveGames/0/OLDER/"
+                       "WorldOption.sav"),
+        "option");
+  Write(QStringLiteral("Steam/steamapps/common/PalServer/Pal/Saved/SaveGames/0/OLDER/backup/"
+                       "world/1/Level.sav"),
+        "old level");
+  for (const auto& [world, day] : {std::pair{older, 1}, std::pair{newer, 2}}) {
+    QFile level(world + QStringLiteral("/Level.sav"));
+    ASSERT_TRUE(level.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(level.setFileTime(QDateTime(QDate(2026, 3, day), QTime(12, 0), QTimeZone::utc()),
+                                  QFileDevice::FileModificationTime));
+  }
+  struct Case {
+    QStringList arguments;
+    QStringList entries;
+  };
+  const QStringList base = {"Level.sav", "Players/0001.sav"};
+  const Case cases[] = {
+      {{"--index", "2"},
+       QStringList(base) << "WorldOption.sav"
+                         << "backup/world/1/Level.sav"},
+      {{"--index=2", "--without-world-option"}, QStringList(base) << "backup/world/1/Level.sav"},
+      {{"--index", "2", "--without-world-option", "--without-backups"}, base},
+      {{"--index=1"}, base},
+  };
+  int sent = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+    QFile::remove(Path(QStringLiteral("state/quillet/last-restart")));
+    const CliRun run = Cli(
+        QStringList{QStringLiteral("--yes"), QStringLiteral("saves"), QStringLiteral("upload")} +
+        c.arguments);
+    ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+    ++sent;
+    ASSERT_EQ(emulator_.State().value(QStringLiteral("uploads")).toArray().size(), sent);
+    QStringList expected = c.entries;
+    expected.sort();
+    EXPECT_EQ(ReceivedEntries(emulator_.State()), expected);
+  }
+  QFile::remove(Path(QStringLiteral("state/quillet/last-restart")));
+  const CliRun missing = Cli({QStringLiteral("--yes"), QStringLiteral("saves"),
+                              QStringLiteral("upload"), QStringLiteral("--index=3")});
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_TRUE(missing.err.contains(QStringLiteral("no world numbered 3")))
+      << missing.err.toStdString();
+  EXPECT_EQ(emulator_.State().value(QStringLiteral("uploads")).toArray().size(), sent);
+}
+
+struct RefusedCase {
+  const char* label;
+  std::function<void(const QString& world)> change;
+  const char* reason;  // the check's and the upload's reason starts so
+};
+
+class SavesCheckAndUploadAgree : public SavesCli,
+                                 public ::testing::WithParamInterface<RefusedCase> {};
+
+// What the check refuses, the upload refuses too, with the same reason and nothing sent.
+TEST_P(SavesCheckAndUploadAgree, RefuseTheSameFolders) {
+  const QString world = AddWorld(QStringLiteral("W1"));
+  // A world outside the folder, for links that lead out of it.
+  Write(QStringLiteral("Steam/steamapps/common/PalServer/Pal/Saved/SaveGames/elsewhere/Level.sav"),
+        QByteArray(300000, 'L'));
+  GetParam().change(world);
+  const QString reason = QString::fromLatin1(GetParam().reason);
+  const CliRun check = Cli({QStringLiteral("saves"), QStringLiteral("check"), world});
+  EXPECT_EQ(check.exit_code, 1);
+  EXPECT_TRUE(check.err.contains(reason)) << check.err.toStdString();
+  const CliRun upload =
+      Cli({QStringLiteral("--yes"), QStringLiteral("saves"), QStringLiteral("upload"), world});
+  EXPECT_EQ(upload.exit_code, 1);
+  EXPECT_TRUE(upload.err.contains(reason)) << upload.err.toStdString();
+  EXPECT_TRUE(emulator_.Journal().isEmpty());
+}
+
+// Replaces `name` in the world by a link to `target` (relative to the world's folder).
+void Relink(const QString& world, const char* name, const char* target) {
+  const QString at = world + u'/' + QString::fromLatin1(name);
+  if (QFileInfo(at).isDir())
+    QDir(at).removeRecursively();
+  else
+    QFile::remove(at);
+  ASSERT_TRUE(QFile::link(QDir::cleanPath(world + u'/' + QString::fromLatin1(target)), at));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SavesCheckAndUploadAgree,
+    ::testing::Values(RefusedCase{"NoLevel",
+                                  [](const QString& world) {
+                                    QFile::remove(world + QStringLiteral("/Level.sav"));
+                                  },
+                                  "Level.sav is missing"},
+                      RefusedCase{"EmptyLevel",
+                                  [](const QString& world) {
+                                    QFile level(world + QStringLiteral("/Level.sav"));
+                                    ASSERT_TRUE(
+                                        level.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                                  },
+                                  "Level.sav is cut short"},
+                      RefusedCase{"LevelLinkLeadingOut",
+                                  [](const QString& world) {
+                                    Relink(world, "Level.sav", "../../elsewhere/Level.sav");
+                                  },
+                                  "Level.sav is missing"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& param_info) { return param_info.param.label; });
 
 TEST_F(SavesCli, UploadRefusesInvalidFoldersAndAmbiguousDetection) {
   AddWorld(QStringLiteral("W1"));
