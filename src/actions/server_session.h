@@ -26,6 +26,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace quillet {
 
@@ -34,6 +35,9 @@ class FileLock;
 
 // What an upload sends: the world save folder, less what the owner chose to leave out.
 struct UploadRequest {
+  UploadRequest() = default;
+  UploadRequest(QString folder, PackFilter left_out = {})
+      : save_folder(std::move(folder)), filter(left_out) {}
   QString save_folder;
   PackFilter filter;
 };
