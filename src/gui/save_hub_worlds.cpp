@@ -56,6 +56,8 @@ void WorldListPage::Show(const QList<FoundWorld>& worlds,
     entry->setObjectName(QStringLiteral("world_entry"));
     entry->setProperty("skinStyle", QStringLiteral("secondary"));
     entry->setFixedHeight(kEntryHeight);
+    // Two lines that fit the list's width: the id, then the kind, player files, size and time.
+    entry->setStyleSheet(QStringLiteral("font-size: 12px; text-align: left; padding-left: 12px;"));
     entry->setCursor(Qt::PointingHandCursor);
     const QString time =
         world.level_time.isValid()
