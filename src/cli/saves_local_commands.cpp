@@ -401,25 +401,41 @@ void RunUpload(CommandContext* context) {
 }  // namespace
 
 QList<CliCommand> SavesLocalCommands() {
-  CliCommand detect{"saves",   "detect", "",
-                    0,         false,    "list the world saves found in the Steam libraries",
+  CliCommand detect{"saves",
+                    "detect",
+                    "",
+                    0,
+                    false,
+                    "list the worlds found (dedicated server, and co-op in the game's Proton "
+                    "prefix), numbered newest first",
                     &RunDetect};
   detect.needs_serial = false;
-  CliCommand check{"saves",  "check", "FOLDER [--without-world-option] [--without-backups]",
-                   1,        false,   "check a save folder before uploading it",
+  CliCommand check{"saves",
+                   "check",
+                   "FOLDER",
+                   1,
+                   false,
+                   "check a save folder before uploading it; --without-world-option and "
+                   "--without-backups as for saves upload",
                    &RunCheck};
   check.needs_serial = false;
-  CliCommand pack{"saves", "pack", "FOLDER [-o FILE] [--without-world-option] [--without-backups]",
-                  1,       false,  "pack a save folder into the upload archive",
+  CliCommand pack{"saves",
+                  "pack",
+                  "FOLDER [-o FILE]",
+                  1,
+                  false,
+                  "pack a save folder into the upload archive; --without-world-option and "
+                  "--without-backups as for saves upload",
                   &RunPack};
   pack.max_argument_count = 3;
   pack.needs_serial = false;
   CliCommand upload{"saves",
                     "upload",
-                    "(FOLDER | --auto | --index N) [--without-world-option] [--without-backups]",
+                    "(FOLDER | --auto | --index N)",
                     0,
                     true,
-                    "replace the server's save with a local save folder",
+                    "replace the server's save with a local save folder (--index N: world N of "
+                    "saves detect); --without-world-option and --without-backups leave those out",
                     &RunUpload};
   upload.max_argument_count = 1;
   return {detect, check, pack, upload};
