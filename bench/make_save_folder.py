@@ -74,12 +74,13 @@ def write_body(path, size, mode, rng):
             if mode == "real-data":
                 f.write(real_data_block(n, rng, table))
             elif mode == "compressible":
-                rows = []
-                while sum(len(r) for r in rows) < n:
+                rows, length = [], 0
+                while length < n:
                     rows.append(("{\"InstanceId\":\"%08x-%04x\",\"Level\":%d,\"Hp\":%d.000,"
                                  "\"CharacterID\":\"SheepBall\",\"Rank\":%d}\n" % (
                                      rng.getrandbits(32), rng.getrandbits(16), rng.randint(1, 55),
                                      rng.randint(100, 9000), rng.randint(0, 4))).encode())
+                    length += len(rows[-1])
                 f.write(b"".join(rows)[:n])
             else:
                 f.write(os.urandom(n))

@@ -19,9 +19,11 @@ WORK_DIR/uplink.md).
 import argparse
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 import urllib.request
 
@@ -72,11 +74,13 @@ def uploads(url):
 
 
 def quillet_run(cli, url, folder, work):
+    # A new state folder for each run: the restart an upload causes starts a cool-down that would
+    # refuse the next upload.
+    state = tempfile.mkdtemp(prefix="uplink-state-", dir=work)
     env = dict(os.environ, QUILLET_SERIAL=SERIAL,
                XDG_CACHE_HOME=os.path.join(work, "uplink-cache"),
                XDG_CONFIG_HOME=os.path.join(work, "uplink-config"),
-               XDG_STATE_HOME=os.path.join(work, "uplink-state"),
-               QUILLET_CONFIG=os.path.join(work, "no-such.conf"))
+               XDG_STATE_HOME=state, QUILLET_CONFIG=os.path.join(work, "no-such.conf"))
     started = time.monotonic()
     process = subprocess.Popen([cli, "--api-base-url=" + url, "--yes", "saves", "upload", folder],
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -87,6 +91,7 @@ def quillet_run(cli, url, folder, work):
             sending = time.monotonic()
     code = process.wait()
     ended = time.monotonic()
+    shutil.rmtree(state, ignore_errors=True)
     if code != 0 or sending is None:
         sys.exit(f"quillet-cli saves upload failed (exit code {code})")
     return sending - started, ended - sending

@@ -91,11 +91,14 @@ archive=$work/realistic-quillet.zip
 bytes=$(stat -c %s "$archive")
 cover=${url}api/pw_supplier/v1/server/saved_game/action/cover
 export QUILLET_SERIAL=$serial
+# A state folder of its own, emptied before each upload: the restart an upload causes starts a
+# cool-down that would refuse the next one.
+export XDG_STATE_HOME=$work/upload-state
 say ""
 say "## Upload of the realistic save ($((bytes / 1048576)) MiB archive) to the emulator on loopback"
 say ""
 hyperfine --runs "$runs" --warmup 1 --export-json "$work/upload.json" \
-  --export-markdown "$work/upload.md" --prepare "rm -rf '$state/uploads'" \
+  --export-markdown "$work/upload.md" --prepare "rm -rf '$state/uploads' '$XDG_STATE_HOME'" \
   -n "quillet-cli saves upload (pack + send)" \
   "'$cli' --api-base-url=$url --yes saves upload '$work/realistic'" \
   -n "quillet-cli saves pack (pack only)" \
@@ -116,4 +119,5 @@ theirs = size / curl / 1048576
 print(f"- send throughput: quillet {ours:.0f} MiB/s (upload minus pack), curl {theirs:.0f} MiB/s "
       f"(quillet/curl = {ours / theirs:.2f})")
 PY
+rm -rf "$XDG_STATE_HOME"
 say "- peak RSS of saves upload: $(peak_kib "$cli" --api-base-url="$url" --yes saves upload "$work/realistic") KiB"

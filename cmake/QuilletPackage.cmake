@@ -19,7 +19,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's X11 platform plug-in and the SVG plug-ins come with the libraries dpkg-shlibdeps finds;
 # the Wayland platform plug-in is a package of its own that no library names.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-xdgdesktopportal-platformtheme")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/quillet/quillet")
 
 set(CPACK_GENERATOR DEB)

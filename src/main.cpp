@@ -3,6 +3,7 @@
 #include "base/command_line.h"
 #include "base/ostler_main_loop.h"
 #include "base/program_help.h"
+#include "gui/file_dialogs.h"
 #include "gui/process_starter.h"
 #include "gui/window_usage.h"
 #include "platform/paths.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   if (instance.Acquire() == quillet::SingleInstance::Outcome::kWokeOther) return 0;
 
   quillet::EnsureIcuDataFile(quillet::ModuleDirectory());
+  quillet::PreferDesktopFileChooser();
 
   quillet::ProcessStarter starter(&instance);
   quillet::OstlerMainLoop loop(&starter, argc, argv);

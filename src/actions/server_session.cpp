@@ -12,6 +12,7 @@
 #include "service/service_endpoint.h"
 #include "settings/form_rules.h"
 #include "settings/local_settings.h"
+#include "settings/preset_identity.h"
 
 #include <QDebug>
 #include <QDir>
@@ -234,7 +235,10 @@ void ServerSession::Restart(Done done) {
 }
 
 void ServerSession::PushPreset(SettingsMode mode, Done done) {
-  const QString text = QString::fromUtf8(ReadPresetText(mode));
+  // The server keeps its name, description and passwords from the local settings file.
+  WorldOptionList local;
+  local.LoadFromFile(local_settings_file_);
+  const QString text = QString::fromUtf8(KeepServerIdentity(ReadPresetText(mode), local).text);
   QString why;
   if (mode == SettingsMode::kCustom || !CheckSendableSettingsText(text, &why)) {
     qWarning() << "The preset is not sent:" << why;

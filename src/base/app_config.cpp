@@ -120,6 +120,26 @@ bool IsAcceptableBaseUrl(const QString& text, QString* why) {
   return fail(QStringLiteral("must be https (plain http only for a loopback address)"));
 }
 
+bool CheckConfigFileSwitch(const CommandLine& command_line, QString* why) {
+  const QString name = QLatin1String(switches::kConfigFile);
+  if (!command_line.HasSwitch(name)) return true;
+  const QString path = command_line.GetSwitchValueASCII(name);
+  if (path.isEmpty()) {
+    *why = QStringLiteral("--%1 needs a file: --%1=FILE.").arg(name);
+    return false;
+  }
+  const QFileInfo info(path);
+  if (!info.exists()) {
+    *why = QStringLiteral("--%1: %2 does not exist.").arg(name, path);
+    return false;
+  }
+  if (!info.isFile() || !info.isReadable()) {
+    *why = QStringLiteral("--%1: %2 is not a readable file.").arg(name, path);
+    return false;
+  }
+  return true;
+}
+
 QString AppConfig::FilePath(const CommandLine& command_line) {
   const QString from_switch =
       command_line.GetSwitchValueASCII(QLatin1String(switches::kConfigFile));

@@ -53,6 +53,10 @@ struct AppConfig {
   static void Set(const AppConfig& config);
 };
 
+// The "config" switch, when given, names a file that exists: a missing one is a mistake to
+// report (the built-in settings would silently talk to another service). False with `why`.
+bool CheckConfigFileSwitch(const CommandLine& command_line, QString* why);
+
 // A base URL the program may talk to: an absolute https URL ending with "/", or plain http to a
 // loopback address (local emulators); never with a user name or password in it.
 bool IsAcceptableBaseUrl(const QString& url, QString* why = nullptr);

@@ -10,7 +10,10 @@
 #include <QMutex>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
 #include <cstdio>
 
 namespace quillet {
@@ -19,13 +22,11 @@ namespace {
 struct LogState {
   QMutex lock;
   QFile file;
+  QString path;  // the file's name (the file is opened from a descriptor)
   qint64 max_size = kDefaultLogCap;
   QtMessageHandler previous = nullptr;
   bool active = false;
 };
-
-// A new log is owner-only: it holds the user's paths, save names and the server's texts.
-constexpr QFileDevice::Permissions kLogFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 LogState& State() {
   static LogState* state = new LogState;  // outlives every thread that may still log
@@ -73,14 +74,15 @@ QByteArray FormatRecord(QtMsgType type, const QMessageLogContext& context, const
 }
 
 // Moves the full file aside as "<name>.1" (replacing an older one) and starts a new one.
+bool OpenFile(QFile& file, const QString& path);
+
 void Rotate(LogState& state) {
-  const QString path = state.file.fileName();
+  const QString path = state.path;
   state.file.close();
   const QString old_path = path + QStringLiteral(".1");
   QFile::remove(old_path);
   QFile::rename(path, old_path);
-  state.file.setFileName(path);
-  state.file.open(QIODevice::WriteOnly | QIODevice::Append, kLogFileMode);
+  if (!OpenFile(state.file, path)) state.path.clear();
 }
 
 void WriteRecord(QtMsgType type, const QMessageLogContext& context, const QString& text) {
@@ -103,9 +105,29 @@ void WriteRecord(QtMsgType type, const QMessageLogContext& context, const QStrin
   if (type == QtFatalMsg) std::abort();
 }
 
+// Opens the log for appending only when it is ours: never through a link at its name
+// (O_NOFOLLOW), never a FIFO or device (O_NONBLOCK, then a regular file is required), and only a
+// file of this user with no second name. A new log is owner-only (0600): it holds the user's
+// paths, save names and the server's texts. In a shared folder another user's link or file there
+// is thus never written to, also not by a run as root.
 bool OpenFile(QFile& file, const QString& path) {
-  file.setFileName(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Append, kLogFileMode);
+  if (path.isEmpty()) return false;
+  const int fd = ::open(QFile::encodeName(path).constData(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  struct stat meta {};
+  const bool ours = ::fstat(fd, &meta) == 0 && S_ISREG(meta.st_mode) &&
+                    meta.st_uid == ::geteuid() && meta.st_nlink == 1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (!ours || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return false;
+  }
+  if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -132,12 +154,14 @@ QString InitLogging(const QString& file_path, const QString& fallback_dir, qint6
     QMutexLocker locker(&state.lock);
     if (state.file.isOpen()) state.file.close();
     state.max_size = max_size;
+    const QString fallback_path = QDir(fallback_dir).filePath(QFileInfo(file_path).fileName());
     if (!installed && OpenFile(state.file, file_path)) {
       in_use = file_path;
     } else if (!fallback_dir.isEmpty() && QDir().mkpath(fallback_dir) &&
-               OpenFile(state.file, QDir(fallback_dir).filePath(QFileInfo(file_path).fileName()))) {
-      in_use = state.file.fileName();
+               OpenFile(state.file, fallback_path)) {
+      in_use = fallback_path;
     }
+    state.path = in_use;
     if (!state.active) {
       state.previous = qInstallMessageHandler(WriteRecord);
       state.active = true;
@@ -147,7 +171,8 @@ QString InitLogging(const QString& file_path, const QString& fallback_dir, qint6
   if (in_use != file_path && installed)
     qInfo().noquote() << "Installed program; logging to" << target;
   else if (in_use != file_path)
-    qWarning().noquote() << "Log file" << file_path << "is not writable; logging to" << target;
+    qWarning().noquote() << "Log file" << file_path << "is not writable or not ours; logging to"
+                         << target;
   return in_use;
 }
 
@@ -163,7 +188,7 @@ void ShutdownLogging() {
 QString LogFilePath() {
   LogState& state = State();
   QMutexLocker locker(&state.lock);
-  return state.file.isOpen() ? state.file.fileName() : QString();
+  return state.file.isOpen() ? state.path : QString();
 }
 
 }  // namespace quillet

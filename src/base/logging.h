@@ -15,8 +15,10 @@ inline constexpr char kWindowLogFileName[] = "uitool.log";
 inline constexpr char kCliLogFileName[] = "quillet-cli.log";
 
 // Starts writing records to `file_path`, appending. When that file cannot be opened for writing,
-// the same file name in `fallback_dir` is used instead. Returns the path in use, or an empty text
-// when neither could be opened (records then go to standard error).
+// or is not ours (a link at its name, not a regular file, another user's file, a file with a
+// second name), the same file name in `fallback_dir` is used instead, under the same rule. Returns
+// the path in use, or an empty text when neither could be opened (records then go to standard
+// error).
 QString InitLogging(const QString& file_path, const QString& fallback_dir,
                     qint64 max_size = kDefaultLogCap);
 // Restores Qt's default handler and closes the file.

@@ -5,6 +5,7 @@
 #include "base/command_line.h"
 #include "base/ostler_thread.h"
 #include "cli/command_table.h"
+#include "cli/switch_values.h"
 #include "cli/watch_command.h"
 #include "platform/serial_store.h"
 #include "service/server_load.h"
@@ -16,8 +17,9 @@ namespace {
 CommandOutcome LoadOutcome(bool ok, int percent) {
   const int shown = ok ? percent : kMissingMemoryPercent;
   const ServerLoad load = ServerLoadFor(shown);
-  CommandOutcome outcome = Outcome(shown > 100 ? kExitFailed : kExitOk, Show(load.message));
-  if (shown <= 100) outcome.data.insert(QStringLiteral("memory_percent"), shown);
+  CommandOutcome outcome =
+      Outcome(IsMemoryPercent(shown) ? kExitOk : kExitFailed, Show(load.message));
+  if (IsMemoryPercent(shown)) outcome.data.insert(QStringLiteral("memory_percent"), shown);
   outcome.data.insert(QStringLiteral("load_level"), load.level);
   return outcome;
 }
@@ -79,9 +81,11 @@ void RunLogout(CommandContext* context) {
 
 void RunStatus(CommandContext* context) {
   if (SwitchGiven("watch")) return RunWatch(context);
-  if (!context->arguments().isEmpty() || SwitchGiven("interval") || SwitchGiven("restart-above"))
+  if (SwitchGiven("interval") || SwitchGiven("restart-above"))
     return context->Finish(
         Outcome(kExitUsage, QStringLiteral("--interval and --restart-above belong to --watch.")));
+  if (!context->arguments().isEmpty())
+    return context->Finish(Outcome(kExitUsage, StrayArgumentText(context->arguments().first())));
   ReadMemory(context, [context](CommandOutcome outcome) { context->Finish(outcome); });
 }
 

@@ -169,6 +169,19 @@ QString PlainText(const QString& text) {
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+bool ReadSecretLine(const QString& prompt, QString* value) {
+  const bool terminal = StdinIsTerminal();
+  if (terminal) {
+    std::fputs(prompt.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+  }
+  std::string line;
+  if (!ReadTerminalLine(false, &line)) return false;
+  if (!terminal && !line.empty() && line.back() == '\r') line.pop_back();
+  *value = QString::fromStdString(line);
+  return true;
+}
+
 bool ReadSerial(QString* serial, QString* error) {
   QString value;
   if (qEnvironmentVariableIsSet("QUILLET_SERIAL")) {

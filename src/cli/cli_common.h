@@ -106,6 +106,10 @@ void PrintStillWaiting();
 QString ShowAction(const ActionOutcome& outcome);
 
 bool StdinIsTerminal();
+// One line of secret text: typed after `prompt` (on stderr) without echo when standard input is a
+// terminal, else the next line of standard input (a trailing carriage return dropped). False
+// when the input ends first.
+bool ReadSecretLine(const QString& prompt, QString* value);
 // The serial from QUILLET_SERIAL, else a prompt on the terminal that does not echo. False with
 // `error` set when there is none or it cannot be used.
 bool ReadSerial(QString* serial, QString* error);

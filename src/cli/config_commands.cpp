@@ -67,6 +67,33 @@ bool ParseOverrides(const QStringList& positional, QStringList* assignments, QSt
   return true;
 }
 
+// A password given as "-" (--set AdminPassword=-) is read here, so that it never stands in the
+// argument list that every local user can see (ps): from a prompt that does not echo, or from the
+// next line of standard input when that is not a terminal. A password given inline still counts,
+// with a warning on stderr.
+bool ReadPasswordValues(QStringList* assignments, QString* why) {
+  for (QString& assignment : *assignments) {
+    const QString key = assignment.section(QLatin1Char('='), 0, 0);
+    if (!IsSecretSetting(key) || !assignment.contains(QLatin1Char('='))) continue;
+    const QString value = assignment.section(QLatin1Char('='), 1);
+    if (value.isEmpty()) continue;  // no password: nothing to see
+    if (value != QLatin1String("-")) {
+      std::fprintf(stderr,
+                   "Warning: the %s given on the command line can be read by other users of this "
+                   "computer; use --set %s=- to type it or pipe it in.\n",
+                   qPrintable(key), qPrintable(key));
+      continue;
+    }
+    QString typed;
+    if (!ReadSecretLine(QStringLiteral("%1 (not shown): ").arg(key), &typed)) {
+      *why = QStringLiteral("No value for %1 was entered.").arg(key);
+      return false;
+    }
+    assignment = key + QLatin1Char('=') + typed;
+  }
+  return true;
+}
+
 // "--preset NAME" (or --preset=NAME), or "--custom" with any number of "--set KEY=VALUE".
 bool ParsePush(const QStringList& positional, PushRequest* request, QString* why) {
   const CommandLine& command_line = CommandLine::ForCurrentProcess();
@@ -91,7 +118,8 @@ bool ParsePush(const QStringList& positional, PushRequest* request, QString* why
     request->preset = true;
     return true;
   }
-  return ParseOverrides(positional, &request->assignments, why);
+  return ParseOverrides(positional, &request->assignments, why) &&
+         ReadPasswordValues(&request->assignments, why);
 }
 
 QList<EditItemModel> Catalogue() {
@@ -142,7 +170,8 @@ void RunDiff(CommandContext* context) {
                                            "as it is.")));
   QStringList assignments;
   QString why;
-  if (!ParseOverrides(context->arguments(), &assignments, &why))
+  if (!ParseOverrides(context->arguments(), &assignments, &why) ||
+      !ReadPasswordValues(&assignments, &why))
     return context->Finish(Outcome(kExitUsage, why));
 
   const QList<EditItemModel> catalogue = Catalogue();

@@ -8,17 +8,22 @@
 #include "base/program_help.h"
 #include "cli/cli_common.h"
 #include "cli/command_table.h"
+#include "cli/switch_values.h"
 #include "net/http_lib.h"
+#include "platform/leftover_writes.h"
 #include "platform/paths.h"
 #include "platform/serial_store.h"
 #include "platform/system_info.h"
+#include "saves/save_archive.h"
 #include "service/restart_record.h"
 #include "service/service_environment.h"
+#include "settings/local_settings.h"
 #include "skin/embedded_skin.h"
 #include "skin/language_table.h"
 #include "skin/skin_files.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QSet>
 #include <QStringList>
@@ -77,6 +82,9 @@ QString UsageText() {
       {QStringLiteral("--yes"),
        QStringLiteral("do not ask before restarting the server or losing data")},
       {QStringLiteral("--json"), QStringLiteral("print one JSON object")},
+      {QStringLiteral("--set KEY=VALUE"),
+       QStringLiteral("config diff, config push --custom: a setting's value; for AdminPassword "
+                      "and ServerPassword give - to type it unseen or pipe it in")},
       {QStringLiteral("--auto"),
        QStringLiteral("saves upload: the one save that saves detect finds")},
       {QStringLiteral("--index=N"),
@@ -108,6 +116,12 @@ QString UsageText() {
          WrapHelpText(QStringLiteral(
              "The serial is read from QUILLET_SERIAL, else the serial remembered with login "
              "--remember, else typed at a prompt that does not echo.")) +
+         QLatin1Char('\n') +
+         WrapHelpText(QStringLiteral(
+             "Passwords: --set AdminPassword=- (or ServerPassword=-) reads the value from a "
+             "prompt that does not echo, or from standard input when that is not a terminal. A "
+             "password written on the command line can be seen by other users of the computer "
+             "(ps) and draws a warning.")) +
          QLatin1Char('\n') +
          WrapHelpText(QStringLiteral("Exit codes: 0 done, 1 the operation failed, 2 usage error, "
                                      "130 cancelled with Ctrl+C.")) +
@@ -169,6 +183,7 @@ class CliStarter : public OstlerMainLoop::Delegate {
         command_line.GetSwitchValueASCII(QLatin1String(switches::kEnableHttpProxy)).toStdString();
     if (!proxy.empty()) libcurlEnableProxy(proxy);
     SelectServiceEnvironment(command_line, AppConfig::Get());
+    RemoveLeftovers();
     const ProductIdentity& identity = KestrunIdentity();
     libcurlSetUserAgent(
         BuildUserAgent(SystemInfo::OperatingSystemString(), identity.product_name,
@@ -190,6 +205,18 @@ class CliStarter : public OstlerMainLoop::Delegate {
   int exit_code() const { return exit_code_; }
 
  private:
+  // Copies that interrupted owner-only writes of earlier runs left in our private folders: the
+  // local settings file and the restart record in the state folder, the archive in the cache.
+  static void RemoveLeftovers() {
+    const QDateTime now = QDateTime::currentDateTime();
+    RemoveInterruptedWrites(StateDirectory(),
+                            {LocalSettingsFileName(), QStringLiteral("last-restart"),
+                             QStringLiteral("chosen_save_folder")},
+                            now);
+    // Only looked into, never made here.
+    RemoveInterruptedWrites(PrivateWorkFolderPath(), {QString::fromLatin1(kSaveArchiveName)}, now);
+  }
+
   void Start() {
     // A restart inside the shared cool-down is refused before the serial is asked for.
     if (RestartsServer(*request_.command) && !ServerSession().CheckCooldown().ok())
@@ -252,8 +279,12 @@ int Main(int argc, char** argv) {
                       json);
   }
   const int max_arguments = std::max(command->argument_count, command->max_argument_count);
-  if (rest.size() < command->argument_count || rest.size() > max_arguments)
+  if (rest.size() < command->argument_count)
     return UsageError(QStringLiteral("Wrong number of arguments."), json);
+  if (rest.size() > max_arguments) {
+    return UsageError(StrayArgumentText(rest[max_arguments]), json);
+  }
+  if (!CheckConfigFileSwitch(command_line, &why)) return UsageError(why, json);
   if (command_line.HasSwitch(QLatin1String(switches::kApiBaseUrl))) {
     const QString url =
         command_line.GetSwitchValueASCII(QLatin1String(switches::kApiBaseUrl)).trimmed();

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "base/command_line.h"
 #include "base/ostler_thread.h"
 #include "cli/command_table.h"
+#include "saves/archive_output.h"
 #include "saves/save_archive.h"
 #include "saves/save_check.h"
 #include "saves/save_detection.h"
@@ -208,6 +210,7 @@ void RunCheck(CommandContext* context) {
                       QJsonArray::fromStringList(report.bad_headers));
   outcome.data.insert(QStringLiteral("unrecognised"),
                       QJsonArray::fromStringList(report.unrecognised));
+  outcome.data.insert(QStringLiteral("too_large"), QJsonArray::fromStringList(report.too_large));
   outcome.data.insert(QStringLiteral("total_bytes"), report.total_bytes);
   outcome.data.insert(QStringLiteral("backup_bytes"), report.backup_bytes);
   outcome.data.insert(QStringLiteral("world_option_bytes"), report.world_option_bytes);
@@ -218,9 +221,9 @@ void RunCheck(CommandContext* context) {
   context->Finish(outcome);
 }
 
-// "FOLDER [-o FILE]"; false when the arguments do not have that form.
+// "FOLDER [-o FILE]"; false when the arguments do not have that form. `archive` stays empty
+// without -o.
 bool ParsePackArguments(const QStringList& arguments, QString* folder, QString* archive) {
-  *archive = SaveArchivePath();
   if (arguments.size() == 1) {
     *folder = arguments[0];
     return true;
@@ -233,6 +236,26 @@ bool ParsePackArguments(const QStringList& arguments, QString* folder, QString* 
   return false;
 }
 
+// A reason ("the folder ... does not exist") as a sentence of its own; one that begins with a
+// file's name keeps it as written.
+QString Sentence(const QString& reason) {
+  if (reason.isEmpty()) return reason;
+  const QString first_word = reason.section(QLatin1Char(' '), 0, 0);
+  const bool plain_word =
+      std::all_of(first_word.begin(), first_word.end(), [](QChar c) { return c.isLetter(); });
+  QString text = plain_word ? reason.left(1).toUpper() + reason.mid(1) : reason;
+  if (!text.endsWith(u'.') && !text.endsWith(u'!')) text += u'.';
+  return text;
+}
+
+// "Compressed file failed!" and why.
+CommandOutcome PackFailure(const QString& reason) {
+  CommandOutcome outcome =
+      Outcome(kExitFailed, Text(text_ids::kZipFileFailed) + QLatin1Char(' ') + Sentence(reason));
+  outcome.data.insert(QStringLiteral("reason"), reason);
+  return outcome;
+}
+
 void RunPack(CommandContext* context) {
   QString folder;
   QString archive;
@@ -240,17 +263,30 @@ void RunPack(CommandContext* context) {
     return context->Finish(
         Outcome(kExitUsage, QStringLiteral("Usage: saves pack FOLDER [-o FILE]")));
   }
+  const bool chosen = !archive.isEmpty();
+  if (!chosen) {
+    QString why;
+    archive = SaveArchivePath(&why);
+    if (archive.isEmpty()) return context->Finish(PackFailure(why));
+  }
   // Checked before anything is touched: writing there would change (or delete) the save itself.
   if (IsInsideSaveFolder(folder, archive)) {
     return context->Finish(Outcome(
         kExitUsage,
         QStringLiteral("The archive must not be written inside the save folder: ") + archive));
   }
+  // Only an absent path or a regular file that is not a link is written; a device, FIFO,
+  // socket, folder or link is refused before packing.
+  const ArchiveOutputCheck output = CheckArchiveOutput(archive);
+  if (!output.ok) {
+    CommandOutcome outcome = Outcome(
+        chosen ? kExitUsage : kExitFailed,
+        QStringLiteral("The archive cannot be written there: ") + output.reason + QLatin1Char('.'));
+    outcome.data.insert(QStringLiteral("reason"), output.reason);
+    return context->Finish(outcome);
+  }
   if (!IsValidSaveFolder(folder)) {
     return context->Finish(Outcome(kExitFailed, Text(text_ids::kAddSaveFailed)));
-  }
-  if (archive.isEmpty()) {
-    return context->Finish(Outcome(kExitFailed, Text(text_ids::kZipFileFailed)));
   }
   struct PackJob {
     bool ok = false;
@@ -276,11 +312,7 @@ void RunPack(CommandContext* context) {
           return context->Finish(
               Outcome(kExitInterrupted, QStringLiteral("Cancelled; no archive was written.")));
         }
-        if (!job->ok) {
-          CommandOutcome outcome = Outcome(kExitFailed, Text(text_ids::kZipFileFailed));
-          outcome.data.insert(QStringLiteral("reason"), job->error);
-          return context->Finish(outcome);
-        }
+        if (!job->ok) return context->Finish(PackFailure(job->error));
         CommandOutcome outcome;
         outcome.lines << archive;
         outcome.data.insert(QStringLiteral("archive"), archive);
@@ -290,7 +322,7 @@ void RunPack(CommandContext* context) {
         outcome.data.insert(QStringLiteral("archive_bytes"), job->stats.archive_bytes);
         context->Finish(outcome);
       }));
-  if (!posted) context->Finish(Outcome(kExitFailed, Text(text_ids::kZipFileFailed)));
+  if (!posted) context->Finish(PackFailure(QStringLiteral("the packing thread is not running")));
 }
 
 // The folder to upload: the argument, the one save that detection finds (--auto), or entry N of

@@ -2,6 +2,7 @@
 // run "quillet-cli restart --yes" with the serial remembered on this computer (and starts the
 // timer when a user manager runs), schedule list shows them with their next run, schedule remove
 // takes one away. The unit files and their checks are the platform's; main thread.
+#include "base/app_config.h"
 #include "base/command_line.h"
 #include "cli/command_table.h"
 #include "cli/switch_values.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 
@@ -40,15 +42,32 @@ bool RunSystemctl(const QStringList& arguments, QString* why) {
   return false;
 }
 
-// What the scheduled service runs: this program's restart, with the supplier switches given now.
+// What the scheduled service runs: this program's restart, with every switch given now that
+// changes where and how it talks to the supplier (address, test environment, proxy, the
+// configuration file with its addresses and time-outs). A configuration named only by
+// QUILLET_CONFIG, which the timer's environment lacks, goes in as --config. Paths are made
+// absolute: the service runs in another folder.
 QStringList ScheduledCommand() {
   const CommandLine& command_line = CommandLine::ForCurrentProcess();
   QStringList command = {QCoreApplication::applicationFilePath(), QStringLiteral("restart"),
                          QStringLiteral("--yes")};
-  const QString base_url = command_line.GetSwitchValueASCII(QLatin1String(switches::kApiBaseUrl));
-  if (!base_url.isEmpty()) command << QStringLiteral("--api-base-url=") + base_url.trimmed();
+  const auto given = [&](const char* name) {
+    return command_line.GetSwitchValueASCII(QLatin1String(name)).trimmed();
+  };
+  const auto with_value = [](const char* name, const QString& value) {
+    return QStringLiteral("--") + QLatin1String(name) + QLatin1Char('=') + value;
+  };
+  const QString base_url = given(switches::kApiBaseUrl);
+  if (!base_url.isEmpty()) command << with_value(switches::kApiBaseUrl, base_url);
   if (command_line.HasSwitch(QLatin1String(switches::kEnableTestEnvironment)))
     command << QStringLiteral("--") + QLatin1String(switches::kEnableTestEnvironment);
+  const QString proxy = given(switches::kEnableHttpProxy);
+  if (!proxy.isEmpty()) command << with_value(switches::kEnableHttpProxy, proxy);
+  const QString config = AppConfig::FilePath(command_line);
+  const bool config_chosen = command_line.HasSwitch(QLatin1String(switches::kConfigFile)) ||
+                             !qEnvironmentVariable("QUILLET_CONFIG").isEmpty();
+  if (config_chosen && QFileInfo(config).isFile())
+    command << with_value(switches::kConfigFile, QFileInfo(config).absoluteFilePath());
   return command;
 }
 
@@ -57,8 +76,15 @@ bool ReadSchedule(CommandContext* context, RestartSchedule* schedule, QString* w
       ReadSwitchValues({QStringLiteral("at"), QStringLiteral("days"), QStringLiteral("name")});
   *why = values.error;
   if (!why->isEmpty()) return false;
-  if (!values.Has(QStringLiteral("at")) || !OnlySwitchValues(context->arguments(), values)) {
-    *why = QStringLiteral("Usage: schedule restart --at HH:MM [--days mon,tue,...] [--name NAME]");
+  const QString usage =
+      QStringLiteral("Usage: schedule restart --at HH:MM [--days mon,tue,...] [--name NAME]");
+  if (!OnlySwitchValues(context->arguments(), values)) {
+    *why =
+        StrayArgumentText(StrayArgument(context->arguments(), values)) + QLatin1Char(' ') + usage;
+    return false;
+  }
+  if (!values.Has(QStringLiteral("at"))) {
+    *why = usage;
     return false;
   }
   if (!ParseScheduleTime(values.Value(QStringLiteral("at")), &schedule->hour, &schedule->minute)) {
@@ -159,8 +185,15 @@ void RunScheduleList(CommandContext* context) {
 void RunScheduleRemove(CommandContext* context) {
   const QString name = context->arguments().value(0);
   QString why;
+  // A name no schedule can have (an empty one too) is a mistake in the command line.
+  if (!IsValidScheduleName(name)) {
+    return context->Finish(Outcome(
+        kExitUsage, QStringLiteral("\"%1\" is not a schedule's name: 1 to 64 letters, digits, "
+                                   "\"-\" or \"_\" (see schedule list).")
+                        .arg(PlainText(name))));
+  }
   // A running timer is stopped and disabled first; the files go in every case.
-  if (IsValidScheduleName(name) && UserManagerRunning())
+  if (UserManagerRunning())
     RunSystemctl({QStringLiteral("disable"), QStringLiteral("--now"), TimerUnitName(name)}, &why);
   if (!RemoveSchedule(SystemdUserFolder(), name, &why))
     return context->Finish(Outcome(kExitFailed, why));

@@ -1,5 +1,7 @@
 #include "cli/switch_values.h"
 
+#include "cli/cli_common.h"
+
 #include <QCoreApplication>
 
 namespace quillet::cli {
@@ -32,6 +34,22 @@ SwitchValues ReadSwitchValues(const QStringList& names) {
 
 bool OnlySwitchValues(const QStringList& arguments, const SwitchValues& values) {
   return arguments == values.taken;
+}
+
+QString StrayArgument(const QStringList& arguments, const SwitchValues& values) {
+  qsizetype next_taken = 0;
+  for (const QString& argument : arguments) {
+    if (next_taken < values.taken.size() && argument == values.taken[next_taken]) {
+      ++next_taken;
+      continue;
+    }
+    return argument;
+  }
+  return QString();
+}
+
+QString StrayArgumentText(const QString& argument) {
+  return QStringLiteral("Unexpected argument \"%1\".").arg(PlainText(argument));
 }
 
 }  // namespace quillet::cli

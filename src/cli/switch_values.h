@@ -22,5 +22,9 @@ SwitchValues ReadSwitchValues(const QStringList& names);
 
 // True when `arguments` (the command's positional arguments) are exactly the values taken.
 bool OnlySwitchValues(const QStringList& arguments, const SwitchValues& values);
+// The first of `arguments` that is not a switch value taken; empty when there is none.
+QString StrayArgument(const QStringList& arguments, const SwitchValues& values);
+// The usage error that names a stray argument: "Unexpected argument "X"."
+QString StrayArgumentText(const QString& argument);
 
 }  // namespace quillet::cli

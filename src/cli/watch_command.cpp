@@ -50,7 +50,7 @@ class LoadWatcher : public QObject {
 
   void Check() {
     context_->session().ReadLoad(BindWeak(this, [this](const ActionOutcome& outcome, int percent) {
-      OnReading(outcome.ok() && percent >= 0 && percent <= 100 ? std::optional<int>(percent)
+      OnReading(outcome.ok() && IsMemoryPercent(percent) ? std::optional<int>(percent)
                                                                : std::nullopt);
     }));
   }
@@ -150,9 +150,9 @@ void RunWatch(CommandContext* context) {
       ReadSwitchValues({QStringLiteral("interval"), QStringLiteral("restart-above")});
   if (!values.error.isEmpty()) return usage(values.error);
   if (!OnlySwitchValues(context->arguments(), values))
-    return usage(
-        QStringLiteral("Usage: status --watch [--interval SECONDS] "
-                       "[--restart-above PERCENT --yes]"));
+    return usage(StrayArgumentText(StrayArgument(context->arguments(), values)) +
+                 QStringLiteral(" Usage: status --watch [--interval SECONDS] "
+                                "[--restart-above PERCENT --yes]"));
   int interval = kDefaultIntervalSeconds;
   if (values.Has(QStringLiteral("interval"))) {
     const auto parsed = NumberIn(values.Value(QStringLiteral("interval")), 1, kMaxIntervalSeconds);

@@ -4,17 +4,25 @@
 #include "gui/main_window.h"
 #include "gui/settings_form.h"
 #include "gui/settings_row.h"
+#include "service/user_message.h"
+#include "settings/catalogue.h"
 #include "settings/config_text.h"
 #include "settings/form_rules.h"
 #include "settings/local_settings.h"
+#include "settings/option_settings_text.h"
+#include "settings/preset_identity.h"
+#include "settings/secret_settings.h"
+#include "settings/shown_value.h"
 #include "skin/language_table.h"
 
 #include <QAbstractButton>
 #include <QDebug>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 
 namespace quillet {
@@ -39,7 +47,8 @@ ConfigSave::ConfigSave(MainWindow* window, SettingsForm* form, WorldOptionList* 
   change_panel_->setProperty("skinStyle", QStringLiteral("change_list"));
   change_panel_->setGeometry(kChangePanelGeometry);
   change_panel_->setWidgetResizable(true);
-  change_panel_->setFocusPolicy(Qt::NoFocus);
+  // The list scrolls with the wheel and, once focused (Tab or a click), with the arrow keys.
+  change_panel_->setFocusPolicy(Qt::StrongFocus);
   change_text_ = new QLabel;
   change_text_->setObjectName(QStringLiteral("config_change_text"));
   change_text_->setTextFormat(Qt::PlainText);  // values are the owner's text, never markup
@@ -48,11 +57,21 @@ ConfigSave::ConfigSave(MainWindow* window, SettingsForm* form, WorldOptionList* 
   change_text_->setContentsMargins(14, 10, 14, 10);
   change_panel_->setWidget(change_text_);
   change_panel_->hide();
+  change_panel_->installEventFilter(this);  // Home and End
   // The list belongs to the save's confirmation only: it goes when the pop-up goes.
   pop->installEventFilter(this);
 }
 
 bool ConfigSave::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == change_panel_ && event->type() == QEvent::KeyPress) {
+    // The arrows and Page Up/Down scroll the list already; Home and End go to its ends.
+    QScrollBar* bar = change_panel_->verticalScrollBar();
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Home || key == Qt::Key_End) {
+      bar->setValue(key == Qt::Key_Home ? bar->minimum() : bar->maximum());
+      return true;
+    }
+  }
   if (event->type() == QEvent::Hide && change_panel_ && watched == change_panel_->parent())
     change_panel_->hide();
   return QObject::eventFilter(watched, event);
@@ -69,23 +88,73 @@ int ConfigSave::CurrentPage() const {
 
 void ConfigSave::OnClickSave() {
   if (!window_->CheckRestartCooldown()) return;
-  const bool custom = CurrentPage() >= SettingsForm::kCustomPage;
+  const int page = CurrentPage();
   window_->ShowConfirmation(QString::fromLatin1(kSaveConfigTip), QString::fromLatin1(kConfigNow),
                             [this] { UpdateConfig(); });
-  if (custom && form_->built())
-    ShowChangeList(
-        DiffOptionLists(form_->catalogue_items(), *world_options_, form_->ListForSave()));
+  const QList<EditItemModel> catalogue =
+      form_->built() ? form_->ShippedCatalogue() : form_->catalogue_items();
+  if (page >= SettingsForm::kCustomPage) {
+    if (form_->built())
+      ShowChangeList(DiffOptionLists(catalogue, *world_options_, form_->ListForSave()), {});
+    return;
+  }
+  QStringList reset;
+  const OptionSettingsText found = FindOptionSettingsText(PresetToSend(page, &reset));
+  if (!found.ok) return;  // an unreadable preset: the confirm refuses it
+  WorldOptionList preset;
+  preset.ParseOptionList(found.value);
+  QStringList warnings;
+  const bool name_reset = reset.contains(QStringLiteral("ServerName"));
+  QStringList passwords;
+  for (const QString& key : reset) {
+    const EditItemModel* item = FindCatalogueItem(catalogue, key);
+    if (IsSecretSetting(key)) passwords << (item ? item->name : key);
+  }
+  if (name_reset && passwords.size() == 2) {
+    warnings << Text("res_preset_resets_identity");
+  } else {
+    if (name_reset) warnings << Text("res_preset_resets_name");
+    if (!passwords.isEmpty())
+      warnings << FillStringPlaceholders(Text("res_preset_resets_passwords"),
+                                         {passwords.join(QStringLiteral(", "))});
+  }
+  ShowChangeList(DiffOptionLists(catalogue, *world_options_, preset), warnings);
 }
 
-void ConfigSave::ShowChangeList(const QList<SettingChange>& changes) {
+QByteArray ConfigSave::PresetToSend(int page, QStringList* reset_keys) const {
+  const PresetWithIdentity preset =
+      KeepServerIdentity(ReadPresetText(static_cast<SettingsMode>(page)), *world_options_);
+  if (reset_keys) *reset_keys = preset.reset;
+  return preset.text;
+}
+
+void ConfigSave::ShowChangeList(const QList<SettingChange>& changes, const QStringList& warnings) {
   if (!change_panel_) return;
-  QStringList lines{Text("res_config_changes_title")};
+  QStringList lines = warnings;
+  lines << Text("res_config_changes_title");
   if (changes.isEmpty()) lines << Text("res_config_no_changes");
   const QString not_set = Text("res_config_not_set");
+  const QString on = Text("res_switch_on");
+  const QString off = Text("res_switch_off");
+  const QList<EditItemModel> catalogue =
+      form_->built() ? form_->ShippedCatalogue() : form_->catalogue_items();
   const ChangeSummary summary = SummarizeChanges(changes);
-  for (const SettingChange& change : summary.listed)
+  for (const SettingChange& change : summary.listed) {
+    // A password is never shown, not even as dots.
+    if (IsSecretSetting(change.key)) {
+      lines << QStringLiteral("%1: %2").arg(change.name, Text("res_config_secret_changed"));
+      continue;
+    }
+    const EditItemModel* item = FindCatalogueItem(catalogue, change.key);
+    // An unset value is shown as the default it replaces.
+    QString old_shown = not_set;
+    if (!change.added)
+      old_shown = ShownFormValue(item, change.old_value, on, off);
+    else if (item)
+      old_shown = ShownFormValue(item, item->default_value, on, off);
     lines << QStringLiteral("%1: %2 \u2192 %3")
-                 .arg(change.name, change.added ? not_set : change.old_value, change.new_value);
+                 .arg(change.name, old_shown, ShownFormValue(item, change.new_value, on, off));
+  }
   if (summary.defaults_added > 0)
     lines << Text("res_config_defaults_added").arg(summary.defaults_added);
   change_text_->setText(lines.join(QLatin1Char('\n')));

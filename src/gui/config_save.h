@@ -1,7 +1,10 @@
-// The configuration save behind "save_button": the restart cool-down, the confirmation (for a
-// Custom save with the list of what will change above the question), then the chosen preset's
-// bytes or, for Custom, the settings text after every row was written into the window's option
-// list and the local settings file; the busy strip during the call and the result as a toast.
+// The configuration save behind "save_button": the restart cool-down, the confirmation with the
+// list of what will change against the local settings file above the question (values as the
+// form shows them, passwords only as "changed"; for a preset, also which of the server's name and
+// passwords it resets), then the chosen preset's bytes with the server's name, description and
+// passwords kept from the local settings file or, for Custom, the settings text after every row
+// was written into the window's option list and the local settings file; the busy strip during
+// the call and the result as a toast.
 // An unreadable preset, a text quillet-cli would not send (CheckSendableSettingsText), a refused
 // value or a Custom save the local settings file cannot keep is never sent. UI thread.
 #pragma once
@@ -30,7 +33,7 @@ class ConfigSave : public QObject {
   // The confirmed save of the mode that "config_tab" shows.
   void UpdateConfig();
 
-  // The change list shown with the last Custom confirmation, for tests and the screenshot script.
+  // The change list shown with the last confirmation, for tests and the screenshot script.
   QString change_list_text() const;
 
  protected:
@@ -38,7 +41,9 @@ class ConfigSave : public QObject {
 
  private:
   int CurrentPage() const;
-  void ShowChangeList(const QList<SettingChange>& changes);
+  void ShowChangeList(const QList<SettingChange>& changes, const QStringList& warnings);
+  // The preset of `page` as it is sent: its bytes with the local identity values.
+  QByteArray PresetToSend(int page, QStringList* reset_keys) const;
 
   MainWindow* window_;
   SettingsForm* form_;

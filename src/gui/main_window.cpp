@@ -321,7 +321,8 @@ void MainWindow::ShowRollbackPage(const QList<SavedGameInfo>& saves) {
 void MainWindow::ShowRollbackWarningPage() { save_hub_->ShowRollbackWarningPage(); }
 void MainWindow::CleanRemoteFiles() { save_hub_->CleanRemoteFiles(); }
 
-QString MainWindow::Serial() const { return token_edit_->text(); }
+// Spaces around a pasted serial are not part of it.
+QString MainWindow::Serial() const { return token_edit_->text().trimmed(); }
 
 void MainWindow::SetServerBusy(bool busy) {
   content_tab_->setEnabled(!busy);

@@ -1,5 +1,6 @@
 #include "gui/modal_overlays.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -103,6 +104,19 @@ bool ModalOverlays::IsBeneath(const QWidget* target, const QWidget* top) const {
   return true;
 }
 
+namespace {
+
+// Enter or Return (on the keypad too, without other modifiers) on an enabled button that holds the
+// focus.
+bool PressesFocusedButton(const QWidget* widget, const QKeyEvent* key) {
+  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+  if (key->modifiers() & ~Qt::KeypadModifier) return false;
+  const auto* button = qobject_cast<const QAbstractButton*>(widget);
+  return button && button->isEnabled() && button->hasFocus();
+}
+
+}  // namespace
+
 bool ModalOverlays::eventFilter(QObject* watched, QEvent* event) {
   if (!window_ || !watched->isWidgetType()) return false;
   auto* widget = static_cast<QWidget*>(watched);
@@ -146,6 +160,14 @@ bool ModalOverlays::eventFilter(QObject* watched, QEvent* event) {
   }
   if (!IsInput(type) || widget->window() != window_) return false;
   QWidget* top = TopOverlay();
+  if (type == QEvent::KeyPress && PressesFocusedButton(widget, static_cast<QKeyEvent*>(event))) {
+    // Enter works on a focused button as Space does, on the pop-ups and the pages alike.
+    if (!top || !IsBeneath(widget, top)) {
+      if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+        static_cast<QAbstractButton*>(widget)->click();
+      return true;
+    }
+  }
   if (!top) return false;
   if (type == QEvent::KeyPress) {
     if (const int direction = TabDirection(static_cast<QKeyEvent*>(event)); direction != 0) {

@@ -3,7 +3,8 @@
 // busy layer, the save-game pages. While one is shown, nothing beneath it takes input: clicks,
 // wheel turns, keys and shortcuts meant for controls outside the top overlay are dropped, Tab and
 // Shift+Tab cycle through the top overlay's controls only, and the focus moves into the overlay
-// when it appears and back to where it was when the last overlay goes. A few widgets (the close
+// when it appears and back to where it was when the last overlay goes. Enter (or Return) clicks the
+// focused button, as Space does, wherever the focus may be. A few widgets (the close
 // button, the toast) are kept above every overlay; the close button keeps working in any state.
 //
 // One object per window, owned by the window; it watches the application's events for widgets of

@@ -4,6 +4,7 @@
 
 #include "actions/server_session.h"
 #include "base/ostler_thread.h"
+#include "gui/file_dialogs.h"
 #include "gui/main_window.h"
 #include "gui/modal_overlays.h"
 #include "gui/observable_controls.h"
@@ -22,7 +23,6 @@
 #include <QAbstractButton>
 #include <QDebug>
 #include <QEvent>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +42,7 @@ constexpr char kMultiSaveTitle[] = "res_multi_save_title";
 constexpr char kUploadPacking[] = "res_upload_packing";
 constexpr char kUploadSending[] = "res_upload_sending";
 constexpr char kUploadMegabytes[] = "res_upload_megabytes";
+constexpr char kUploadKilobytes[] = "res_upload_kilobytes";
 constexpr char kUploadSentWaiting[] = "res_upload_sent_waiting";
 constexpr char kCloseDuringUpload[] = "res_close_during_upload";
 constexpr char kCancelAndClose[] = "res_cancel_and_close";
@@ -61,7 +62,7 @@ QString Megabytes(qint64 bytes) {
 }
 
 QString SystemFolderPicker(QWidget* parent, const QString& initial_folder) {
-  return QFileDialog::getExistingDirectory(parent, QString(), initial_folder);
+  return ChooseFolder(parent, QString(), initial_folder);
 }
 
 }  // namespace
@@ -307,12 +308,9 @@ void SaveHub::ShowUploadProgress(UploadPhase phase, qint64 done, qint64 total) {
                          : phase == UploadPhase::kSent    ? kUploadSentWaiting
                                                           : text_ids::kWaitingForAnswer;
   const QString stage = LanguageText(Id(stage_id));
-  SetLiteralText(progress_text_,
-                 QStringLiteral("%1  %2%\n%3")
-                     .arg(stage)
-                     .arg(permille / 10)
-                     .arg(FillStringPlaceholders(LanguageText(Id(kUploadMegabytes)),
-                                                 {Megabytes(done), Megabytes(total)})));
+  SetLiteralText(
+      progress_text_,
+      QStringLiteral("%1  %2%\n%3").arg(stage).arg(permille / 10).arg(UploadSizeText(done, total)));
 }
 
 void SaveHub::SetProgressVisible(bool visible) {
@@ -328,6 +326,18 @@ void SaveHub::OnUploadDone(const ActionOutcome& outcome) {
   window_->ShowCommonLoading(false);
   window_->ShowActionOutcome(outcome);
   if (close_after_upload_) window_->close();
+}
+
+QString UploadSizeText(qint64 done, qint64 total) {
+  constexpr qint64 kMegabyte = 1024 * 1024;
+  if (total >= kMegabyte)
+    return FillStringPlaceholders(LanguageText(Id(kUploadMegabytes)),
+                                  {Megabytes(done), Megabytes(total)});
+  auto kilobytes = [](qint64 bytes) {
+    return QString::number(static_cast<double>(bytes) / 1024.0, 'f', 1);
+  };
+  return FillStringPlaceholders(LanguageText(Id(kUploadKilobytes)),
+                                {kilobytes(done), kilobytes(total)});
 }
 
 }  // namespace quillet

@@ -110,4 +110,7 @@ class SaveHub : public QObject {
   QAbstractButton* cancel_upload_button_ = nullptr;
 };
 
+// "1.5 MB of 12.0 MB" for the upload's progress; in KB while the archive is under 1 MB.
+QString UploadSizeText(qint64 done, qint64 total);
+
 }  // namespace quillet

@@ -1,5 +1,6 @@
 #include "gui/settings_form.h"
 
+#include "gui/file_dialogs.h"
 #include "gui/main_window.h"
 #include "gui/observable_controls.h"
 #include "gui/settings_row.h"
@@ -13,15 +14,17 @@
 #include "skin/language_table.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -68,6 +71,9 @@ SettingsForm::SettingsForm(MainWindow* window, QList<EditItemModel>* catalogue_i
   config_tab_ = window_->FindControl<QStackedWidget>(QStringLiteral("config_tab"));
   save_button_ = window_->FindControl<QAbstractButton>(QStringLiteral("save_button"));
   search_edit_ = window_->FindControl<QLineEdit>(QStringLiteral("settings_search_edit"));
+  help_line_ = window_->FindControl<QLabel>(QStringLiteral("settings_help_line"));
+  invalid_line_ = window_->FindControl<QAbstractButton>(QStringLiteral("settings_invalid_line"));
+  if (help_line_) help_line_->setTextFormat(Qt::PlainText);
   // The rows keep their place when a search leaves too few of them to scroll.
   if (host_) host_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   BindPageControls();
@@ -86,6 +92,52 @@ void SettingsForm::BindPageControls() {
             [this] { ImportSettings(); });
   Subscribe(window_->FindControl(QStringLiteral("settings_export_button")), QStringLiteral("click"),
             [this] { ExportSettings(); });
+  Subscribe(invalid_line_, QStringLiteral("click"), [this] { ScrollToRow(FirstInvalidRow()); });
+  // The help text follows the keyboard too: the row that holds the focus.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    for (QWidget* widget = now; widget; widget = widget->parentWidget()) {
+      if (auto* row = qobject_cast<SettingsRow*>(widget)) {
+        if (rows_by_key_.value(row->key()) == row) ShowHelpOf(row);
+        return;
+      }
+    }
+  });
+}
+
+void SettingsForm::ShowHelpOf(const SettingsRow* row) {
+  if (!help_line_ || !row) return;
+  const QString help = row->help_text();
+  help_line_->setText(help.isEmpty() ? row->name_text()
+                                     : row->name_text() + QStringLiteral(": ") + help);
+}
+
+void SettingsForm::ScrollToRow(SettingsRow* row) {
+  if (!row || !host_) return;
+  host_->ensureWidgetVisible(row, 0, kRowSpacing);
+  if (QWidget* control = row->value_control(); control && control->isEnabled())
+    control->setFocus(Qt::OtherFocusReason);
+  else
+    row->reset_button()->setFocus(Qt::OtherFocusReason);
+}
+
+QList<EditItemModel> SettingsForm::ShippedCatalogue() const {
+  QList<EditItemModel> shipped = *catalogue_items_;
+  for (qsizetype i = 0; i < shipped.size() && i < catalogue_defaults_.size(); ++i)
+    shipped[i].default_value = catalogue_defaults_[i];
+  return shipped;
+}
+
+void SettingsForm::SetTabOrder() {
+  // Top to bottom: search, import, export, each row's controls left to right, the refused
+  // settings' line, then Save.
+  QList<QWidget*> order;
+  for (const char* name :
+       {"settings_search_edit", "settings_import_button", "settings_export_button"})
+    if (QWidget* control = window_->FindControl(QString::fromLatin1(name))) order << control;
+  for (const SettingsRow* row : rows_) order << row->TabStops();
+  if (invalid_line_) order << invalid_line_;
+  if (save_button_) order << save_button_;
+  for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void SettingsForm::InitEditItemsUI() {
@@ -129,6 +181,7 @@ void SettingsForm::InitEditItemsUI() {
     auto* row = new SettingsRow(&item, catalogue_defaults_.value(i), content);
     if (heading) rows_by_heading_[heading].append(row);
     row->SetChangeCallback([this](bool) { UpdateFormValidity(); });
+    connect(row, &SettingsRow::Hovered, this, &SettingsForm::ShowHelpOf);
     layout->addWidget(row, 0, Qt::AlignHCenter);
     rows_.append(row);
     rows_by_key_.insert(item.key, row);
@@ -164,6 +217,7 @@ void SettingsForm::InitEditItemsUI() {
   built_ = true;
   building_ = false;
   if (search_edit_) SetFilter(search_edit_->text());
+  SetTabOrder();
   UpdateFormValidity();
 }
 
@@ -194,6 +248,20 @@ void SettingsForm::UpdateFormValidity() {
   if (building_) return;
   all_rows_valid_ = FirstInvalidRow() == nullptr;
   ApplySaveButton();
+  UpdateInvalidLine();
+}
+
+void SettingsForm::UpdateInvalidLine() {
+  if (!invalid_line_) return;
+  QStringList refused;
+  for (const SettingsRow* row : rows_)
+    if (!row->IsValid()) refused << row->ProblemSummary();
+  const QString text = FillStringPlaceholders(Text("res_settings_invalid_line"),
+                                              {refused.join(QStringLiteral("; "))});
+  invalid_line_->setToolTip(text);
+  invalid_line_->setText(
+      invalid_line_->fontMetrics().elidedText(text, Qt::ElideRight, invalid_line_->width() - 8));
+  invalid_line_->setVisible(!refused.isEmpty());
 }
 
 void SettingsForm::ApplySaveButton() {
@@ -245,14 +313,18 @@ void SettingsForm::SetFilter(const QString& filter) {
                                      [](const SettingsRow* row) { return !row->isHidden(); }));
   no_match_label_->setVisible(!any && !rows_.isEmpty());
   content_->setUpdatesEnabled(true);
+  // The results open at the top.
+  if (host_) {
+    if (QLayout* layout = content_->layout()) layout->activate();
+    host_->verticalScrollBar()->setValue(0);
+  }
 }
 
 void SettingsForm::ImportSettings() {
-  const QString path =
-      options_.choose_import_file
-          ? options_.choose_import_file(window_)
-          : QFileDialog::getOpenFileName(window_, Text("res_import_settings_title"),
-                                         QDir::homePath(), QString::fromLatin1(kFileFilter));
+  const QString path = options_.choose_import_file
+                           ? options_.choose_import_file(window_)
+                           : ChooseFileToOpen(window_, Text("res_import_settings_title"),
+                                              QDir::homePath(), QString::fromLatin1(kFileFilter));
   if (path.isEmpty()) return;
   QString message;
   ImportFrom(path, &message);
@@ -260,12 +332,12 @@ void SettingsForm::ImportSettings() {
 }
 
 void SettingsForm::ExportSettings() {
-  const QString path = options_.choose_export_file
-                           ? options_.choose_export_file(window_)
-                           : QFileDialog::getSaveFileName(
-                                 window_, Text("res_export_settings_title"),
-                                 QDir::home().filePath(QString::fromLatin1(kExportFileName)),
-                                 QString::fromLatin1(kFileFilter));
+  const QString path =
+      options_.choose_export_file
+          ? options_.choose_export_file(window_)
+          : ChooseFileToSave(window_, Text("res_export_settings_title"),
+                             QDir::home().filePath(QString::fromLatin1(kExportFileName)),
+                             QString::fromLatin1(kFileFilter));
   if (path.isEmpty()) return;
   QString message;
   ExportTo(path, &message);
@@ -337,6 +409,7 @@ void SettingsForm::Retranslate(const QString& language) {
   if (rows_.isEmpty()) return;
   const QHash<QString, QString> help = LoadSettingHelp(language);
   for (SettingsRow* row : rows_) row->SetTexts(help.value(row->key()));
+  UpdateInvalidLine();
 }
 
 }  // namespace quillet

@@ -3,8 +3,10 @@
 // default; the range check on every edit, the dependencies between rows, the save button following
 // the form's validity and the mode selector's rules; the search field, each setting's help text,
 // "back to default" and the "changed" mark, the headings of grouped rows, and the import (with its
-// report) and export of a PalWorldSettings.ini. The rules (what a row shows, accepts and writes)
-// are the settings layer's. UI thread.
+// report) and export of a PalWorldSettings.ini. Below the rows, the help text of the row under the
+// mouse or holding the focus, and while a row is refused, a line naming the refused settings (a
+// click on it scrolls to the first). Tab goes through the page from top to bottom. The rules (what
+// a row shows, accepts and writes) are the settings layer's. UI thread.
 #pragma once
 
 #include "settings/catalogue_models.h"
@@ -63,6 +65,10 @@ class SettingsForm : public QObject {
   std::optional<bool> all_rows_valid() const { return all_rows_valid_; }
   // The first row whose value is refused, or null.
   SettingsRow* FirstInvalidRow() const;
+  // The catalogue as shipped (the rows write current values into the window's items).
+  QList<EditItemModel> ShippedCatalogue() const;
+  // Scrolls the list to `row` and gives its value control the focus.
+  void ScrollToRow(SettingsRow* row);
 
   // Writes the pairs an import kept for keys the catalogue lacks, then every row in row order,
   // into `list` (disabled rows included). An "only_when_set" row is written only when `list`
@@ -97,6 +103,9 @@ class SettingsForm : public QObject {
   void BindPageControls();
   void UpdateFormValidity();
   void ApplySaveButton();
+  void UpdateInvalidLine();
+  void ShowHelpOf(const SettingsRow* row);
+  void SetTabOrder();
 
   MainWindow* window_;
   QList<EditItemModel>* catalogue_items_;
@@ -108,6 +117,8 @@ class SettingsForm : public QObject {
   QStackedWidget* config_tab_ = nullptr;
   QAbstractButton* save_button_ = nullptr;
   QLineEdit* search_edit_ = nullptr;
+  QLabel* help_line_ = nullptr;
+  QAbstractButton* invalid_line_ = nullptr;
   QPointer<QWidget> content_;
   QLabel* no_match_label_ = nullptr;
   QList<SettingsRow*> rows_;

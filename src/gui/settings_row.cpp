@@ -1,10 +1,13 @@
 #include "gui/settings_row.h"
 
 #include "gui/observable_controls.h"
+#include "gui/skin_controls.h"
 #include "gui/switch_button.h"
 #include "service/user_message.h"
 #include "settings/config_text.h"
 #include "settings/form_rules.h"
+#include "settings/secret_settings.h"
+#include "settings/shown_value.h"
 #include "skin/language_table.h"
 
 #include <QCheckBox>
@@ -13,9 +16,9 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QToolButton>
 #include <QToolTip>
 
 #include <algorithm>
@@ -30,14 +33,16 @@ constexpr int kLabelWidth = 200;
 constexpr int kResetSize = 20;
 constexpr int kValueAreaWidth =
     SettingsRow::kWidth - 2 * kSideInset - kMarkSize - kLabelWidth - kResetSize - 3 * kGap - 8;
-constexpr int kRangeHintWidth = 130;
+// Wide enough for most hints, so that most fields line up; a longer hint widens its own.
+constexpr int kRangeHintMinWidth = 112;
+constexpr int kRangeHintPixelSize = 11;
+constexpr int kToggleSize = 24;
 constexpr int kFieldHeight = 26;
 constexpr int kLabelPixelSize = 13;
 constexpr char kRangeTextId[] = "res_range";
 constexpr char kResetTextId[] = "res_setting_reset_default";
 constexpr char kChangedTextId[] = "res_setting_changed";
-const QColor kResetGlyph(0x8A, 0x8A, 0x8A);
-const QColor kResetHoverBackground(255, 255, 255, 36);
+constexpr char kShowPasswordTextId[] = "res_setting_show_password";
 
 // Sets a property the skin's style sheet matches on, and lets the sheet look at it again. An unset
 // property reads as false, as the style sheet's selectors see it.
@@ -63,6 +68,17 @@ SettingsRow::SettingsRow(const EditItemModel* item, const QString& catalogue_def
   setFixedSize(kWidth, kHeight);
   setMouseTracking(true);
   BuildControls();
+  reset_button_ = new QToolButton(this);
+  reset_button_->setObjectName(QStringLiteral("reset_button"));
+  reset_button_->setProperty("skinStyle", QStringLiteral("row_reset"));
+  reset_button_->setText(QStringLiteral("\u21BA"));
+  reset_button_->setGeometry(ResetRect());
+  reset_button_->setFocusPolicy(Qt::StrongFocus);
+  reset_button_->setCursor(Qt::PointingHandCursor);
+  connect(reset_button_, &QToolButton::clicked, this, [this] {
+    if (row_enabled_) ResetToDefault();
+  });
+  SetTexts(QString());
   ShowValue(item->default_value);
 }
 
@@ -79,15 +95,32 @@ void SettingsRow::BuildControls() {
       value_field_ = new QLineEdit(this);
       value_field_->setObjectName(QStringLiteral("value_field"));
       value_field_->setProperty("skinStyle", QStringLiteral("setting_field"));
-      value_field_->setFixedSize(
-          ranged ? kValueAreaWidth - kRangeHintWidth - kGap : kValueAreaWidth, kFieldHeight);
+      value_field_->setFixedSize(kValueAreaWidth, kFieldHeight);
       layout->addWidget(value_field_);
+      if (IsSecretSetting(item_->key)) {
+        // A password shows as dots until the owner asks to see it.
+        value_field_->setEchoMode(QLineEdit::Password);
+        value_field_->setFixedWidth(kValueAreaWidth - kToggleSize - kGap);
+        show_password_ = new QToolButton(this);
+        show_password_->setObjectName(QStringLiteral("password_show_toggle"));
+        show_password_->setProperty("skinStyle", QStringLiteral("row_reset"));
+        show_password_->setCheckable(true);
+        show_password_->setFixedSize(kToggleSize, kToggleSize);
+        show_password_->setFocusPolicy(Qt::StrongFocus);
+        show_password_->setText(QStringLiteral("\u25C9"));
+        connect(show_password_, &QToolButton::toggled, this, [this](bool shown) {
+          value_field_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        });
+        layout->addWidget(show_password_);
+      }
       if (ranged) {
         range_hint_ = new QLabel(this);
         range_hint_->setObjectName(QStringLiteral("range_hint"));
         range_hint_->setProperty("skinStyle", QStringLiteral("range_hint"));
         range_hint_->setTextFormat(Qt::PlainText);
-        range_hint_->setFixedWidth(kRangeHintWidth);
+        QFont hint_font = range_hint_->font();
+        hint_font.setPixelSize(kRangeHintPixelSize);
+        range_hint_->setFont(hint_font);
         layout->addWidget(range_hint_);
       }
       Subscribe(value_field_, QStringLiteral("textchanged"), [this] {
@@ -108,14 +141,17 @@ void SettingsRow::BuildControls() {
       layout->addWidget(switch_);
       break;
     case kEditDropDown:
-      drop_down_ = new QComboBox(this);
+      drop_down_ = new ValueComboBox(this);
       drop_down_->setObjectName(QStringLiteral("drop_down"));
       drop_down_->setProperty("skinStyle", QStringLiteral("dropdown_style"));
       drop_down_->setFixedWidth(kValueAreaWidth);
       for (const EditDropItem& choice : item_->drop_values)
         drop_down_->addItem(choice.name, choice.value);
       connect(drop_down_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!showing_value_ && index >= 0) SetValid(true);
+        if (!showing_value_ && index >= 0) {
+          drop_down_->setPlaceholderText(QString());
+          SetValid(true);
+        }
         ValueChanged();
       });
       layout->addWidget(drop_down_);
@@ -126,7 +162,6 @@ void SettingsRow::BuildControls() {
     default:
       break;
   }
-  SetTexts(QString());
 }
 
 void SettingsRow::BuildCheckSet(QLayout* layout) {
@@ -162,16 +197,48 @@ QStringList SettingsRow::CheckedValues() const {
 void SettingsRow::SetTexts(const QString& help_text) {
   if (range_hint_) {
     const QString hint = FillStringPlaceholders(LanguageText(QString::fromLatin1(kRangeTextId)),
-                                                {item_->allowed_range});
-    range_hint_->setText(
-        range_hint_->fontMetrics().elidedText(hint, Qt::ElideRight, kRangeHintWidth));
+                                                {ShownRangeText(item_->allowed_range)});
+    range_hint_->setText(hint);
     range_hint_->setToolTip(hint);
+    FitRangeHint();
   }
+  help_text_ = help_text;
   tool_tip_ = item_->name + QLatin1Char('\n') + item_->key;
   if (!help_text.isEmpty()) tool_tip_ += QStringLiteral(": ") + help_text;
   setToolTip(tool_tip_);
   reset_text_ = LanguageText(QString::fromLatin1(kResetTextId));
   changed_text_ = LanguageText(QString::fromLatin1(kChangedTextId));
+  if (reset_button_) {
+    reset_button_->setToolTip(reset_text_);
+    reset_button_->setAccessibleName(reset_text_ + QStringLiteral(": ") + item_->name);
+  }
+  if (show_password_)
+    show_password_->setToolTip(LanguageText(QString::fromLatin1(kShowPasswordTextId)));
+}
+
+void SettingsRow::FitRangeHint() {
+  // The whole hint is shown: the field gives up what the hint needs.
+  const int needed = std::max(
+      kRangeHintMinWidth, range_hint_->fontMetrics().horizontalAdvance(range_hint_->text()) + 4);
+  range_hint_->setFixedWidth(needed);
+  value_field_->setFixedWidth(kValueAreaWidth - needed - kGap);
+}
+
+QList<QWidget*> SettingsRow::TabStops() const {
+  QList<QWidget*> stops;
+  if (value_field_) stops << value_field_;
+  if (show_password_) stops << show_password_;
+  if (switch_) stops << switch_;
+  if (drop_down_) stops << drop_down_;
+  for (QCheckBox* box : check_boxes_) stops << box;
+  stops << reset_button_;
+  return stops;
+}
+
+QString SettingsRow::ProblemSummary() const {
+  if (item_->type == kEditText && !item_->allowed_range.isEmpty())
+    return item_->name + QStringLiteral(": ") + ShownRangeText(item_->allowed_range);
+  return item_->name;
 }
 
 QWidget* SettingsRow::value_control() const {
@@ -184,6 +251,8 @@ QWidget* SettingsRow::value_control() const {
 std::optional<WorldOption> SettingsRow::GetKeyValue() const {
   switch (item_->type) {
     case kEditText:
+      // Left as shown, the value is written as it was read ("30.000000" stays so).
+      if (value_field_->text() == untouched_text_) return WorldOption{item_->key, untouched_value_};
       return WorldOption{item_->key, TextRowValue(*item_, value_field_->text())};
     case kEditSwitch:
       return WorldOption{item_->key, SwitchRowValue(switch_->isChecked())};
@@ -215,7 +284,12 @@ void SettingsRow::ShowValue(const QString& option_value) {
   showing_value_ = true;
   switch (item_->type) {
     case kEditText: {
-      const QString text = RowDisplayText(*item_, option_value);
+      const QString read = RowDisplayText(*item_, option_value);
+      untouched_value_ = TextRowValue(*item_, read);
+      // A number shows without trailing zeros when that is the same number to the range check.
+      QString text = item_->is_string ? read : TrimmedNumberText(read);
+      if (IsRowTextValid(*item_, read) != IsRowTextValid(*item_, text)) text = read;
+      untouched_text_ = text;
       if (value_field_->text() == text)
         ValidateRange();  // the same text gives no change notice, but a fresh check
       else
@@ -230,12 +304,9 @@ void SettingsRow::ShowValue(const QString& option_value) {
       SetValid(IsSwitchValue(option_value));
       break;
     }
-    case kEditDropDown: {
-      const int index = DropDownChoiceIndex(*item_, option_value);
-      drop_down_->setCurrentIndex(index);
-      SetValid(index >= 0);
+    case kEditDropDown:
+      ShowDropDownValue(option_value);
       break;
-    }
     case kEditCheckSet: {
       // A value that is not a set of known choices checks nothing and marks the row invalid.
       QStringList checked;
@@ -253,6 +324,14 @@ void SettingsRow::ShowValue(const QString& option_value) {
   ValueChanged();
 }
 
+void SettingsRow::ShowDropDownValue(const QString& option_value) {
+  const int index = DropDownChoiceIndex(*item_, option_value);
+  drop_down_->setCurrentIndex(index);
+  // A value that is no choice shows as it was written, in the refused look, until one is chosen.
+  drop_down_->setPlaceholderText(index >= 0 ? QString() : option_value);
+  SetValid(index >= 0);
+}
+
 void SettingsRow::ResetToDefault() { ShowValue(catalogue_default_); }
 
 void SettingsRow::ValidateRange() {
@@ -267,6 +346,8 @@ void SettingsRow::SetValid(bool valid) {
     update();
   }
   SetStyleProperty(value_field_, "invalid", !valid);
+  // A refused drop-down value shows (as the placeholder) in the style sheet's red.
+  SetStyleProperty(drop_down_, "invalid", !valid);
   if (value_field_) {
     const QString text = value_field_->text();
     value_field_->setToolTip(valid ? QString()
@@ -278,6 +359,8 @@ void SettingsRow::SetValid(bool valid) {
 void SettingsRow::SetRowEnabled(bool enabled) {
   row_enabled_ = enabled;
   if (QWidget* control = value_control()) control->setEnabled(enabled);
+  if (show_password_) show_password_->setEnabled(enabled);
+  if (reset_button_) reset_button_->setEnabled(enabled);
   label_colour_ = QColor::fromRgba(enabled ? kEnabledLabel : kDisabledLabel);
   background_colour_ = QColor::fromRgba(enabled ? kEnabledBackground : kDisabledBackground);
   update();
@@ -348,17 +431,6 @@ void SettingsRow::paintEvent(QPaintEvent*) {
   painter.drawText(LabelRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, item_->name);
 
   painter.setRenderHint(QPainter::Antialiasing);
-  if (reset_hovered_) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(kResetHoverBackground);
-    painter.drawEllipse(ResetRect());
-  }
-  QFont glyph_font = font();
-  glyph_font.setPixelSize(14);
-  painter.setFont(glyph_font);
-  painter.setPen(reset_hovered_ ? QColor(Qt::white) : kResetGlyph);
-  painter.drawText(ResetRect(), Qt::AlignCenter, QStringLiteral("\u21BA"));
-
   if (changed_mark_shown_) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgba(kChangedMarkColour));
@@ -371,9 +443,7 @@ bool SettingsRow::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     QString tip = tool_tip_;
-    if (ResetRect().contains(help->pos()))
-      tip = reset_text_;
-    else if (changed_mark_shown_ && ChangedMarkRect().adjusted(-4, -4, 4, 4).contains(help->pos()))
+    if (changed_mark_shown_ && ChangedMarkRect().adjusted(-4, -4, 4, 4).contains(help->pos()))
       tip = changed_text_;
     QToolTip::showText(help->globalPos(), tip, this);
     return true;
@@ -381,38 +451,9 @@ bool SettingsRow::event(QEvent* event) {
   return QFrame::event(event);
 }
 
-void SettingsRow::SetResetHovered(bool hovered) {
-  if (hovered == reset_hovered_) return;
-  reset_hovered_ = hovered;
-  setCursor(hovered ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  update(ResetRect());
-}
-
-void SettingsRow::mouseMoveEvent(QMouseEvent* event) {
-  SetResetHovered(ResetRect().contains(event->position().toPoint()));
-  QFrame::mouseMoveEvent(event);
-}
-
-void SettingsRow::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && ResetRect().contains(event->position().toPoint())) {
-    event->accept();  // the release comes here too
-    return;
-  }
-  QFrame::mousePressEvent(event);
-}
-
-void SettingsRow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && row_enabled_ &&
-      ResetRect().contains(event->position().toPoint())) {
-    ResetToDefault();
-    return;
-  }
-  QFrame::mouseReleaseEvent(event);
-}
-
-void SettingsRow::leaveEvent(QEvent* event) {
-  SetResetHovered(false);
-  QFrame::leaveEvent(event);
+void SettingsRow::enterEvent(QEnterEvent* event) {
+  emit Hovered(this);
+  QFrame::enterEvent(event);
 }
 
 }  // namespace quillet

@@ -1,10 +1,12 @@
 // One row of the settings form: the label of a catalogue item and its control (a text field, a
 // switch, a drop-down or a set of check boxes, by the item's type), with the range hint, the
-// invalid look of a refused text, the greyed look of a row its controlling setting disables, the
-// "changed" mark and the "back to default" button. What a value shows and writes, and whether a
-// typed text is accepted, are the settings layer's form rules; the row only shows them. The row
-// paints its background, border, label, mark and reset button itself, so that a hundred rows stay
-// quick to build. UI thread.
+// invalid look of a refused value, the greyed look of a row its controlling setting disables, the
+// "changed" mark and the "back to default" button (reached with Tab like the value control).
+// Numbers show without trailing zeros and passwords masked (with a show toggle); a value the
+// owner leaves alone is written exactly as it was read. What a value shows and writes, and whether
+// a typed text is accepted, are the settings layer's rules; the row only shows them. The row paints
+// its background, border, label and mark itself, so that a hundred rows stay quick to build. UI
+// thread.
 #pragma once
 
 #include "settings/catalogue_models.h"
@@ -21,6 +23,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QToolButton;
 
 namespace quillet {
 
@@ -77,6 +80,12 @@ class SettingsRow : public QFrame {
   // Whether the written value differs from what the row writes for the shipped default.
   bool DiffersFromCatalogueDefault() const;
 
+  // Why the row is refused, for the line near Save: its label, with the range when it has one
+  // ("Exp Rate: 0.1 – 20").
+  QString ProblemSummary() const;
+  // The setting's help text, as last set.
+  const QString& help_text() const { return help_text_; }
+
   // Whether the label or the key holds `filter` (any case); an empty filter matches every row.
   bool Matches(const QString& filter) const;
   // The language's texts again (range hint, tool tips); `help_text` is the setting's help.
@@ -94,16 +103,22 @@ class SettingsRow : public QFrame {
   QLabel* range_hint() const { return range_hint_; }
   // The row's value control, whatever its kind.
   QWidget* value_control() const;
-  // Where the reset button is drawn; a click there resets the row.
+  // The "back to default" button, and the password rows' show toggle (null elsewhere).
+  QToolButton* reset_button() const { return reset_button_; }
+  QToolButton* show_password_toggle() const { return show_password_; }
+  // The controls Tab reaches in this row, left to right.
+  QList<QWidget*> TabStops() const;
+  // Where the reset button sits.
   QRect ResetRect() const;
+
+ signals:
+  // The mouse entered the row (the form shows the row's help text).
+  void Hovered(SettingsRow* row);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void leaveEvent(QEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
 
  private:
   void BuildControls();
@@ -113,13 +128,20 @@ class SettingsRow : public QFrame {
   void UpdateChangedMark();
   QRect ChangedMarkRect() const;
   QRect LabelRect() const;
-  void SetResetHovered(bool hovered);
+  void ShowDropDownValue(const QString& option_value);
+  void FitRangeHint();
 
   const EditItemModel* item_;
   QString catalogue_default_;
   std::optional<QString> baseline_;
   QLineEdit* value_field_ = nullptr;
   QLabel* range_hint_ = nullptr;
+  QToolButton* show_password_ = nullptr;
+  QToolButton* reset_button_ = nullptr;
+  // The text field's text as last shown, and what the row writes while the owner leaves it so.
+  QString untouched_text_;
+  QString untouched_value_;
+  QString help_text_;
   SwitchButton* switch_ = nullptr;
   QComboBox* drop_down_ = nullptr;
   QWidget* check_set_ = nullptr;
@@ -135,7 +157,6 @@ class SettingsRow : public QFrame {
   bool row_enabled_ = true;
   bool showing_value_ = false;
   bool changed_mark_shown_ = false;
-  bool reset_hovered_ = false;
   std::function<void(bool)> change_callback_;
 };
 

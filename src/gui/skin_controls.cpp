@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWheelEvent>
 
 namespace quillet {
 
@@ -59,6 +60,18 @@ void SpinnerRing::showEvent(QShowEvent* event) {
 void SpinnerRing::hideEvent(QHideEvent* event) {
   timer_.stop();
   QWidget::hideEvent(event);
+}
+
+ValueComboBox::ValueComboBox(QWidget* parent) : QComboBox(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void ValueComboBox::wheelEvent(QWheelEvent* event) {
+  if (!hasFocus()) {
+    event->ignore();  // the parents get it: the list scrolls
+    return;
+  }
+  QComboBox::wheelEvent(event);
 }
 
 }  // namespace quillet

@@ -1,8 +1,10 @@
-// Controls of the skin that Qt does not have: the status row with its vertical two-colour gradient
-// and the busy ring. Created by the skin form loader by class name. UI thread.
+// Controls of the skin that Qt does not have: the status row with its vertical two-colour gradient,
+// the busy ring, and a drop-down that a turn of the wheel changes only while it has the keyboard
+// focus. The first two are created by the skin form loader by class name. UI thread.
 #pragma once
 
 #include <QColor>
+#include <QComboBox>
 #include <QFrame>
 #include <QTimer>
 #include <QWidget>
@@ -43,6 +45,18 @@ class SpinnerRing : public QWidget {
  private:
   QTimer timer_;
   int angle_ = 0;
+};
+
+// A drop-down that holds a value: the wheel changes it only while it has the keyboard focus (a
+// click or Tab gives it the focus, the wheel does not). Otherwise a wheel turn passes to the
+// scrolling list around it, so that scrolling a form never changes a value on the way.
+class ValueComboBox : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit ValueComboBox(QWidget* parent = nullptr);
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override;
 };
 
 }  // namespace quillet

@@ -38,9 +38,10 @@ void SwitchButton::paintEvent(QPaintEvent*) {
   if (hasFocus()) {
     painter.setOpacity(1.0);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0xFF, 0xFF, 0xFF, 0x90), 1));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kHeight / 2.0,
-                            kHeight / 2.0);
+    // The focus ring in the skin's focus colour.
+    painter.setPen(QPen(QColor(0x34, 0xD1, 0x78), 2));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kHeight / 2.0 - 1,
+                            kHeight / 2.0 - 1);
   }
 }
 

@@ -98,13 +98,17 @@ bool EnsurePrivateFolder(const QString& path, QString* error) {
   return true;
 }
 
-QString PrivateWorkFolder(QString* error) {
+QString PrivateWorkFolderPath() {
   // Not the runtime folder: that is a RAM-backed file system with a small cap, and the archive is
   // as large as the world.
   QString base = qEnvironmentVariable("XDG_CACHE_HOME");
   if (base.isEmpty() || !QDir::isAbsolutePath(base))
     base = QDir::homePath() + QStringLiteral("/.cache");
-  const QString folder = QDir(base).filePath(QStringLiteral("quillet"));
+  return QDir(base).filePath(QStringLiteral("quillet"));
+}
+
+QString PrivateWorkFolder(QString* error) {
+  const QString folder = PrivateWorkFolderPath();
   return EnsurePrivateFolder(folder, error) ? folder : QString();
 }
 

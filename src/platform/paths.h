@@ -30,6 +30,8 @@ bool EnsurePrivateFolder(const QString& path, QString* error = nullptr);
 // the RAM-backed runtime folder nor the shared temp folder. Empty (with `error`) when the folder
 // cannot be made private.
 QString PrivateWorkFolder(QString* error = nullptr);
+// Where that folder is, without making it.
+QString PrivateWorkFolderPath();
 
 // Makes sure "icudtl.dat" stands beside the executable: copies it from the folder above when it is
 // only there. Failures go to standard error; start-up goes on in every case.

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <zlib.h>
@@ -19,9 +18,9 @@
 
 #include "platform/file_stamp.h"
 #include "platform/folder_listing.h"
-#include "platform/folder_sync.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
+#include "saves/archive_output.h"
 #include "saves/chunk_deflater.h"
 #include "saves/zip_layout.h"
 
@@ -126,20 +125,16 @@ class FolderWalker {
   QString error_;
 };
 
-// The archive file under its temporary name; errors are sticky.
+// The archive file under its temporary name (ArchiveOutputFile); errors are sticky.
 class ArchiveWriter {
  public:
   explicit ArchiveWriter(const QString& path) : file_(path) {}
 
-  // The archive is a full copy of the world: owner-only from the start.
+  // Refuses an output that is not absent or a regular file; the archive is a full copy of the
+  // world: owner-only from the start.
   bool Open() {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-      error_ = file_.errorString();
-      return false;
-    }
-    if (!file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-      error_ = QStringLiteral("the archive cannot be made owner-only: ") + file_.errorString();
-      file_.cancelWriting();
+    if (!file_.Open()) {
+      error_ = file_.error();
       return false;
     }
     return true;
@@ -147,14 +142,9 @@ class ArchiveWriter {
 
   bool Write(const char* data, qint64 size) {
     if (!error_.isEmpty()) return false;
-    qint64 written = 0;
-    while (written < size) {
-      const qint64 result = file_.write(data + written, size - written);
-      if (result <= 0) {
-        error_ = QStringLiteral("writing the archive failed: ") + file_.errorString();
-        return false;
-      }
-      written += result;
+    if (!file_.Write(data, size)) {
+      error_ = file_.error();
+      return false;
     }
     position_ += size;
     return true;
@@ -165,38 +155,36 @@ class ArchiveWriter {
   bool Patch(qint64 offset, const QByteArray& bytes) {
     if (!error_.isEmpty()) return false;
     const qint64 end = position_;
-    if (!file_.seek(offset)) {
-      error_ = QStringLiteral("seeking in the archive failed: ") + file_.errorString();
+    if (!file_.Seek(offset)) {
+      error_ = file_.error();
       return false;
     }
     position_ = offset;
     if (!Write(bytes)) return false;
-    if (!file_.seek(end)) {
-      error_ = QStringLiteral("seeking in the archive failed: ") + file_.errorString();
+    if (!file_.Seek(end)) {
+      error_ = file_.error();
       return false;
     }
     position_ = end;
     return true;
   }
 
+  // The archive's bytes reach the disk before the rename, its folder's entry after it.
   bool Commit() {
     if (!error_.isEmpty()) return false;
-    // The archive's bytes reach the disk before the rename (QSaveFile::commit), its folder's
-    // entry after it.
-    if (!file_.commit()) {
-      error_ = QStringLiteral("finishing the archive failed: ") + file_.errorString();
+    if (!file_.Commit()) {
+      error_ = file_.error();
       return false;
     }
-    SyncFolder(QFileInfo(file_.fileName()).absolutePath());
     return true;
   }
 
-  void Cancel() { file_.cancelWriting(); }
+  void Cancel() { file_.Cancel(); }
   qint64 position() const { return position_; }
   const QString& error() const { return error_; }
 
  private:
-  QSaveFile file_;
+  ArchiveOutputFile file_;
   qint64 position_ = 0;
   QString error_;
 };
@@ -457,11 +445,13 @@ QString SaveArchivePathIn(const QString& folder) {
   return QDir(folder).filePath(QString::fromLatin1(kSaveArchiveName));
 }
 
-QString SaveArchivePath() {
-  QString error;
-  const QString folder = PrivateWorkFolder(&error);
-  if (folder.isEmpty())
-    qWarning().noquote() << "No private folder for the upload archive:" << error;
+QString SaveArchivePath(QString* error) {
+  QString why;
+  const QString folder = PrivateWorkFolder(&why);
+  if (folder.isEmpty()) {
+    qWarning().noquote() << "No private folder for the upload archive:" << why;
+    if (error) *error = QStringLiteral("no private folder for the archive: ") + why;
+  }
   return SaveArchivePathIn(folder);
 }
 

@@ -13,6 +13,9 @@
 // not regular files (FIFOs, sockets, devices) are skipped. Links that lead out of the folder are
 // not followed, nor are linked folders entered. A file changed by another program while it is
 // read fails the pack.
+//
+// The target must be absent or a regular file that is not a link (ArchiveOutputFile): a device,
+// FIFO, socket, folder or link there is refused before anything is written.
 #pragma once
 
 #include <QList>
@@ -28,8 +31,8 @@ inline constexpr char kSaveArchiveName[] = "PalSavedInfo.zip";
 // "PalSavedInfo.zip" in our own private folder (PrivateWorkFolder: in the user's cache folder,
 // owner-only, never the shared temp folder): where "saves pack" writes without -o. An upload
 // packs into a folder of its own inside the private folder instead (see UploadSaveArchive). Empty
-// when that folder cannot be made private.
-QString SaveArchivePath();
+// when that folder cannot be made private, with the reason in `error`.
+QString SaveArchivePath(QString* error = nullptr);
 // "PalSavedInfo.zip" in `folder`; empty for an empty folder.
 QString SaveArchivePathIn(const QString& folder);
 

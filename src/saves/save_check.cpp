@@ -10,6 +10,7 @@
 #include "platform/regular_file.h"
 #include "platform/running_programs.h"
 #include "saves/world_list.h"
+#include "saves/zip_layout.h"
 
 namespace quillet {
 namespace {
@@ -135,6 +136,7 @@ SaveCheckReport CheckSaveFolder(const QString& given_folder, const PackFilter& f
   }
   const QString backup_prefix = QStringLiteral("backup/");
   QList<const SaveSourceFile*> sav_files;
+  qsizetype packed = 0;
   for (const SaveSourceFile& file : files) {
     if (file.name == QLatin1String("WorldOption.sav")) {
       report.has_world_option = true;
@@ -146,6 +148,8 @@ SaveCheckReport CheckSaveFolder(const QString& given_folder, const PackFilter& f
       continue;
     }
     report.total_bytes += file.size;
+    ++packed;
+    if (static_cast<quint64>(file.size) >= kZipMaxValue) report.too_large << file.name;
     if (file.name == QLatin1String("Level.sav")) report.has_level = true;
     if (file.name == QLatin1String("LevelMeta.sav")) report.has_level_meta = true;
     if (file.name == QLatin1String(kCoopHostPlayerFile)) report.coop_world = true;
@@ -158,6 +162,18 @@ SaveCheckReport CheckSaveFolder(const QString& given_folder, const PackFilter& f
     report.blocking_reason = QStringLiteral("Level.sav is missing: the world cannot be uploaded.");
   } else if (!report.has_players) {
     report.blocking_reason = QStringLiteral("Players/ is missing: the folder is not a world save.");
+  } else if (!report.too_large.isEmpty()) {
+    report.blocking_reason =
+        QStringLiteral("%1 is too large for the archive (a file must stay below 4 GiB): the upload "
+                       "would fail.")
+            .arg(report.too_large.front());
+  } else if (packed > kZipMaxEntries) {
+    report.too_many_files = true;
+    report.blocking_reason =
+        QStringLiteral("The folder holds %1 files; the archive holds at most %2: the upload would "
+                       "fail.")
+            .arg(packed)
+            .arg(kZipMaxEntries);
   }
   if (!report.has_level_meta)
     report.warnings << QStringLiteral(

@@ -2,8 +2,9 @@
 // to the owner on the last warning and by "quillet-cli saves check". It judges exactly the files
 // the packer packs (ListSaveFiles with the same PackFilter), and of each .sav only the game's
 // 12-byte save header and the file's size. A Level.sav that is missing, empty, cut short or
-// damaged stops the upload (it would replace the server's world with a broken one); every other
-// problem is a warning that names its file. Reads the folder on the calling thread (the UI thread
+// damaged stops the upload (it would replace the server's world with a broken one), and so does a
+// file or a file count the archive cannot hold; every other problem is a warning that names its
+// file. Reads the folder on the calling thread (the UI thread
 // in the window; the folders are small).
 #pragma once
 
@@ -44,6 +45,8 @@ struct SaveCheckReport {
   bool coop_world = false;        // Players/00000000000000000000000000000001.sav: the host's file
   QStringList bad_headers;        // .sav files (relative paths) that are cut short or damaged
   QStringList unrecognised;       // .sav files whose header form this tool does not know
+  QStringList too_large;          // files (relative paths) over the archive's 4 GiB entry limit
+  bool too_many_files = false;    // more files than the archive can hold
   qint64 total_bytes = 0;         // what the upload packs, with the filter applied
   qint64 backup_bytes = 0;        // the game's own "backup" sub-folder, packed or left out
   qint64 world_option_bytes = 0;  // WorldOption.sav, packed or left out

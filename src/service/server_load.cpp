@@ -6,7 +6,7 @@ namespace quillet {
 
 ServerLoad ServerLoadFor(int percent) {
   ServerLoad load;
-  if (percent >= 85) {
+  if (percent >= 85 || !IsMemoryPercent(percent)) {
     load.level = 2;
     load.icon_file = QStringLiteral("state_error.svg");
     load.argb = 0x52FF5B5B;
@@ -21,7 +21,7 @@ ServerLoad ServerLoadFor(int percent) {
     load.argb = 0x4A34D178;
     load.message = UserMessage::FromId(text_ids::kLowCpu, percent);
   }
-  if (percent > 100) load.message = UserMessage::FromId(text_ids::kGetServerInfoFailed);
+  if (!IsMemoryPercent(percent)) load.message = UserMessage::FromId(text_ids::kGetServerInfoFailed);
   return load;
 }
 

@@ -1,6 +1,6 @@
 // The server's memory load as the window's status row and the command-line program show it:
-// level, icon, colour and text for a percent (101 and above stand for a failed reading). Pure;
-// any thread.
+// level, icon, colour and text for a percent (anything outside 0..100 stands for a failed
+// reading). Pure; any thread.
 #pragma once
 
 #include "service/user_message.h"
@@ -17,6 +17,9 @@ struct ServerLoad {
   quint32 argb = 0;     // background and text colour
   UserMessage message;  // the label's text
 };
+
+// A load the supplier can really report: 0 to 100.
+inline bool IsMemoryPercent(int percent) { return percent >= 0 && percent <= 100; }
 
 ServerLoad ServerLoadFor(int percent);
 

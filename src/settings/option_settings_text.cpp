@@ -2,6 +2,8 @@
 
 #include "settings/world_option_list.h"
 
+#include <QStringDecoder>
+
 namespace quillet {
 namespace {
 
@@ -52,6 +54,37 @@ bool ScanPart(const QString& part, int line, int* depth, qsizetype* closed_at, Q
   return true;
 }
 
+// The file's text: UTF-8 (a byte-order mark dropped), or UTF-16 when it starts with a byte-order
+// mark, as Windows editors write it.
+QString DecodeFileText(const QByteArray& file_text) {
+  const bool little = file_text.startsWith("\xFF\xFE");
+  const bool big = file_text.startsWith("\xFE\xFF");
+  if (!little && !big) return QString::fromUtf8(file_text);
+  QStringDecoder decoder(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                         QStringDecoder::Flag::Stateless);
+  QString text = decoder.decode(file_text.mid(2));
+  return text;
+}
+
+// The 1-based lines, from `from` on, that give OptionSettings inside a `section` section.
+QList<int> KeyLines(const QStringList& lines, qsizetype from, const QString& section,
+                    const QString& key) {
+  QList<int> found;
+  bool inside = true;  // `from` lies inside the section
+  for (qsizetype index = from; index < lines.size(); ++index) {
+    const QString trimmed = lines[index].trimmed();
+    if (IsSectionHeader(trimmed)) {
+      inside = SectionName(trimmed).compare(section, Qt::CaseInsensitive) == 0;
+      continue;
+    }
+    if (!inside || IsComment(trimmed)) continue;
+    const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
+    if (equals >= 0 && trimmed.left(equals).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+      found.append(static_cast<int>(index) + 1);
+  }
+  return found;
+}
+
 }  // namespace
 
 int OptionSettingsText::LineAt(qsizetype offset) const {
@@ -63,7 +96,7 @@ int OptionSettingsText::LineAt(qsizetype offset) const {
 
 OptionSettingsText FindOptionSettingsText(const QByteArray& file_text) {
   OptionSettingsText result;
-  QString text = QString::fromUtf8(file_text);
+  QString text = DecodeFileText(file_text);
   if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
   QStringList lines = text.split(QLatin1Char('\n'));
   for (QString& line : lines)
@@ -97,6 +130,18 @@ OptionSettingsText FindOptionSettingsText(const QByteArray& file_text) {
   if (result.first_line == 0) {
     result.error = QStringLiteral("no OptionSettings in [%1]").arg(section);
     result.missing = true;
+    return result;
+  }
+  // The game reads one OptionSettings line; which of two it takes is not ours to guess.
+  const QList<int> given = KeyLines(lines, result.first_line - 1, section, key);
+  if (given.size() > 1) {
+    QStringList numbers;
+    for (const int line : given) numbers.append(QString::number(line));
+    const QString last = numbers.takeLast();
+    result.error = QStringLiteral(
+                       "lines %1 and %2 each give OptionSettings, and the game reads only one of "
+                       "them: keep one and import again")
+                       .arg(numbers.join(QStringLiteral(", ")), last);
     return result;
   }
   if (!first.startsWith(QLatin1Char('('))) {

@@ -30,12 +30,13 @@ struct OptionSettingsText {
   QList<Segment> segments;
 };
 
-// Refused (with the line number) when the section or key is missing, when the value does not begin
-// with "(", when a double quote is not closed on its own line (a line break inside a quoted text
-// cannot be joined), when a ")" closes nothing, when a "(" is never closed before the next section
-// or the end of the file, when a comment line sits inside a wrapped value, or when text follows
-// the closing ")". Continuation lines are joined trimmed of surrounding blanks; blank lines inside
-// are skipped.
+// The text is UTF-8, or UTF-16 with a byte-order mark. Refused (with the line number) when the
+// section or key is missing, when the section gives OptionSettings more than once (naming each
+// line), when the value does not begin with "(", when a double quote is not closed on its own line
+// (a line break inside a quoted text cannot be joined), when a ")" closes nothing, when a "(" is
+// never closed before the next section or the end of the file, when a comment line sits inside a
+// wrapped value, or when text follows the closing ")". Continuation lines are joined trimmed of
+// surrounding blanks; blank lines inside are skipped.
 OptionSettingsText FindOptionSettingsText(const QByteArray& file_text);
 
 }  // namespace quillet

@@ -343,4 +343,35 @@ TEST_F(ServerSessionTest, ACustomPushWritesTheLocalFileItSendsAndSendsNothingItC
 }
 
 }  // namespace
+// A preset, from the window or quillet-cli, keeps the server's name, description and passwords
+// from the local settings file; every other byte goes as shipped.
+TEST_F(ServerSessionTest, APresetKeepsTheServersIdentityFromTheLocalFile) {
+  WorldOptionList local;
+  local.SetValue({QStringLiteral("ExpRate"), QStringLiteral("3")});
+  local.SetValue({QStringLiteral("ServerName"), QStringLiteral("\"Ours, all of it\"")});
+  local.SetValue({QStringLiteral("ServerDescription"), QStringLiteral("\"Friends\"")});
+  local.SetValue({QStringLiteral("AdminPassword"), QStringLiteral("\"adm\"")});
+  local.SetValue({QStringLiteral("ServerPassword"), QStringLiteral("\"join\"")});
+  ASSERT_TRUE(local.SaveToFile(folder_.filePath(QStringLiteral("local.ini"))));
+  const QByteArray local_bytes = test::ReadAll(folder_.filePath(QStringLiteral("local.ini")));
+  const ActionCase push{"preset", "ConfigUpdate", "config_updates",
+                        [](ServerSession& s, const QString&, ServerSession::Done d) {
+                          s.PushPreset(SettingsMode::kCasual, d);
+                        }};
+  ASSERT_TRUE(Run(push).ok());
+  QByteArray expected = ReadPresetText(SettingsMode::kCasual);
+  const QByteArray shipped =
+      "ServerName=\"Default Palworld Server\",ServerDescription=\"\",AdminPassword=\"\","
+      "ServerPassword=\"\"";
+  ASSERT_EQ(expected.count(shipped), 1);
+  expected.replace(shipped,
+                   "ServerName=\"Ours, all of it\",ServerDescription=\"Friends\","
+                   "AdminPassword=\"adm\",ServerPassword=\"join\"");
+  EXPECT_EQ(
+      QByteArray::fromBase64(
+          emulator_.State().value(QStringLiteral("last_config_base64")).toString().toLatin1()),
+      expected);
+  EXPECT_EQ(test::ReadAll(folder_.filePath(QStringLiteral("local.ini"))), local_bytes);
+}
+
 }  // namespace quillet

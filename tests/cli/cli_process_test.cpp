@@ -43,7 +43,7 @@ class CliProcess : public ::testing::Test {
 TEST_F(CliProcess, StatusPrintsTheWindowsLoadText) {
   const std::pair<int, QString> cases[] = {
       {45, QStringLiteral("Server load low 45%\n")},
-      {61, QStringLiteral("Server load is good 61%\n")},
+      {61, QStringLiteral("Server load is moderate 61%\n")},
       {85, QStringLiteral("The server is overloaded,  'Restart the server immediately' 85%\n")},
   };
   for (const auto& [percent, text] : cases) {
@@ -61,6 +61,24 @@ TEST_F(CliProcess, StatusPrintsTheWindowsLoadText) {
   const CliRun failed = Cli({QStringLiteral("status")});
   EXPECT_EQ(failed.exit_code, 1);
   EXPECT_EQ(failed.err.trimmed(), QStringLiteral("Failed to obtain server information"));
+}
+
+// The supplier can only report 0 to 100; anything else is a failed reading, not a load.
+TEST_F(CliProcess, StatusRefusesAPercentOutsideZeroToHundred) {
+  for (const int percent : {-5, -1, 101, 150}) {
+    ASSERT_TRUE(emulator_.SetMemoryPercent(percent));
+    const CliRun run = Cli({QStringLiteral("--json"), QStringLiteral("status")});
+    EXPECT_EQ(run.exit_code, 1) << percent;
+    const QJsonObject reply = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(reply.value(QStringLiteral("message")).toString(),
+              QStringLiteral("Failed to obtain server information"))
+        << percent;
+    EXPECT_FALSE(reply.contains(QStringLiteral("memory_percent"))) << percent;
+  }
+  ASSERT_TRUE(emulator_.SetMemoryPercent(0));
+  const CliRun zero = Cli({QStringLiteral("status")});
+  EXPECT_EQ(zero.exit_code, 0);
+  EXPECT_EQ(zero.out, QStringLiteral("Server load low 0%\n"));
 }
 
 TEST_F(CliProcess, LoginChecksTheSerialThenReadsTheLoad) {
@@ -251,16 +269,37 @@ TEST_F(CliProcess, SaveNamesArePrintedAsPlainText) {
 }
 
 TEST_F(CliProcess, UsageErrorsSendNothing) {
-  const QStringList cases[] = {
-      {},
-      {QStringLiteral("frobnicate")},
-      {QStringLiteral("status"), QStringLiteral("extra")},
-      {QStringLiteral("--serial=") + QStringLiteral("abc"), QStringLiteral("status")},
-      {QStringLiteral("--unknown-switch"), QStringLiteral("status")},
+  const QString missing = home_.filePath(QStringLiteral("no-such.conf"));
+  struct Case {
+    QStringList arguments;
+    QString first_line;  // the usage error's text
   };
-  for (const QStringList& arguments : cases) {
-    const CliRun run = Cli(arguments);
-    EXPECT_EQ(run.exit_code, 2) << arguments.join(' ').toStdString();
+  const Case cases[] = {
+      {{}, QStringLiteral("No command given.")},
+      {{QStringLiteral("frobnicate")}, QStringLiteral("Unknown command \"frobnicate\".")},
+      {{QStringLiteral("status"), QStringLiteral("extra")},
+       QStringLiteral("Unexpected argument \"extra\".")},
+      {{QStringLiteral("saves"), QStringLiteral("check"), QStringLiteral("a"), QStringLiteral("b")},
+       QStringLiteral("Unexpected argument \"b\".")},
+      {{QStringLiteral("--serial=") + QStringLiteral("abc"), QStringLiteral("status")},
+       QStringLiteral("The serial is never given on the command line; set QUILLET_SERIAL or type "
+                      "it at the prompt.")},
+      {{QStringLiteral("--unknown-switch"), QStringLiteral("status")},
+       QStringLiteral("Unknown switch --unknown-switch.")},
+      {{QStringLiteral("--config=") + missing, QStringLiteral("status")},
+       QStringLiteral("--config: %1 does not exist.").arg(missing)},
+      {{QStringLiteral("--config=") + home_.path(), QStringLiteral("status")},
+       QStringLiteral("--config: %1 is not a readable file.").arg(home_.path())},
+      {{QStringLiteral("--config="), QStringLiteral("status")},
+       QStringLiteral("--config needs a file: --config=FILE.")},
+      {{QStringLiteral("schedule"), QStringLiteral("remove"), QString()},
+       QStringLiteral("\"\" is not a schedule's name: 1 to 64 letters, digits, \"-\" or \"_\" "
+                      "(see schedule list).")},
+  };
+  for (const Case& one : cases) {
+    const CliRun run = Cli(one.arguments);
+    EXPECT_EQ(run.exit_code, 2) << one.arguments.join(' ').toStdString();
+    EXPECT_EQ(run.err.section(u'\n', 0, 0), one.first_line) << run.err.toStdString();
   }
   // No serial in the environment and no terminal to type it on.
   EXPECT_EQ(Cli({QStringLiteral("status")}, false).exit_code, 2);

@@ -16,6 +16,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,31 @@ class ConfigCommands : public ::testing::Test {
     environment.insert(QStringLiteral("TMPDIR"), temp_.path());
     arguments.prepend(QStringLiteral("--api-base-url=") + emulator_.base_url());
     return RunCli(QStringLiteral(QUILLET_CLI_PATH), arguments, environment, temp_.path());
+  }
+
+  // A run whose standard input is a pipe holding `input` (then closed).
+  CliRun CliWithInput(QStringList arguments, const QByteArray& input) {
+    QProcessEnvironment environment = CliEnvironment(home_.path(), emulator_.serial());
+    environment.insert(QStringLiteral("TMPDIR"), temp_.path());
+    arguments.prepend(QStringLiteral("--api-base-url=") + emulator_.base_url());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(temp_.path());
+    process.start(QStringLiteral(QUILLET_CLI_PATH), arguments);
+    CliRun run;
+    if (!process.waitForStarted()) return run;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(90000)) {
+      process.kill();
+      process.waitForFinished();
+      ADD_FAILURE() << "quillet-cli did not end";
+      return run;
+    }
+    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
   }
 
   QByteArray LastConfig() const {
@@ -131,6 +158,94 @@ TEST_F(ConfigCommands, CustomPushWritesTheLocalFileThenSends) {
   // The next show starts from the local file: the quoted comma and equals sign came back whole.
   const CliRun again = Cli({"config", "show"});
   EXPECT_EQ(again.out.toUtf8(), QByteArray(sent).replace("\r\n", "\n") + "\n");
+}
+
+// A password given as "-" comes from standard input (a pipe here; a terminal gets a prompt that
+// does not echo), so it never stands in the argument list; one given inline still works, with a
+// warning.
+TEST_F(ConfigCommands, PasswordsAreReadFromStandardInputForADash) {
+  const QString warning = QStringLiteral(
+      "Warning: the %1 given on the command line can be read by other users of this computer; use "
+      "--set %1=- to type it or pipe it in.\n");
+  const CliRun piped = CliWithInput({"--yes", "config", "push", "--custom", "--set",
+                                     "AdminPassword=-", "--set", "ServerPassword=-"},
+                                    "adm in,1\r\njoin-2\n");
+  ASSERT_EQ(piped.exit_code, 0) << piped.err.toStdString();
+  EXPECT_FALSE(piped.err.contains(QStringLiteral("Warning"))) << piped.err.toStdString();
+  EXPECT_FALSE(piped.err.contains(QStringLiteral("not shown"))) << "no prompt without a terminal";
+  EXPECT_TRUE(LastConfig().contains(",AdminPassword=\"adm in,1\",ServerPassword=\"join-2\","))
+      << LastConfig().toStdString();
+  EXPECT_TRUE(ReadAll(local_file_).contains("AdminPassword=\"adm in,1\""));
+
+  // Nothing on standard input: refused before anything is written or sent.
+  ForgetLastRestart();
+  const QByteArray local_before = ReadAll(local_file_);
+  const CliRun empty =
+      CliWithInput({"--yes", "config", "push", "--custom", "--set", "AdminPassword=-"}, "");
+  EXPECT_EQ(empty.exit_code, 2);
+  EXPECT_EQ(empty.err.trimmed(), QStringLiteral("No value for AdminPassword was entered."));
+  EXPECT_EQ(ReadAll(local_file_), local_before);
+  EXPECT_EQ(emulator_.Journal().size(), 1);
+
+  // Inline: taken, with one warning line per password.
+  ForgetLastRestart();
+  const CliRun inline_run =
+      Cli({"--yes", "config", "push", "--custom", "--set", "ServerPassword=visible"});
+  ASSERT_EQ(inline_run.exit_code, 0) << inline_run.err.toStdString();
+  EXPECT_EQ(inline_run.err, warning.arg(QStringLiteral("ServerPassword")));
+  EXPECT_TRUE(LastConfig().contains(",ServerPassword=\"visible\","));
+
+  // config diff reads it the same way and never shows it.
+  const CliRun diff = CliWithInput({"config", "diff", "--set", "AdminPassword=-"}, "other\n");
+  ASSERT_EQ(diff.exit_code, 0) << diff.err.toStdString();
+  EXPECT_TRUE(diff.out.contains(QStringLiteral("<hidden>"))) << diff.out.toStdString();
+  EXPECT_FALSE(diff.out.contains(QStringLiteral("other")));
+  EXPECT_EQ(emulator_.Journal().size(), 2);
+}
+
+// On a terminal (a pseudo-terminal that python3's pty module makes) the password is asked for
+// after a prompt, and what is typed is not echoed.
+TEST_F(ConfigCommands, APasswordTypedAtTheTerminalIsNotEchoed) {
+  const char* driver = R"(
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+seen = b""
+typed = False
+while True:
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    seen += chunk
+    if not typed and b"(not shown): " in seen:
+        os.write(fd, b"typed-secret-1\n")
+        typed = True
+os.waitpid(pid, 0)
+sys.stdout.write(seen.decode(errors="replace"))
+)";
+  QProcessEnvironment environment = CliEnvironment(home_.path(), emulator_.serial());
+  environment.insert(QStringLiteral("TMPDIR"), temp_.path());
+  QProcess python;
+  python.setProcessEnvironment(environment);
+  python.setWorkingDirectory(temp_.path());
+  python.start(QStringLiteral("python3"),
+               {QStringLiteral("-c"), QString::fromLatin1(driver), QStringLiteral(QUILLET_CLI_PATH),
+                QStringLiteral("--api-base-url=") + emulator_.base_url(), QStringLiteral("--yes"),
+                QStringLiteral("config"), QStringLiteral("push"), QStringLiteral("--custom"),
+                QStringLiteral("--set"), QStringLiteral("AdminPassword=-")});
+  ASSERT_TRUE(python.waitForFinished(90000));
+  const QString terminal = QString::fromUtf8(python.readAllStandardOutput());
+  EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  EXPECT_TRUE(terminal.contains(QStringLiteral("AdminPassword (not shown): ")))
+      << terminal.toStdString();
+  EXPECT_FALSE(terminal.contains(QStringLiteral("typed-secret-1"))) << terminal.toStdString();
+  EXPECT_TRUE(terminal.contains(QStringLiteral("Configuration update successful")))
+      << terminal.toStdString();
+  EXPECT_TRUE(LastConfig().contains(",AdminPassword=\"typed-secret-1\","));
 }
 
 TEST_F(ConfigCommands, RefusedOverridesWriteAndSendNothing) {
@@ -436,6 +551,32 @@ TEST_F(ConfigCommands, ImportReportsAWrappedFileAndValuesOutsideTheirRules) {
   EXPECT_FALSE(LastConfig().contains("VoiceChatMaxVolumeDistance"));
 }
 
+// Windows editors save UTF-16 with a byte-order mark; such a file is read like a UTF-8 one.
+TEST_F(ConfigCommands, ImportReadsUtf16WithAByteOrderMark) {
+  const QString text = QStringLiteral(
+      "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(ExpRate=2.000000,"
+      "ServerName=\"Gr\u00f6\u00dfe \u4e16\u754c\")\r\n");
+  const QString game_file = temp_.filePath(QStringLiteral("PalWorldSettings.ini"));
+  for (const auto encoding : {QStringEncoder::Utf16LE, QStringEncoder::Utf16BE}) {
+    QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+    const QByteArray bytes = encoder.encode(text);
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"));
+    WriteFile(game_file, bytes);
+    QFile::remove(local_file_);
+    const CliRun run = Cli({"config", "import", game_file});
+    ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Taken (2): ExpRate, ServerName")))
+        << run.out.toStdString();
+    EXPECT_TRUE(ReadAll(local_file_)
+                    .contains(QStringLiteral(
+                                  "OptionSettings=(ExpRate=2.000000,ServerName=\"Gr\u00f6\u00dfe "
+                                  "\u4e16\u754c\")")
+                                  .toUtf8()))
+        << ReadAll(local_file_).toStdString();
+  }
+  EXPECT_TRUE(emulator_.Journal().isEmpty());
+}
+
 TEST_F(ConfigCommands, UnbalancedInputFailsAndChangesNothing) {
   const QString game_file = temp_.filePath(QStringLiteral("PalWorldSettings.ini"));
   const struct {
@@ -448,6 +589,15 @@ TEST_F(ConfigCommands, UnbalancedInputFailsAndChangesNothing) {
        "line 2: the \"(\" of OptionSettings is never closed"},
       {"[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(ExpRate=2))\r\n",
        "line 2: text follows the \")\""},
+      // Two OptionSettings lines: the game reads one, so which one is not guessed.
+      {"[/Script/Pal.PalGameWorldSettings]\nOptionSettings=(ExpRate=2)\n;old\n"
+       "optionsettings = (ExpRate=5)\n",
+       "lines 2 and 4 each give OptionSettings, and the game reads only one of them: keep one and "
+       "import again"},
+      {"[/Script/Pal.PalGameWorldSettings]\nOptionSettings=(ExpRate=2)\n[Other]\n"
+       "OptionSettings=(X=1)\n[/Script/Pal.PalGameWorldSettings]\nOptionSettings=(ExpRate=5)\n"
+       "OptionSettings=(ExpRate=6)\n",
+       "lines 2, 6 and 7 each give OptionSettings"},
   };
   // Without a local file none is made; with one it stays byte-identical.
   for (const bool with_local_file : {false, true}) {

@@ -5,6 +5,7 @@
 #include "cli/command_table.h"
 #include "support/cli_run.h"
 
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -160,6 +161,25 @@ TEST(ProgramInfo, HelpListsEveryRowInOneColumnWithinEightyCharacters) {
     for (qsizetype i = 0; i < layout.columns.size(); ++i)
       EXPECT_EQ(layout.columns[i], layout.columns.first()) << layout.terms[i].toStdString();
   }
+}
+
+// Passwords stay out of the argument list: the help and the manual page give the "-" form.
+TEST(ProgramInfo, HelpAndManualPageTellHowToGiveAPasswordUnseen) {
+  const CliRun run = RunProgram(QStringLiteral(QUILLET_CLI_PATH), {QStringLiteral("--help")});
+  ASSERT_EQ(run.exit_code, 0);
+  const QString help = run.out.simplified();
+  EXPECT_TRUE(help.contains(QStringLiteral(
+      "Passwords: --set AdminPassword=- (or ServerPassword=-) reads the value from a prompt that "
+      "does not echo, or from standard input when that is not a terminal.")))
+      << run.out.toStdString();
+  QFile man(QStringLiteral(QUILLET_CLI_MAN));
+  ASSERT_TRUE(man.open(QIODevice::ReadOnly));
+  const QString page = QString::fromUtf8(man.readAll());
+  EXPECT_TRUE(
+      page.contains(QStringLiteral("For a password, give\n.B \\-\\-set AdminPassword=\\-\n")))
+      << page.toStdString();
+  EXPECT_TRUE(page.contains(
+      QStringLiteral("quillet\\-cli config push \\-\\-custom \\-\\-set AdminPassword=\\-\n")));
 }
 
 TEST(ProgramInfo, TheLayoutReaderCatchesRunTogetherAndMisalignedRows) {

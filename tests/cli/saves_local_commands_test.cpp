@@ -316,6 +316,112 @@ TEST_F(SavesCli, PackReplacesAnExistingFileOnlyWithAFinishedArchive) {
   EXPECT_EQ(unzip.readAllStandardOutput(), QByteArray("Level.sav\nPlayers/0001.sav\n"));
 }
 
+struct OutputCase {
+  const char* label;
+  const char* reason;  // after the output's path
+};
+
+class SavesPackOutput : public SavesCli, public ::testing::WithParamInterface<OutputCase> {};
+
+// Made by the test in its own folder: a FIFO, a socket, a folder, links to a file of the user's
+// and to nowhere, and a path in a folder that does not exist.
+TEST_P(SavesPackOutput, IsRefusedBeforePackingWithItsReason) {
+  const QString world = AddWorld(QStringLiteral("W1"));
+  const QString label = QString::fromLatin1(GetParam().label);
+  QString output = Path(QStringLiteral("o"));
+  const QString target = Path(QStringLiteral("target.txt"));
+  Write(QStringLiteral("target.txt"), "the user's own file");
+  ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+  const QByteArray native = QFile::encodeName(output);
+  if (label == QLatin1String("Fifo")) {
+    ASSERT_EQ(::mkfifo(native.constData(), 0644), 0);
+  } else if (label == QLatin1String("Socket")) {
+    QProcess python;
+    python.start(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])"),
+         output});
+    ASSERT_TRUE(python.waitForFinished());
+    ASSERT_EQ(python.exitCode(), 0);
+  } else if (label == QLatin1String("Folder")) {
+    ASSERT_TRUE(QDir().mkdir(output));
+  } else if (label == QLatin1String("Link")) {
+    ASSERT_TRUE(QFile::link(target, output));
+  } else if (label == QLatin1String("DanglingLink")) {
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("nowhere.zip")), output));
+  } else {
+    output = Path(QStringLiteral("missing/out.zip"));
+  }
+  const CliRun run =
+      Cli({QStringLiteral("saves"), QStringLiteral("pack"), world, QStringLiteral("-o"), output});
+  EXPECT_EQ(run.exit_code, 2) << run.err.toStdString();
+  const QString reason = QString::fromLatin1(GetParam().reason);
+  EXPECT_EQ(run.err.trimmed(), QStringLiteral("The archive cannot be written there: ") +
+                                   (label == QLatin1String("MissingFolder")
+                                        ? reason.arg(Path(QStringLiteral("missing")))
+                                        : output + QLatin1Char(' ') + reason));
+  EXPECT_FALSE(run.err.contains(QStringLiteral("Packing"))) << "refused before packing";
+  EXPECT_EQ(test::ReadAll(target), QByteArray("the user's own file"));
+  struct stat meta {};
+  ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &meta), 0);
+  EXPECT_EQ(meta.st_mode & 0777, 0644u);
+  EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("nowhere.zip"))));
+  // Nothing beside the output either: no temporary archive was begun.
+  for (const QString& entry : Entries(dir_.path()))
+    EXPECT_FALSE(entry.startsWith(QStringLiteral("o."))) << entry.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SavesPackOutput,
+    ::testing::Values(
+        OutputCase{"Fifo", "is a FIFO (named pipe)."}, OutputCase{"Socket", "is a socket."},
+        OutputCase{"Folder", "is a folder."},
+        OutputCase{"Link", "is a symbolic link; the archive is not written through links."},
+        OutputCase{"DanglingLink", "is a symbolic link; the archive is not written through links."},
+        OutputCase{"MissingFolder", "the folder %1 does not exist."}),
+    [](const ::testing::TestParamInfo<OutputCase>& param_info) { return param_info.param.label; });
+
+TEST_F(SavesCli, PackAndCheckNameWhatTheArchiveCannotHold) {
+  const QString world = AddWorld(QStringLiteral("W1"));
+  // A sparse file just over the archive's 4 GiB entry limit: no disk space is used.
+  const QString huge = world + QStringLiteral("/huge.bin");
+  Write(QDir(dir_.path()).relativeFilePath(huge), QByteArray());
+  ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), 0x100000000LL), 0);
+
+  const CliRun check = Cli({QStringLiteral("saves"), QStringLiteral("check"), world});
+  EXPECT_EQ(check.exit_code, 1);
+  EXPECT_TRUE(check.out.contains(QStringLiteral(
+      "Warning: huge.bin is too large for the archive (4294967296 bytes; a file must stay below "
+      "4 GiB): the upload would fail.")))
+      << check.out.toStdString();
+  EXPECT_EQ(check.err.trimmed(), QStringLiteral("This folder cannot be uploaded."));
+
+  const QString archive = Path(QStringLiteral("out.zip"));
+  const CliRun pack =
+      Cli({QStringLiteral("saves"), QStringLiteral("pack"), world, QStringLiteral("-o"), archive});
+  EXPECT_EQ(pack.exit_code, 1);
+  EXPECT_TRUE(pack.err.trimmed().endsWith(
+      QStringLiteral("Compressed file failed! huge.bin is too large for the archive.")))
+      << pack.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(archive));
+}
+
+TEST_F(SavesCli, PackNamesACacheFolderThatIsALink) {
+  const QString world = AddWorld(QStringLiteral("W1"));
+  QDir().mkpath(Path(QStringLiteral("cache")));
+  QDir().mkpath(Path(QStringLiteral("elsewhere")));
+  ASSERT_TRUE(
+      QFile::link(Path(QStringLiteral("elsewhere")), Path(QStringLiteral("cache/quillet"))));
+  const CliRun pack = Cli({QStringLiteral("saves"), QStringLiteral("pack"), world});
+  EXPECT_EQ(pack.exit_code, 1);
+  EXPECT_EQ(pack.err.trimmed(),
+            QStringLiteral("Compressed file failed! No private folder for the archive: %1: is a "
+                           "link.")
+                .arg(Path(QStringLiteral("cache/quillet"))));
+  EXPECT_TRUE(Entries(Path(QStringLiteral("elsewhere"))).isEmpty());
+}
+
 // Runs quillet-cli as the unprivileged user 65534 (the tests run as root here, for whom every
 // file is readable). Empty when there is no way to.
 QStringList UnprivilegedPrefix() {
@@ -371,8 +477,10 @@ TEST_P(SavesPackUnreadable, FailsThePackAndLeavesTheOldArchive) {
   ::chmod(QFile::encodeName(target).constData(), 0755);
   EXPECT_EQ(run.exit_code, 1) << run.err.toStdString();
   const QJsonObject reply = QJsonDocument::fromJson(run.out.toUtf8()).object();
-  EXPECT_EQ(reply.value(QStringLiteral("message")).toString(),
-            QStringLiteral("Compressed file failed!"));
+  EXPECT_TRUE(reply.value(QStringLiteral("message"))
+                  .toString()
+                  .startsWith(QStringLiteral("Compressed file failed! ")))
+      << run.out.toStdString();
   EXPECT_TRUE(reply.value(QStringLiteral("reason"))
                   .toString()
                   .contains(QString::fromLatin1(GetParam().named)))

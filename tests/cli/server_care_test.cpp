@@ -365,6 +365,61 @@ TEST_F(ScheduleTest, UnitsAreWrittenVerifiedListedAndRemoved) {
   EXPECT_EQ(FilesHolding(home_.path(), emulator_.serial()), QStringList());
 }
 
+// Each switch that changes where or how the program talks to the supplier, given to schedule
+// restart, is in the unit's command; a configuration named by QUILLET_CONFIG goes in as
+// --config, since the timer's environment does not have it.
+TEST_F(ScheduleTest, TheUnitKeepsEverySupplierSwitch) {
+  StartStore();
+  ASSERT_EQ(Cli({"login", "--remember"}, true).exit_code, 0);
+  const QString config = home_.filePath("my.conf");
+  QFile file(config);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("[http]\nconnect_timeout_seconds=20\n");
+  file.close();
+  struct Case {
+    const char* name;
+    QStringList switches;
+    bool config_from_environment;
+    QString expected;  // the command's arguments after "restart --yes"
+  };
+  const QString base = QStringLiteral("--api-base-url=") + emulator_.base_url();
+  const Case cases[] = {
+      {"cfg", {"--config=" + config}, false, base + " --config=" + config},
+      {"env", {}, true, base + " --config=" + config},
+      {"proxy",
+       {"--enable-http-proxy=http://127.0.0.1:3128"},
+       false,
+       base + " --enable-http-proxy=http://127.0.0.1:3128"},
+      {"test", {"--enable-test-environment"}, false, base + " --enable-test-environment"},
+      {"all",
+       {"--enable-test-environment", "--enable-http-proxy=socks5://127.0.0.1:1080",
+        "--config=" + config},
+       false,
+       base + " --enable-test-environment --enable-http-proxy=socks5://127.0.0.1:1080 --config=" +
+           config},
+  };
+  for (const Case& one : cases) {
+    QProcessEnvironment environment = Environment(false);
+    if (one.config_from_environment) environment.insert("QUILLET_CONFIG", config);
+    QStringList arguments = {base};
+    arguments += one.switches;
+    arguments += {"schedule", "restart", "--at", "04:30", "--name", one.name};
+    const CliRun run = RunCli(QStringLiteral(QUILLET_CLI_PATH), arguments, environment);
+    ASSERT_EQ(run.exit_code, 0) << one.name << ": " << run.err.toStdString();
+    QFile service(
+        QDir(UnitFolder())
+            .filePath(QStringLiteral("quillet-restart-%1.service").arg(QLatin1String(one.name))));
+    ASSERT_TRUE(service.open(QIODevice::ReadOnly)) << one.name;
+    const QString text = QString::fromUtf8(service.readAll());
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("\nExecStart=%1 restart --yes %2\n")
+                          .arg(QFileInfo(QUILLET_CLI_PATH).absoluteFilePath(), one.expected)))
+        << one.name << ":\n"
+        << text.toStdString();
+  }
+  Verify({"quillet-restart-all.timer", "quillet-restart-all.service"});
+}
+
 TEST_F(ScheduleTest, ValuesThatCouldAddUnitLinesAreRefused) {
   StartStore();
   ASSERT_EQ(Cli({"login", "--remember"}, true).exit_code, 0);

@@ -7,8 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
+#include <cerrno>
 #include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace quillet::test {
 namespace {
@@ -18,6 +23,24 @@ constexpr int kProcessWaitMs = 10000;
 
 void Signal(qint64 pid, int signal) {
   if (pid > 0) ::kill(static_cast<pid_t>(pid), signal);
+}
+
+// xvfb-run, its X server and the program form one process group of their own (see
+// StartGroupLeader); this ends whatever of it is left and waits, boundedly, until none is.
+void EndGroup(qint64 group) {
+  if (group <= 0) return;
+  ::kill(-static_cast<pid_t>(group), SIGKILL);
+  WaitFor([group] { return ::kill(-static_cast<pid_t>(group), 0) != 0 && errno == ESRCH; },
+          kProcessWaitMs);
+}
+
+// Makes `process` the leader of a process group of its own when it starts, so that everything it
+// starts can be ended together, and ends it if this test process dies first.
+void StartGroupLeader(QProcess* process) {
+  process->setChildProcessModifier([] {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  });
 }
 
 void End(QProcess* process) {
@@ -45,11 +68,31 @@ VirtualDisplay::VirtualDisplay() {
   client_environment_.insert(QStringLiteral("XDG_CACHE_HOME"),
                              root_.filePath(QStringLiteral("home/.cache")));
   client_environment_.insert(QStringLiteral("TMPDIR"), root_.filePath(QStringLiteral("home/tmp")));
+  // xvfb-run finds this "Xvfb" first: the real server, killed when xvfb-run dies (which is killed
+  // when this test process dies), so that not even a killed test leaves its X server behind.
+  const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+  const QString wrapper = root_.filePath(QStringLiteral("bin/Xvfb"));
+  QFile script(wrapper);
+  if (!server.isEmpty() && QDir().mkpath(root_.filePath(QStringLiteral("bin"))) &&
+      script.open(QIODevice::WriteOnly)) {
+    script.write("#!/bin/sh\nexec setpriv --pdeathsig KILL " + QFile::encodeName(server) +
+                 " \"$@\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    xvfb_run_environment_ = client_environment_;
+    xvfb_run_environment_.insert(QStringLiteral("PATH"),
+                                 root_.filePath(QStringLiteral("bin")) + QLatin1Char(':') +
+                                     client_environment_.value(QStringLiteral("PATH")));
+  }
 }
 
 VirtualDisplay::~VirtualDisplay() {
   for (auto& client : clients_) End(client.get());
   if (!xvfb_run_) return;
+  StopXvfbRun();
+}
+
+void VirtualDisplay::StopXvfbRun() {
   // Ending the program ends xvfb-run, which stops its X server.
   const QString display = client_environment_.value(QStringLiteral("DISPLAY"));
   Signal(program_pid_, SIGTERM);
@@ -63,6 +106,9 @@ VirtualDisplay::~VirtualDisplay() {
       xvfb_run_->waitForFinished(kProcessWaitMs);
     }
   }
+  // Whatever of the group is still there (an X server that outlived xvfb-run) is ended too.
+  EndGroup(xvfb_group_);
+  xvfb_group_ = 0;
 }
 
 QString VirtualDisplay::program_copy() const {
@@ -91,13 +137,16 @@ bool VirtualDisplay::StartUnderXvfb(const QString& program, const QStringList& a
   const QString command = QStringLiteral(
       "ready=$1; shift; xdpyinfo >/dev/null 2>&1 || exit 97; "
       "printf '%s %s\\n' \"$$\" \"$DISPLAY\" > \"$ready.part\" && "
-      "mv \"$ready.part\" \"$ready\" && exec \"$@\"");
+      "mv \"$ready.part\" \"$ready\" && exec setpriv --pdeathsig KILL \"$@\"");
   // Two xvfb-run -a started at the same moment may pick the same display: the loser's server does
   // not start, or its command finds the display is another run's; either way it is tried again.
   for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
     QFile::remove(ready_file);
+    if (xvfb_run_) StopXvfbRun();  // an earlier attempt's, with its server
     xvfb_run_ = std::make_unique<QProcess>();
-    xvfb_run_->setProcessEnvironment(client_environment_);
+    StartGroupLeader(xvfb_run_.get());
+    xvfb_run_->setProcessEnvironment(xvfb_run_environment_.isEmpty() ? client_environment_
+                                                                     : xvfb_run_environment_);
     xvfb_run_->setProcessChannelMode(QProcess::ForwardedChannels);
     xvfb_run_->start(
         QStringLiteral("xvfb-run"),
@@ -110,6 +159,7 @@ bool VirtualDisplay::StartUnderXvfb(const QString& program, const QStringList& a
       error_ = QStringLiteral("xvfb-run did not start: %1").arg(xvfb_run_->errorString());
       return false;
     }
+    xvfb_group_ = xvfb_run_->processId();
     const bool ready = WaitFor([&] {
       return QFileInfo::exists(ready_file) || xvfb_run_->state() == QProcess::NotRunning;
     });

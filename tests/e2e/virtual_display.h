@@ -4,6 +4,8 @@
 //
 // Use one object per test, from the test's own thread (no Qt event loop is needed). The object
 // owns the processes it started; the destructor ends them, and with the program the X server.
+// xvfb-run, its X server and the program are one process group of their own, ended as a whole
+// (and if the test process dies first, xvfb-run is killed, and with it the server and program).
 #pragma once
 
 #include <QProcess>
@@ -51,9 +53,14 @@ class VirtualDisplay {
   QStringList StackingOrder() const;
 
  private:
+  // Ends the program, xvfb-run and its X server, and waits for them.
+  void StopXvfbRun();
+
   QTemporaryDir root_;
   QProcessEnvironment client_environment_;
+  QProcessEnvironment xvfb_run_environment_;  // the clients' with the killable "Xvfb" first
   std::unique_ptr<QProcess> xvfb_run_;
+  qint64 xvfb_group_ = 0;  // xvfb-run's process group (its process id)
   qint64 program_pid_ = 0;
   std::vector<std::unique_ptr<QProcess>> clients_;
   QString error_;

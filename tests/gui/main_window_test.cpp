@@ -185,12 +185,13 @@ TEST_F(MainWindowTest, ServerLoadShowsLevelTextAndColour) {
   const Case cases[] = {
       {0, "Server load low 0%", 0x4A34D178},
       {60, "Server load low 60%", 0x4A34D178},
-      {61, "Server load is good 61%", 0x47ED9027},
-      {84, "Server load is good 84%", 0x47ED9027},
+      {61, "Server load is moderate 61%", 0x47ED9027},
+      {84, "Server load is moderate 84%", 0x47ED9027},
       {85, "The server is overloaded,  'Restart the server immediately' 85%", 0x52FF5B5B},
       {100, "The server is overloaded,  'Restart the server immediately' 100%", 0x52FF5B5B},
       {101, "Failed to obtain server information", 0x52FF5B5B},
-      {-5, "Server load low -5%", 0x4A34D178},
+      // No load the supplier can report: a failed reading, as in quillet-cli.
+      {-5, "Failed to obtain server information", 0x52FF5B5B},
   };
   auto* row = Find<GradientRow>("server_status_row");
   for (const Case& c : cases) {

@@ -179,9 +179,13 @@ TEST_F(OverlayTest, NothingBeneathAnOverlayTakesKeysTabOrClicks) {
       EXPECT_TRUE(FocusWithin(overlay)) << "Shift+Tab " << i;
     }
 
-    // Focus forced onto a control beneath: its keys are dropped, and the focus goes back.
-    reboot->setFocus();
-    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) Press(key);
+    // Focus forced onto a control beneath: its keys are dropped, and the focus goes back (where
+    // Enter, like Space, would press the overlay's focused button: so each key is pressed while
+    // the focus is still beneath).
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+      reboot->setFocus();
+      Press(key);
+    }
     EXPECT_TRUE(WaitUntil([&] { return FocusWithin(overlay); }));
 
     // Clicks where the controls beneath lie, and even clicks sent to them directly.

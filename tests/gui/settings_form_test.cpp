@@ -8,10 +8,14 @@
 #include "base/app_config.h"
 #include "base/ostler_thread.h"
 #include "gui/config_save.h"
+#include "gui/file_dialogs.h"
 #include "gui/main_window.h"
 #include "gui/observable_controls.h"
+#include "gui/save_hub.h"
 #include "gui/settings_row.h"
 #include "gui/switch_button.h"
+#include "settings/preset_identity.h"
+#include "settings/shown_value.h"
 #include "skin/embedded_skin.h"
 #include "skin/language_table.h"
 #include "skin/skin_files.h"
@@ -29,6 +33,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,13 +42,24 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <cmath>
+#include <tuple>
 
 namespace quillet {
 namespace {
@@ -147,8 +163,10 @@ class SettingsFormTest : public ::testing::Test {
     options.wall_clock = [this] { return now_; };
     options.restart_record_file = restart_record_.filePath(QStringLiteral("last-restart"));
     options.toast_duration_ms = 60000;  // a toast stays until the next one
-    options.settings_form.choose_import_file = [this](QWidget*) { return import_path_; };
-    options.settings_form.choose_export_file = [this](QWidget*) { return export_path_; };
+    if (!real_file_dialogs_) {
+      options.settings_form.choose_import_file = [this](QWidget*) { return import_path_; };
+      options.settings_form.choose_export_file = [this](QWidget*) { return export_path_; };
+    }
     window_ = std::make_unique<MainWindow>(options);
     ASSERT_TRUE(window_->Create());
     window_->show();
@@ -190,6 +208,43 @@ class SettingsFormTest : public ::testing::Test {
     QTest::keyClicks(field, text);
   }
 
+  // A real click on the control named `name`.
+  void Click(const char* name) { QTest::mouseClick(Find(name), Qt::LeftButton); }
+
+  // One notch of the mouse wheel (down for a negative `notches`) at `at` in `over`, given to the
+  // window as the desktop gives it: the window finds the widget under the pointer.
+  void Wheel(QWidget* over, QPoint at, int notches) {
+    const QPoint in_window = over->mapTo(window_.get(), at);
+    QWheelEvent wheel(in_window, over->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // As from the desktop: a wheel turn a widget ignores goes on to its parents.
+    // (sendEvent would take that mark away, as QTest's own input does not).
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QCoreApplication::instance()->notify(window_->windowHandle(), &wheel);
+  }
+
+  // Presses Tab until `target` holds the focus; the widgets that held it on the way, in order.
+  QList<QWidget*> TabUntil(QWidget* target, int limit = 1000) {
+    QList<QWidget*> visited;
+    for (int i = 0; i < limit && window_->focusWidget() != target; ++i) {
+      QWidget* focus = window_->focusWidget() ? window_->focusWidget() : window_.get();
+      QTest::keyClick(focus, Qt::Key_Tab);
+      visited << window_->focusWidget();
+    }
+    EXPECT_EQ(window_->focusWidget(), target) << target->objectName().toStdString();
+    return visited;
+  }
+
+  // Enter on the focused control.
+  void PressEnter() { QTest::keyClick(window_->focusWidget(), Qt::Key_Return); }
+
+  // The window as the active one, as after a click on it: focus and keys go to it.
+  void Activate() {
+    window_->activateWindow();
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  }
+
   QString Toast() const { return Find<QLabel>("floating_text")->text(); }
   bool ToastShows(const QString& text) {
     return test::WaitFor([&] { return Find("floating_text")->isVisible() && Toast() == text; },
@@ -219,6 +274,7 @@ class SettingsFormTest : public ::testing::Test {
   QByteArray saved_state_home_;
   QString import_path_;
   QString export_path_;
+  bool real_file_dialogs_ = false;  // the system's choosers instead of the injected paths
   qint64 now_ = 1'700'000'000;
   QTemporaryDir restart_record_;  // this test's own record of the last restart
   std::unique_ptr<MainWindow> window_;
@@ -251,7 +307,12 @@ TEST_F(SettingsFormTest, EveryRowShowsTheLocalValueOverTheDefaultByType) {
     const QString range = item["allowed_range"].toString();
     EXPECT_EQ(row->range_hint() != nullptr, type == 0 && !range.isEmpty());
     if (row->range_hint()) {
-      EXPECT_EQ(row->range_hint()->toolTip(), "Range: " + range);
+      // Without trailing zeros, and never cut off.
+      EXPECT_EQ(row->range_hint()->toolTip(), "Range: " + ShownRangeText(range));
+      EXPECT_EQ(row->range_hint()->text(), row->range_hint()->toolTip());
+      EXPECT_GE(row->range_hint()->width(),
+                row->range_hint()->fontMetrics().horizontalAdvance(row->range_hint()->text()))
+          << row->key().toStdString();
     }
     // The setting's help text from the skin.
     EXPECT_TRUE(row->toolTip().endsWith(": " + help.value(item["key"].toString()).toString()))
@@ -270,7 +331,7 @@ TEST_F(SettingsFormTest, EveryRowShowsTheLocalValueOverTheDefaultByType) {
       {"ServerName", "Friends Only"},  // quotes stripped
       {"ServerDescription", ""},
       {"ExpRate", "2.5"},
-      {"DayTimeSpeedRate", "1.000000"},  // the default
+      {"DayTimeSpeedRate", "1"},  // the default 1.000000, without trailing zeros
       {"RCONPort", "25575"},
       {"bIsPvP", "on"},                // "true" in any case
       {"bEnableInvaderEnemy", "off"},  // the file over the default "True"
@@ -288,7 +349,9 @@ TEST_F(SettingsFormTest, EveryRowShowsTheLocalValueOverTheDefaultByType) {
     if (row->drop_down()) shown = row->drop_down()->currentText();
     EXPECT_EQ(shown, c.shown) << c.key;
   }
-  EXPECT_EQ(Row("DayTimeSpeedRate")->range_hint()->toolTip(), "Range: 0.100000-5.000000");
+  EXPECT_EQ(Row("DayTimeSpeedRate")->range_hint()->text(), "Range: 0.1 \u2013 5");
+  // Shown without its zeros, written as it was read while the owner leaves it alone.
+  EXPECT_EQ(Row("DayTimeSpeedRate")->GetKeyValue()->value, "1.000000");
   EXPECT_TRUE(SaveEnabled());
 
   // Chosen again, the form is not built again.
@@ -310,7 +373,7 @@ TEST_F(SettingsFormTest, StoredValuesTheFormRefusesShowRedAtOnce) {
   EXPECT_EQ(Row("DeathPenalty")->drop_down()->currentIndex(), -1);
   EXPECT_FALSE(SaveEnabled());
   for (const char* key : {"DayTimeSpeedRate", "RCONPort", "bIsPvP", "DeathPenalty"})
-    QTest::mouseClick(Row(key), Qt::LeftButton, {}, Row(key)->ResetRect().center());
+    QTest::mouseClick(Row(key)->reset_button(), Qt::LeftButton);
   EXPECT_TRUE(SaveEnabled());
 }
 
@@ -415,8 +478,8 @@ TEST_F(SettingsFormTest, CustomSaveSendsTheExactTextAndWritesTheLocalFileOwnerOn
   const QStringList lines = window_->config_save()->change_list_text().split('\n');
   ASSERT_GE(lines.size(), 3);
   EXPECT_EQ(lines[0], "What will change:");
-  EXPECT_EQ(lines[1], "Exp Rate: 1.000000 \u2192 2.5");
-  EXPECT_EQ(lines[2], "Server Name: \"Old name\" \u2192 \"New, name\"");
+  EXPECT_EQ(lines[1], "Exp Rate: 1 \u2192 2.5");  // as the form shows the values
+  EXPECT_EQ(lines[2], "Server Name: Old name \u2192 New, name");
   ASSERT_EQ(lines.size(), 4);
   EXPECT_EQ(
       lines[3],
@@ -499,7 +562,9 @@ TEST_F(SettingsFormTest, EachPresetIsSentByteForByteAndLeavesTheFormAndFileAlone
         test::ReadAll(QStringLiteral(QUILLET_SOURCE_DIR "/skin/PalWorldSettings%1.ini").arg(i + 1));
     ASSERT_FALSE(shipped.isEmpty());
     EXPECT_EQ(LastConfig(), shipped) << options[i];
-    EXPECT_TRUE(Find("config_change_list")->isHidden());  // no change list for a preset
+    // Without a local settings file, the preset resets who the server is, and says so.
+    EXPECT_TRUE(window_->config_save()->change_list_text().startsWith(
+        LanguageText("res_preset_resets_identity") + "\n"));
     now_ += 181;
   }
   EXPECT_EQ(ConfigUpdates(), 3);
@@ -649,7 +714,7 @@ TEST_F(SettingsFormTest, BackToDefaultAndTheChangedMark) {
   for (const Case& c : cases) {
     SettingsRow* row = Row(c.key);
     EXPECT_FALSE(row->changed_mark_shown()) << c.key;  // as the local file held it
-    QTest::mouseClick(row, Qt::LeftButton, {}, row->ResetRect().center());
+    QTest::mouseClick(row->reset_button(), Qt::LeftButton);
     EXPECT_EQ(row->GetKeyValue()->value, c.default_written) << c.key;
     EXPECT_TRUE(row->changed_mark_shown()) << c.key;
   }
@@ -844,7 +909,7 @@ TEST_F(SettingsFormTest, ImportReportsAWrappedFileAndRefusesUnbalancedInput) {
                  "Outside their range or choices, kept as written and shown in red (1): "
                  "CoopPlayerMaxNum."))
       << Toast().toStdString();
-  EXPECT_EQ(Row("ExpRate")->value_field()->text(), "2.000000");
+  EXPECT_EQ(Row("ExpRate")->value_field()->text(), "2");
   EXPECT_EQ(Row("CoopPlayerMaxNum")->value_field()->text(), "12");
   EXPECT_FALSE(Row("CoopPlayerMaxNum")->IsValid());
   EXPECT_TRUE(Row("bEnableVoiceChat")->switch_control()->isChecked());
@@ -861,9 +926,476 @@ TEST_F(SettingsFormTest, ImportReportsAWrappedFileAndRefusesUnbalancedInput) {
   EXPECT_TRUE(ToastShows("The file could not be imported: " + import_path_ +
                          ", line 2: the \"(\" of OptionSettings is never closed"))
       << Toast().toStdString();
-  EXPECT_EQ(Row("ExpRate")->value_field()->text(), "2.000000");
+  EXPECT_EQ(Row("ExpRate")->value_field()->text(), "2");
   EXPECT_EQ(Row("CoopPlayerMaxNum")->value_field()->text(), "12");
   EXPECT_EQ(ConfigUpdates(), 0);
+}
+
+// Scrolling the form with the wheel passes over drop-downs without changing them; a drop-down
+// that has the keyboard focus takes the wheel.
+TEST_F(SettingsFormTest, TheWheelScrollsPastDropDownsAndChangesOnlyAFocusedOne) {
+  OpenCustomForm();
+  Activate();
+  auto* host = Find<QScrollArea>("edit_item_host");
+  QScrollBar* bar = host->verticalScrollBar();
+  QMap<QComboBox*, int> chosen;
+  for (SettingsRow* row : form()->rows())
+    if (row->drop_down()) chosen.insert(row->drop_down(), row->drop_down()->currentIndex());
+  // The pointer stays where the drop-downs sit; the rows pass beneath it.
+  QComboBox* difficulty = Row("Difficulty")->drop_down();
+  const QPoint pointer(difficulty->mapTo(host->viewport(), difficulty->rect().center()).x(),
+                       host->viewport()->height() / 2);
+  ASSERT_TRUE(host->viewport()->rect().contains(pointer));
+  int over_drop_down = 0;
+  for (int notch = 0; notch < 200 && bar->value() < bar->maximum(); ++notch) {
+    QWidget* under = host->viewport()->childAt(pointer);
+    if (qobject_cast<QComboBox*>(under) || (under && qobject_cast<QComboBox*>(under->parent())))
+      ++over_drop_down;
+    const int before = bar->value();
+    Wheel(host->viewport(), pointer, -1);
+    EXPECT_GT(bar->value(), before) << "notch " << notch;
+  }
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_GE(over_drop_down, 3);  // each of the form's drop-downs passed beneath the pointer
+  for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
+    EXPECT_EQ(it.key()->currentIndex(), it.value())
+        << it.key()->parent()->objectName().toStdString();
+
+  // Back up, then focus Difficulty with a click (its list opens; Esc closes it): now it is the
+  // wheel's.
+  for (int notch = 0; notch < 200 && bar->value() > 0; ++notch)
+    Wheel(host->viewport(), QPoint(5, 5), 1);
+  auto shown = [&] {
+    return host->viewport()->rect().contains(
+        QRect(difficulty->mapTo(host->viewport(), QPoint(0, 0)), difficulty->size()));
+  };
+  for (int notch = 0; notch < 20 && !shown(); ++notch) Wheel(host->viewport(), QPoint(5, 5), -1);
+  ASSERT_TRUE(shown());
+  QTest::mouseClick(difficulty, Qt::LeftButton);
+  ASSERT_TRUE(difficulty->view()->isVisible());
+  QTest::keyClick(difficulty->view(), Qt::Key_Escape);
+  ASSERT_TRUE(difficulty->hasFocus());
+  const int index = difficulty->currentIndex();
+  const int scrolled = bar->value();
+  Wheel(difficulty, difficulty->rect().center(), -1);
+  EXPECT_EQ(difficulty->currentIndex(), index + 1);
+  EXPECT_EQ(bar->value(), scrolled);
+}
+
+// A preset keeps the server's name, description and passwords from the local settings file; with
+// none there, the confirmation says that the preset resets them. The supplier receives the
+// preset's own bytes with only the identity values put in.
+TEST_F(SettingsFormTest, PresetsKeepTheServersIdentityFromTheLocalFile) {
+  const QByteArray shipped_identity =
+      "ServerName=\"Default Palworld Server\",ServerDescription=\"\",AdminPassword=\"\","
+      "ServerPassword=\"\"";
+  struct Case {
+    const char* name;
+    QStringList local;
+    QByteArray identity;  // what the supplier receives in place of the shipped four
+    QString first_line;   // of the change list: a text id
+  };
+  const Case cases[] = {
+      {"all four in the local file",
+       {"ServerName=\"Friends, only\"", "ServerDescription=\"Be nice\"",
+        "AdminPassword=\"adm-secret\"", "ServerPassword=\"join-secret\"", "ExpRate=2"},
+       "ServerName=\"Friends, only\",ServerDescription=\"Be nice\","
+       "AdminPassword=\"adm-secret\",ServerPassword=\"join-secret\"",
+       "res_config_changes_title"},
+      {"none in the local file", {"ExpRate=2"}, shipped_identity, "res_preset_resets_identity"},
+  };
+  for (const Case& c : cases) {
+    window_.reset();
+    WriteLocalFile(c.local);
+    const QByteArray local_before = test::ReadAll(LocalFile());
+    OpenWindow();
+    LogIn();
+    Click("mode_hard_option");
+    Click("save_button");
+    ASSERT_TRUE(Find("popwarning_layout")->isVisible()) << c.name;
+    const QStringList lines = window_->config_save()->change_list_text().split('\n');
+    EXPECT_EQ(lines.value(0), LanguageText(c.first_line)) << c.name;
+    // Against the local file, values as the form shows them: ExpRate 2 becomes Hard's 0.8.
+    EXPECT_TRUE(lines.contains("Exp Rate: 2 \u2192 0.8")) << lines.join('|').toStdString();
+    EXPECT_FALSE(lines.join('\n').contains("secret")) << c.name;
+    Find<QLabel>("floating_text")->hide();
+    Click("ok_button");
+    ASSERT_TRUE(ToastShows(kUpdateOk)) << c.name << " " << Toast().toStdString();
+
+    QByteArray expected = test::ReadAll(QUILLET_SOURCE_DIR "/skin/PalWorldSettings3.ini");
+    ASSERT_EQ(expected.count(shipped_identity), 1);
+    expected.replace(shipped_identity, c.identity);
+    QByteArray sent;
+    for (const auto& entry : emulator_.Journal())
+      if (entry.endpoint == "ConfigUpdate") sent = entry.body;
+    EXPECT_EQ(sent, "config=" + expected) << c.name;
+    EXPECT_EQ(test::ReadAll(LocalFile()), local_before) << c.name;  // a preset writes nothing
+    now_ += 181;
+  }
+}
+
+// The change list shows every change, scrolls by wheel and keys, shows values as the form does and
+// never a password; the password rows are masked until the owner asks to see them.
+TEST_F(SettingsFormTest, TheChangeListIsWholeScrollsAndHidesPasswords) {
+  WriteLocalFile({"DeathPenalty=All", "DayTimeSpeedRate=1.000000"});
+  OpenCustomForm();
+  Activate();
+  QLineEdit* admin = Row("AdminPassword")->value_field();
+  EXPECT_EQ(admin->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(Row("ServerPassword")->value_field()->echoMode(), QLineEdit::Password);
+  QTest::mouseClick(Row("AdminPassword")->show_password_toggle(), Qt::LeftButton);
+  EXPECT_EQ(admin->echoMode(), QLineEdit::Normal);
+  QTest::mouseClick(Row("AdminPassword")->show_password_toggle(), Qt::LeftButton);
+  EXPECT_EQ(admin->echoMode(), QLineEdit::Password);
+  Type("AdminPassword", "hunter2");
+
+  // Twelve numeric rows changed, Death Penalty chosen by keys.
+  QStringList expected;
+  expected << "Admin Password: changed";
+  int edited = 0;
+  for (SettingsRow* row : form()->rows()) {
+    if (edited == 12) break;
+    const QString range = row->item().allowed_range;
+    if (!row->value_field() || (range != "0.100000-999.000000" && range != "0.000000-999.000000"))
+      continue;
+    Type(row->key().toLatin1().constData(), "2.5");
+    // Not in the local file: shown as the default it replaces.
+    const QString old = TrimmedNumberText(
+        SourceCatalogue()[form()->rows().indexOf(row)].toObject()["default_value"].toString());
+    expected << row->name_text() + ": " + old + " \u2192 2.5";
+    ++edited;
+  }
+  ASSERT_EQ(edited, 12);
+  QComboBox* death = Row("DeathPenalty")->drop_down();
+  QTest::mouseClick(death, Qt::LeftButton);
+  QTest::keyClick(death->view(), Qt::Key_Up);  // All -> Item And Equipment
+  QTest::keyClick(death->view(), Qt::Key_Return);
+  ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+  expected << "Death Penalty: All \u2192 Item And Equipment";
+
+  Click("save_button");
+  const QString text = window_->config_save()->change_list_text();
+  const QStringList lines = text.split('\n');
+  for (const QString& line : expected) EXPECT_TRUE(lines.contains(line)) << line.toStdString();
+  EXPECT_FALSE(text.contains("hunter2"));
+  EXPECT_FALSE(text.contains("ItemAndEquipment"));
+  EXPECT_FALSE(text.contains("(not set)"));
+  // The title, every change, and the count of defaults sent with them.
+  EXPECT_EQ(lines.size(), 1 + expected.size() + 1) << text.toStdString();
+
+  // The whole text is laid out, and the list scrolls to its end by wheel and by keys.
+  auto* panel = Find<QScrollArea>("config_change_list");
+  auto* label = Find<QLabel>("config_change_text");
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+  QScrollBar* bar = panel->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+  const QPoint middle = panel->viewport()->rect().center();
+  ASSERT_EQ(window_->childAt(panel->viewport()->mapTo(window_.get(), middle)), label);
+  Wheel(panel->viewport(), middle, -1);
+  EXPECT_GT(bar->value(), 0);
+  const int after_wheel = bar->value();
+  TabUntil(panel, 10);
+  QTest::keyClick(panel, Qt::Key_Down);
+  EXPECT_GT(bar->value(), after_wheel);
+  QTest::keyClick(panel, Qt::Key_End);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  QTest::keyClick(panel, Qt::Key_Home);
+  EXPECT_EQ(bar->value(), 0);
+  Click("cancel_button");
+}
+
+// A refused row names itself and its range on a line near Save; a click on the line brings the
+// first refused row into view with the focus. Search results open at the top.
+TEST_F(SettingsFormTest, TheRefusedSettingsLineNamesThemAndLeadsToTheFirst) {
+  WriteLocalFile({"DeathPenalty=Bogus"});
+  OpenCustomForm();
+  Activate();
+  auto* line = Find<QPushButton>("settings_invalid_line");
+  // A drop-down value that is no choice shows as written, in the refused look.
+  QComboBox* death = Row("DeathPenalty")->drop_down();
+  EXPECT_EQ(death->currentIndex(), -1);
+  EXPECT_EQ(death->placeholderText(), "Bogus");
+  EXPECT_TRUE(death->property("invalid").toBool());
+  EXPECT_EQ(death->palette().color(QPalette::PlaceholderText).rgb(), kRed.rgb());
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_EQ(line->toolTip(), "Fix to save: Death Penalty");
+  QTest::mouseClick(death, Qt::LeftButton);
+  QTest::keyClick(death->view(), Qt::Key_Down);
+  QTest::keyClick(death->view(), Qt::Key_Return);
+  EXPECT_TRUE(Row("DeathPenalty")->IsValid());
+  EXPECT_FALSE(line->isVisible());
+  EXPECT_TRUE(SaveEnabled());
+
+  Type("ServerReplicatePawnCullDistance", "1");  // near the end of the list
+  Type("ExpRate", "0");
+  EXPECT_FALSE(SaveEnabled());
+  ASSERT_TRUE(line->isVisible());
+  EXPECT_EQ(line->toolTip(),
+            "Fix to save: Exp Rate: 0.1 \u2013 9999; "
+            "Pal Sync Distance: 5000 \u2013 15000")
+      << line->toolTip().toStdString();
+  Type("ExpRate", "2");
+  EXPECT_EQ(line->toolTip(), "Fix to save: Pal Sync Distance: 5000 \u2013 15000");
+
+  auto* host = Find<QScrollArea>("edit_item_host");
+  SettingsRow* far = Row("ServerReplicatePawnCullDistance");
+  auto in_view = [&] {
+    const QRect shown(far->mapTo(host->viewport(), QPoint(0, 0)), far->size());
+    return host->viewport()->rect().contains(shown);
+  };
+  EXPECT_EQ(host->verticalScrollBar()->value(), 0);
+  EXPECT_FALSE(in_view());
+  QTest::mouseClick(line, Qt::LeftButton);
+  EXPECT_TRUE(in_view());
+  EXPECT_TRUE(far->value_field()->hasFocus());
+
+  // A search shows its results from the top.
+  QTest::mouseClick(Find("settings_search_edit"), Qt::LeftButton);
+  QTest::keyClicks(Find("settings_search_edit"), "rate");
+  EXPECT_EQ(host->verticalScrollBar()->value(), 0);
+}
+
+// Each setting's help text is shown below the list for the row under the pointer or holding the
+// focus, without waiting for a tool tip.
+TEST_F(SettingsFormTest, TheHelpLineFollowsThePointerAndTheFocus) {
+  OpenCustomForm();
+  Activate();
+  const QJsonObject help =
+      QJsonDocument::fromJson(test::ReadAll(QUILLET_SOURCE_DIR "/skin/pal_help_en.json")).object();
+  auto* help_line = Find<QLabel>("settings_help_line");
+  SettingsRow* first = form()->rows()[0];
+  SettingsRow* second = form()->rows()[1];
+  QTest::mouseMove(second, QPoint(20, 20));
+  QTest::mouseMove(first, QPoint(20, 20));
+  EXPECT_EQ(help_line->text(), first->name_text() + ": " + help.value(first->key()).toString());
+  // Tab from the first row's reset button reaches the second row.
+  QTest::mouseClick(first->value_field(), Qt::LeftButton);
+  TabUntil(second->value_field());
+  EXPECT_EQ(help_line->text(), second->name_text() + ": " + help.value(second->key()).toString());
+  EXPECT_TRUE(help_line->isVisible());
+  EXPECT_TRUE(help_line->wordWrap());
+  EXPECT_GE(help_line->height(), help_line->heightForWidth(help_line->width()));
+}
+
+// The whole page by keys: Tab goes from top to bottom through the search field, Import, Export and
+// every row's controls (the reset buttons too) to Save; Enter opens the confirmation, and Enter on
+// its focused buttons cancels or confirms.
+TEST_F(SettingsFormTest, TheFormAndItsConfirmationWorkByKeysAlone) {
+  OpenCustomForm();
+  Activate();
+  QTest::mouseClick(Find("settings_search_edit"), Qt::LeftButton);
+  const QList<QWidget*> visited = TabUntil(Find("save_button"));
+  QList<QWidget*> expected = {Find("settings_import_button"), Find("settings_export_button")};
+  for (SettingsRow* row : form()->rows()) {
+    for (QWidget* stop : row->TabStops())
+      if (stop->isEnabled()) expected << stop;
+  }
+  expected << Find("save_button");
+  EXPECT_EQ(visited, expected);
+  int reset_buttons = 0;
+  for (QWidget* widget : visited) reset_buttons += widget->objectName() == "reset_button";
+  EXPECT_GT(reset_buttons, 100);
+
+  // The save button by Enter: the confirmation, whose cancel button Enter presses.
+  PressEnter();
+  ASSERT_TRUE(Find("popwarning_layout")->isVisible());
+  TabUntil(Find("cancel_button"), 10);
+  PressEnter();
+  EXPECT_FALSE(Find("popwarning_layout")->isVisible());
+  EXPECT_EQ(window_->focusWidget(), Find("save_button"));
+  PressEnter();
+  ASSERT_TRUE(Find("popwarning_layout")->isVisible());
+  TabUntil(Find("ok_button"), 10);
+  Find<QLabel>("floating_text")->hide();
+  PressEnter();
+  EXPECT_TRUE(ToastShows(kUpdateOk)) << Toast().toStdString();
+  EXPECT_EQ(ConfigUpdates(), 1);
+}
+
+// Every control Tab reaches shows that it holds the focus.
+TEST_F(SettingsFormTest, FocusedControlsShowAFocusRing) {
+  OpenCustomForm();
+  Activate();
+  QList<QWidget*> controls = {
+      Find("refresh_memory_button"),   Find("settings_import_button"),
+      Find("settings_export_button"),  Find("save_button"),
+      Row("Difficulty")->drop_down(),  Row("ExpRate")->reset_button(),
+      Row("bIsPvP")->switch_control(), Row("AdminPassword")->show_password_toggle()};
+  for (QWidget* control : controls) {
+    Find("settings_search_edit")->setFocus(Qt::OtherFocusReason);
+    const QImage plain = control->grab().toImage();
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(control->hasFocus()) << control->objectName().toStdString();
+    const QImage focused = control->grab().toImage();
+    EXPECT_NE(plain, focused) << control->objectName().toStdString();
+  }
+}
+
+// WCAG's contrast ratio of two colours (1 to 21).
+double Contrast(QRgb a, QRgb b) {
+  auto luminance = [](QRgb rgb) {
+    auto channel = [](int value) {
+      const double c = value / 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
+           0.0722 * channel(qBlue(rgb));
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How readable the names of a file dialog's list are, as drawn: for each row but the current one,
+// the strongest contrast between a pixel of its name and the list's background (its most common
+// colour); the weakest row's figure.
+double NameContrast(QAbstractItemView* view) {
+  const QImage image = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QHash<QRgb, int> counts;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+  QRgb background = 0;
+  int most = 0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > most) std::tie(background, most) = std::tie(it.key(), it.value());
+  double weakest = 21;
+  const int rows = view->model()->rowCount(view->rootIndex());
+  for (int row = 0; row < rows; ++row) {
+    const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+    if (index == view->currentIndex() || view->selectionModel()->isSelected(index)) continue;
+    // The name only: right of the icon.
+    const QRect name =
+        view->visualRect(index).adjusted(view->iconSize().width() + 8, 0, 0, 0) & image.rect();
+    double strongest = 1;
+    for (int y = name.top(); y <= name.bottom(); ++y)
+      for (int x = name.left(); x <= name.right(); ++x)
+        strongest = std::max(strongest, Contrast(image.pixel(x, y), background));
+    weakest = std::min(weakest, strongest);
+  }
+  return weakest;
+}
+
+// The import's file dialog, opened by a click on Import, lists the files in readable colours: the
+// window's dark style sheet stays on the window's own widgets.
+TEST_F(SettingsFormTest, TheFileDialogListsNamesReadably) {
+  real_file_dialogs_ = true;
+  OpenCustomForm();
+  Activate();
+  // HOME is this test program's own: a few settings files for the dialog to list.
+  for (const char* name : {"alpha.ini", "beta.ini", "gamma.ini"}) {
+    QFile file(QDir::home().filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  bool found = false;
+  bool child_of_window = true;
+  int listed = 0;
+  double contrast = 0;
+  QTimer::singleShot(0, window_.get(), [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    found = true;
+    child_of_window = window_->isAncestorOf(dialog) || dialog->parent() == window_.get();
+    QAbstractItemView* view = nullptr;
+    for (QAbstractItemView* candidate : dialog->findChildren<QAbstractItemView*>())
+      if (candidate->isVisible() &&
+          (candidate->objectName() == "listView" || candidate->objectName() == "treeView"))
+        view = candidate;
+    if (view && test::WaitUntil([&] { return view->model()->rowCount(view->rootIndex()) >= 3; })) {
+      listed = view->model()->rowCount(view->rootIndex());
+      QCoreApplication::processEvents();
+      contrast = NameContrast(view);
+    }
+    dialog->reject();
+  });
+  Click("settings_import_button");
+  ASSERT_TRUE(found);
+  EXPECT_FALSE(child_of_window);
+  EXPECT_GE(listed, 3);
+  EXPECT_GE(contrast, 4.5);
+  EXPECT_EQ(ConfigUpdates(), 0);
+}
+
+// The folder chooser lists hidden folders (Steam's ~/.steam and ~/.local).
+TEST_F(SettingsFormTest, TheFolderChooserListsHiddenFolders) {
+  OpenWindow();
+  QTemporaryDir home;
+  ASSERT_TRUE(QDir(home.path()).mkpath(".steam/steam"));
+  ASSERT_TRUE(QDir(home.path()).mkpath("Games"));
+  QStringList shown;
+  QTimer::singleShot(0, window_.get(), [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+      if (!view->isVisible() ||
+          (view->objectName() != "listView" && view->objectName() != "treeView"))
+        continue;
+      test::WaitUntil([&] { return view->model()->rowCount(view->rootIndex()) >= 2; });
+      for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+        shown << view->model()->index(row, 0, view->rootIndex()).data().toString();
+    }
+    dialog->reject();
+  });
+  EXPECT_TRUE(ChooseFolder(window_.get(), "Save folder", home.path()).isEmpty());  // cancelled
+  shown.sort();
+  EXPECT_EQ(shown, QStringList({".steam", "Games"}));
+}
+
+// Spaces around a pasted serial are not sent.
+TEST_F(SettingsFormTest, TheSerialIsSentWithoutSurroundingSpaces) {
+  OpenWindow();
+  Activate();
+  auto* serial = Find<QLineEdit>("token_edit");
+  QTest::mouseClick(serial, Qt::LeftButton);
+  QTest::keyClicks(serial, "  " + emulator_.serial() + " \t ");
+  Click("confirm_button");
+  ASSERT_TRUE(
+      test::WaitUntil([&] { return Find<QStackedWidget>("content_tab")->currentIndex() == 1; }));
+  const auto journal = emulator_.Journal();
+  ASSERT_FALSE(journal.isEmpty());
+  for (const auto& entry : journal)
+    EXPECT_EQ(entry.Header("Token").value_or(""), emulator_.serial())
+        << entry.endpoint.toStdString();
+}
+
+TEST(UploadSize, UnderOneMegabyteReadsInKilobytes) {
+  test::WindowApplication();
+  CurrentLanguage().SetName("en");
+  ASSERT_TRUE(CurrentLanguage().Load("language/en.xml"));
+  const struct {
+    qint64 done;
+    qint64 total;
+    const char* text;
+  } cases[] = {{0, 300 * 1024, "0.0 KB of 300.0 KB"},
+               {512, 1000 * 1024, "0.5 KB of 1000.0 KB"},
+               {1024 * 1024, 1024 * 1024, "1.0 MB of 1.0 MB"},
+               {512 * 1024, 12 * 1024 * 1024, "0.5 MB of 12.0 MB"}};
+  for (const auto& c : cases) EXPECT_EQ(UploadSizeText(c.done, c.total), c.text) << c.total;
+}
+
+// The server page's pop-ups by keys alone: the restart's confirmation and the save-game panel.
+TEST_F(SettingsFormTest, TheServerPagesPopUpsWorkByKeysAlone) {
+  OpenWindow();
+  Activate();
+  LogIn();
+  Find("refresh_memory_button")->setFocus(Qt::OtherFocusReason);  // where a click would leave it
+  TabUntil(Find("reboot_btn"), 20);
+  PressEnter();
+  ASSERT_TRUE(Find("popwarning_layout")->isVisible());
+  TabUntil(Find("ok_button"), 10);
+  Find<QLabel>("floating_text")->hide();
+  PressEnter();
+  EXPECT_TRUE(ToastShows("Server restart successful. Please try to reconnect in 5-10 minutes."))
+      << Toast().toStdString();
+  EXPECT_EQ(emulator_.State().value("reboots").toInt(), 1);
+
+  TabUntil(Find("save_setting_button"), 20);
+  PressEnter();
+  ASSERT_TRUE(Find("save_setting_host")->isVisible());
+  TabUntil(Find("close_save_setting_host_button"), 10);
+  PressEnter();
+  EXPECT_FALSE(Find("save_setting_host")->isVisible());
 }
 
 }  // namespace

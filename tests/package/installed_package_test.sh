@@ -7,6 +7,10 @@
 # skin, the log in the user's state folder, and the window on a virtual X server (class, icon,
 # close button) and on a headless Wayland compositor (weston).
 #
+# Nothing it starts outlives it: the part in the mount namespace runs as PID 1 of a PID namespace
+# of its own, so that when it ends (done, failed, or killed because the test is stopped) the
+# kernel ends every process left in it; inside, each program is ended and waited for.
+#
 # Usage: installed_package_test.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION DESKTOP_ID
 set -euo pipefail
 
@@ -150,8 +154,17 @@ source_dir=$1 build_dir=$2 work=$3 version=$4 wm_class=$5
 fail() { echo "FAIL: $*" >&2; exit 1; }
 check() { echo "ok: $*"; }
 # Everything the programs may use lives on a private tmpfs; then the source and build folders
-# (with the package and the unpacked root in them) are hidden.
-trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
+# (with the package and the unpacked root in them) are hidden. This script is PID 1 of its own
+# PID namespace: whatever is left when it ends is ended by the kernel; still, every background
+# job is ended and waited for here first.
+end_jobs() {
+  local pids
+  pids=$(jobs -p)
+  [ -z "$pids" ] && return 0
+  kill $pids 2>/dev/null || true
+  wait $pids 2>/dev/null || true
+}
+trap end_jobs EXIT
 mount -t tmpfs quillet-test /srv
 cp -a "$work/root" /srv/root
 mount -t tmpfs hidden "$source_dir"
@@ -162,7 +175,8 @@ home=/srv/home
 mkdir -p "$home/home" "$home/config" "$home/state" "$home/cache" "$home/data" "$home/runtime" "$home/tmp"
 chmod 700 "$home/runtime"
 run() {
-  env -i PATH=/srv/root/usr/bin:/usr/bin:/bin HOME="$home/home" XDG_CONFIG_HOME="$home/config" \
+  env -i QUILLET_TEST_RUN="${QUILLET_TEST_RUN:-}" PATH=/srv/root/usr/bin:/usr/bin:/bin \
+    HOME="$home/home" XDG_CONFIG_HOME="$home/config" \
     XDG_STATE_HOME="$home/state" XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" \
     XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp" LANG=C.UTF-8 "$@"
 }
@@ -193,6 +207,8 @@ set -euo pipefail
 fail() { echo "FAIL: $*" >&2; exit 1; }
 wm_class=$1
 quillet & pid=$!
+# The window ends with this script, also when a check below fails.
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 window=
 for _ in $(seq 1 300); do
   window=$(xdotool search --name '^MainWindow$' 2>/dev/null | head -n 1 || true)
@@ -246,6 +262,17 @@ wait "$weston" 2>/dev/null || true
 [ "$second" -eq 0 ] || fail "the second start under Wayland ended with $second"
 check "the window shows under a headless Wayland compositor, and a second start wakes it"
 INNER
-unshare --mount --propagation private bash "$work/in_namespace.sh" "$source_dir" "$build_dir" \
-  "$work" "$version" "$wm_class" || fail "the installed programs"
+# If this script is stopped (a time-out, also with SIGKILL), unshare is killed with it
+# (--pdeathsig), the namespace's first process with unshare (--kill-child), and with that process
+# every other one in the namespace.
+setpriv --pdeathsig KILL unshare --mount --propagation private --pid --fork --kill-child --mount-proc \
+  bash "$work/in_namespace.sh" "$source_dir" "$build_dir" "$work" "$version" "$wm_class" &
+namespace=$!
+trap 'kill -KILL "$namespace" 2>/dev/null || true; wait "$namespace" 2>/dev/null || true' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+status=0
+wait "$namespace" || status=$?
+trap - EXIT
+[ "$status" -eq 0 ] || fail "the installed programs"
 echo "ok: the installed package works without the source and build folders"

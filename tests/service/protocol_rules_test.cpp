@@ -144,7 +144,9 @@ TEST(ServerLoad, LevelsColoursAndTexts) {
     QString text;
   };
   const Case cases[] = {
-      {-3, 0, 0x4A34D178, QStringLiteral("Server load low -3%")},
+      // Below 0 is no load the supplier can report: a failed reading, as above 100.
+      {-3, 2, 0x52FF5B5B, QString::fromLatin1(text_ids::kGetServerInfoFailed)},
+      {-1, 2, 0x52FF5B5B, QString::fromLatin1(text_ids::kGetServerInfoFailed)},
       {0, 0, 0x4A34D178, QStringLiteral("Server load low 0%")},
       {60, 0, 0x4A34D178, QStringLiteral("Server load low 60%")},
       {61, 1, 0x47ED9027, QStringLiteral("Server load is good 61%")},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,6 +101,25 @@ TEST(RestartCooldownTest, WithoutRecordItLivesAsLongAsTheObject) {
   EXPECT_TRUE(RestartCooldown([&] { return now; }).Allowed());
   now -= 10;  // the clock went back
   EXPECT_FALSE(first.Allowed());
+}
+
+// The seconds left agree with Allowed() at every second of the cool-down, in both programs.
+TEST_F(SharedCooldownTest, TheSecondsLeftCountDownToTheOpening) {
+  RestartCooldown window = Make();
+  RestartCooldown cli = Make();
+  EXPECT_EQ(cli.SecondsLeft(), 0);
+  window.Mark();
+  const qint64 marked = now_;
+  for (now_ = marked; now_ <= marked + RestartCooldown::kSeconds + 2; ++now_) {
+    for (const RestartCooldown* each : {&window, &cli}) {
+      EXPECT_EQ(each->SecondsLeft(), std::max<qint64>(0, marked + 181 - now_)) << now_ - marked;
+      EXPECT_EQ(each->Allowed(), each->SecondsLeft() == 0) << now_ - marked;
+    }
+  }
+  // A clock set back behind the mark: a whole cool-down is left.
+  now_ = marked - 50;
+  EXPECT_EQ(cli.SecondsLeft(), RestartCooldown::kSeconds + 1);
+  EXPECT_FALSE(cli.Allowed());
 }
 
 }  // namespace
