@@ -137,6 +137,7 @@ SaveCheckReport CheckSaveFolder(const QString& given_folder, const PackFilter& f
   const QString backup_prefix = QStringLiteral("backup/");
   QList<const SaveSourceFile*> sav_files;
   qsizetype packed = 0;
+  qint64 too_large_size = 0;
   for (const SaveSourceFile& file : files) {
     if (file.name == QLatin1String("WorldOption.sav")) {
       report.has_world_option = true;
@@ -149,7 +150,10 @@ SaveCheckReport CheckSaveFolder(const QString& given_folder, const PackFilter& f
     }
     report.total_bytes += file.size;
     ++packed;
-    if (static_cast<quint64>(file.size) >= kZipMaxValue) report.too_large << file.name;
+    if (static_cast<quint64>(file.size) >= kZipMaxValue) {
+      if (report.too_large.isEmpty()) too_large_size = file.size;
+      report.too_large << file.name;
+    }
     if (file.name == QLatin1String("Level.sav")) report.has_level = true;
     if (file.name == QLatin1String("LevelMeta.sav")) report.has_level_meta = true;
     if (file.name == QLatin1String(kCoopHostPlayerFile)) report.coop_world = true;
@@ -164,14 +168,17 @@ SaveCheckReport CheckSaveFolder(const QString& given_folder, const PackFilter& f
     report.blocking_reason = QStringLiteral("Players/ is missing: the folder is not a world save.");
   } else if (!report.too_large.isEmpty()) {
     report.blocking_reason =
-        QStringLiteral("%1 is too large for the archive (a file must stay below 4 GiB): the upload "
-                       "would fail.")
-            .arg(report.too_large.front());
+        QStringLiteral(
+            "%1 is too large for the archive (%2 bytes; a file must stay below 4 GiB): "
+            "the upload would fail.")
+            .arg(report.too_large.front())
+            .arg(too_large_size);
   } else if (packed > kZipMaxEntries) {
     report.too_many_files = true;
     report.blocking_reason =
-        QStringLiteral("The folder holds %1 files; the archive holds at most %2: the upload would "
-                       "fail.")
+        QStringLiteral(
+            "The folder holds %1 files; the archive holds at most %2: the upload would "
+            "fail.")
             .arg(packed)
             .arg(kZipMaxEntries);
   }

@@ -391,11 +391,11 @@ TEST_F(SavesCli, PackAndCheckNameWhatTheArchiveCannotHold) {
 
   const CliRun check = Cli({QStringLiteral("saves"), QStringLiteral("check"), world});
   EXPECT_EQ(check.exit_code, 1);
-  EXPECT_TRUE(check.out.contains(QStringLiteral(
-      "Warning: huge.bin is too large for the archive (4294967296 bytes; a file must stay below "
-      "4 GiB): the upload would fail.")))
-      << check.out.toStdString();
-  EXPECT_EQ(check.err.trimmed(), QStringLiteral("This folder cannot be uploaded."));
+  EXPECT_EQ(check.err.trimmed(),
+            QStringLiteral("This folder cannot be uploaded: huge.bin is too large for the archive "
+                           "(4294967296 bytes; a file must stay below 4 GiB): the upload would "
+                           "fail."))
+      << check.err.toStdString();
 
   const QString archive = Path(QStringLiteral("out.zip"));
   const CliRun pack =
