@@ -323,11 +323,12 @@ void ServerSession::DeleteSaves(Done done) {
 }
 
 void ServerSession::Upload(const UploadRequest& upload, Done done) {
-  const SaveCheckReport report = CheckSaveFolder(upload.save_folder);
+  const SaveCheckReport report = CheckSaveFolder(upload.save_folder, upload.filter);
   if (!report.can_upload()) {
     return done(ActionOutcome::Refused(
-        UserMessage::FromId(report.folder_readable ? text_ids::kSaveCheckNoLevel
-                                                   : text_ids::kAddSaveFailed),
+        report.folder_readable
+            ? UserMessage::FromIdWith(text_ids::kUploadRefused, {report.blocking_reason})
+            : UserMessage::FromId(text_ids::kAddSaveFailed),
         report.warnings));
   }
   int thread = OstlerThread::UI;
@@ -337,6 +338,7 @@ void ServerSession::Upload(const UploadRequest& upload, Done done) {
       [this, upload, thread](Done finish) {
         auto job = std::make_shared<UploadJob>();
         job->save_folder = upload.save_folder;
+        job->filter = upload.filter;
         job->token = serial_;
         job->cancel = cancel_;
         // Made here; the IO thread only copies into it and posts it back.

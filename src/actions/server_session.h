@@ -26,15 +26,20 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace quillet {
 
 class EasyHttpRequest;
 class FileLock;
 
-// What an upload sends: the world save folder.
+// What an upload sends: the world save folder, less what the owner chose to leave out.
 struct UploadRequest {
+  UploadRequest() = default;
+  UploadRequest(QString folder, PackFilter left_out = {})
+      : save_folder(std::move(folder)), filter(left_out) {}
   QString save_folder;
+  PackFilter filter;
 };
 
 class ServerSession : public QObject {

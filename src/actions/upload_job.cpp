@@ -82,7 +82,7 @@ void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
   }
   ArchiveRemover remover(job->archive_path);
   if (!PackSaveFolder(job->save_folder, job->archive_path, pack_progress, &job->pack_error, nullptr,
-                      &cancel)) {
+                      &cancel, job->filter)) {
     if (cancel.load()) {
       job->cancelled = true;
       qInfo() << "Save upload cancelled while packing; nothing was sent";

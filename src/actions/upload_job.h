@@ -21,7 +21,8 @@ namespace quillet {
 
 struct UploadJob {
   QString save_folder;
-  QString token;  // the server's serial, taken when the job is created
+  PackFilter filter;  // what the owner chose to leave out of the archive
+  QString token;      // the server's serial, taken when the job is created
   // Empty: "PalSavedInfo.zip" in a folder of the job's own inside PrivateWorkFolder(), set by the
   // task; that folder is removed when the task ends. A path given here: only the archive is.
   QString archive_path;

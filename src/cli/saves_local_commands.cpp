@@ -21,6 +21,7 @@
 #include "saves/save_detection.h"
 #include "saves/save_search.h"
 #include "saves/save_text_ids.h"
+#include "saves/world_list.h"
 #include "service/text_ids.h"
 
 namespace quillet::cli {
@@ -104,22 +105,70 @@ QString NothingFoundText(const QList<SearchedPlace>& places) {
   return lines.join(u'\n');
 }
 
+QJsonArray WorldsJson(const QList<FoundWorld>& worlds) {
+  QJsonArray array;
+  for (qsizetype i = 0; i < worlds.size(); ++i) {
+    const FoundWorld& world = worlds[i];
+    array.append(QJsonObject{
+        {QStringLiteral("index"), static_cast<int>(i + 1)},
+        {QStringLiteral("folder"), world.folder},
+        {QStringLiteral("world_id"), world.world_id},
+        {QStringLiteral("kind"), WorldKindText(world.kind)},
+        {QStringLiteral("player_files"), world.player_files},
+        {QStringLiteral("bytes"), world.bytes},
+        {QStringLiteral("level_time"),
+         world.level_time.isValid() ? world.level_time.toString(Qt::ISODate) : QString()},
+        {QStringLiteral("steam_id"), world.steam_id}});
+  }
+  return array;
+}
+
+QStringList WorldFolders(const QList<FoundWorld>& worlds) {
+  QStringList folders;
+  for (const FoundWorld& world : worlds) folders << world.folder;
+  return folders;
+}
+
+// "N. <world id>  <kind>  <n> player files  <size>  <time>  <folder>", newest first.
+QStringList NumberedWorlds(const QList<FoundWorld>& worlds) {
+  QStringList lines;
+  for (qsizetype i = 0; i < worlds.size(); ++i) {
+    lines << QStringLiteral("%1. %2  %3")
+                 .arg(i + 1)
+                 .arg(PlainText(WorldSummary(worlds[i])), PlainText(worlds[i].folder));
+  }
+  return lines;
+}
+
 void RunDetect(CommandContext* context) {
   const SaveSearch search = SearchLocalSaves(DefaultHomeFolder(), UserSaveSearchFolders());
+  const QList<FoundWorld> worlds = DescribeWorlds(search.saves);
   CommandOutcome outcome;
-  outcome.lines = search.saves;
-  outcome.data.insert(QStringLiteral("saves"), QJsonArray::fromStringList(search.saves));
+  outcome.lines = NumberedWorlds(worlds);
+  outcome.data.insert(QStringLiteral("saves"), QJsonArray::fromStringList(WorldFolders(worlds)));
+  outcome.data.insert(QStringLiteral("worlds"), WorldsJson(worlds));
   outcome.data.insert(QStringLiteral("searched"), PlacesJson(search.searched));
-  if (search.saves.isEmpty()) {
+  if (worlds.isEmpty()) {
     outcome.exit_code = kExitFailed;
     outcome.message = NothingFoundText(search.searched);
   }
   context->Finish(outcome);
 }
 
+// --without-world-option and --without-backups.
+PackFilter FilterFromSwitches() {
+  const CommandLine& command_line = CommandLine::ForCurrentProcess();
+  PackFilter filter;
+  filter.without_world_option = command_line.HasSwitch(QStringLiteral("without-world-option"));
+  filter.without_backups = command_line.HasSwitch(QStringLiteral("without-backups"));
+  return filter;
+}
+
 void RunCheck(CommandContext* context) {
   const QString folder = context->arguments().value(0);
-  const SaveCheckReport report = CheckSaveFolder(folder);
+  const PackFilter filter = FilterFromSwitches();
+  const SaveCheckReport report = CheckSaveFolder(folder, filter);
+  const QStringList running = RunningGameWarnings();
   const auto present = [](bool yes) {
     return yes ? QStringLiteral("present") : QStringLiteral("missing");
   };
@@ -130,12 +179,25 @@ void RunCheck(CommandContext* context) {
                   << QStringLiteral("LevelMeta.sav: ") + present(report.has_level_meta)
                   << QStringLiteral("Players/: ") + present(report.has_players)
                   << QStringLiteral("Upload size: %1, of which backup/: %2")
-                         .arg(MiB(report.total_bytes), MiB(report.backup_bytes));
+                         .arg(MiB(report.total_bytes),
+                              MiB(filter.without_backups ? 0 : report.backup_bytes));
+    if (report.saved_bytes > 0)
+      outcome.lines << QStringLiteral("Left out: %1").arg(MiB(report.saved_bytes));
+    if (report.backup_bytes > 0 && !filter.without_backups)
+      outcome.lines << QStringLiteral(
+                           "The game's backup/ folder is %1 of the upload; --without-backups "
+                           "leaves it out.")
+                           .arg(MiB(report.backup_bytes));
+    if (report.has_world_option && !filter.without_world_option)
+      outcome.lines << QStringLiteral(
+          "--without-world-option uploads the world without WorldOption.sav, so that the "
+          "server's own world settings apply.");
   }
-  for (const QString& warning : report.warnings)
-    outcome.lines << QStringLiteral("Warning: ") + warning;
+  for (const QString& warning : running + report.warnings)
+    outcome.lines << QStringLiteral("Warning: ") + PlainText(warning);
   outcome.message = report.can_upload() ? QStringLiteral("The save folder can be uploaded.")
-                                        : QStringLiteral("This folder cannot be uploaded.");
+                                        : QStringLiteral("This folder cannot be uploaded: ") +
+                                              PlainText(report.blocking_reason);
   outcome.data.insert(QStringLiteral("folder"), folder);
   outcome.data.insert(QStringLiteral("can_upload"), report.can_upload());
   outcome.data.insert(QStringLiteral("folder_readable"), report.folder_readable);
@@ -143,12 +205,19 @@ void RunCheck(CommandContext* context) {
   outcome.data.insert(QStringLiteral("has_level_meta"), report.has_level_meta);
   outcome.data.insert(QStringLiteral("has_players"), report.has_players);
   outcome.data.insert(QStringLiteral("has_world_option"), report.has_world_option);
+  outcome.data.insert(QStringLiteral("coop_world"), report.coop_world);
   outcome.data.insert(QStringLiteral("bad_headers"),
                       QJsonArray::fromStringList(report.bad_headers));
+  outcome.data.insert(QStringLiteral("unrecognised"),
+                      QJsonArray::fromStringList(report.unrecognised));
   outcome.data.insert(QStringLiteral("too_large"), QJsonArray::fromStringList(report.too_large));
   outcome.data.insert(QStringLiteral("total_bytes"), report.total_bytes);
   outcome.data.insert(QStringLiteral("backup_bytes"), report.backup_bytes);
+  outcome.data.insert(QStringLiteral("world_option_bytes"), report.world_option_bytes);
+  outcome.data.insert(QStringLiteral("saved_bytes"), report.saved_bytes);
+  outcome.data.insert(QStringLiteral("running"), QJsonArray::fromStringList(running));
   outcome.data.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(report.warnings));
+  outcome.data.insert(QStringLiteral("blocking_reason"), report.blocking_reason);
   context->Finish(outcome);
 }
 
@@ -228,13 +297,14 @@ void RunPack(CommandContext* context) {
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   CancelOnInterrupt(cancel);
   auto printer = std::make_shared<ProgressPrinter>(context->json());
+  const PackFilter filter = FilterFromSwitches();
   const bool posted = OstlerThread::PostTaskAndReply(
       OstlerThread::IO, QUILLET_FROM_HERE,
-      [job, printer, folder, archive, cancel] {
+      [job, printer, folder, archive, cancel, filter] {
         job->ok = PackSaveFolder(
             folder, archive,
             [&printer](qint64 done, qint64 total) { printer->Show("Packing", done, total); },
-            &job->error, &job->stats, cancel.get());
+            &job->error, &job->stats, cancel.get(), filter);
         printer->End();
       },
       BindWeak(context, [context, job, archive, cancel] {
@@ -255,28 +325,57 @@ void RunPack(CommandContext* context) {
   if (!posted) context->Finish(PackFailure(QStringLiteral("the packing thread is not running")));
 }
 
-// The folder to upload: the argument, or the one save that detection finds (--auto).
+// The folder to upload: the argument, the one save that detection finds (--auto), or entry N of
+// saves detect's list (--index N, newest first).
 bool ChooseUploadFolder(CommandContext* context, QString* folder) {
-  const bool automatic = CommandLine::ForCurrentProcess().HasSwitch(QStringLiteral("auto"));
+  const CommandLine& command_line = CommandLine::ForCurrentProcess();
+  const bool automatic = command_line.HasSwitch(QStringLiteral("auto"));
+  const bool by_index = command_line.HasSwitch(QStringLiteral("index"));
   const QStringList& arguments = context->arguments();
-  if (automatic == !arguments.isEmpty()) {
-    context->Finish(Outcome(kExitUsage, QStringLiteral("Usage: saves upload (FOLDER | --auto)")));
+  const auto usage = [context] {
+    context->Finish(
+        Outcome(kExitUsage, QStringLiteral("Usage: saves upload (FOLDER | --auto | --index N)")));
     return false;
+  };
+  int index = 0;
+  if (by_index) {
+    if (automatic) return usage();
+    QString text = command_line.GetSwitchValueASCII(QStringLiteral("index"));
+    if (text.isEmpty() == arguments.isEmpty()) return usage();
+    if (text.isEmpty()) text = arguments[0];
+    bool ok = false;
+    index = text.toInt(&ok);
+    if (!ok || index < 1) return usage();
+  } else if (automatic == !arguments.isEmpty()) {
+    return usage();
   }
-  if (!automatic) {
+  if (!automatic && !by_index) {
     *folder = arguments[0];
     return true;
   }
   const SaveSearch search = SearchLocalSaves(DefaultHomeFolder(), UserSaveSearchFolders());
-  const QStringList& saves = search.saves;
-  if (saves.size() == 1) {
-    *folder = saves[0];
+  const QList<FoundWorld> worlds = DescribeWorlds(search.saves);
+  if (by_index && index <= worlds.size()) {
+    *folder = worlds[index - 1].folder;
     return true;
   }
-  CommandOutcome outcome = Outcome(
-      kExitFailed, saves.isEmpty() ? NothingFoundText(search.searched) : Text(kMultiSaveTitle));
-  outcome.lines = saves;
-  outcome.data.insert(QStringLiteral("saves"), QJsonArray::fromStringList(saves));
+  if (automatic && worlds.size() == 1) {
+    *folder = worlds[0].folder;
+    return true;
+  }
+  CommandOutcome outcome;
+  if (by_index) {
+    outcome = Outcome(kExitUsage, QStringLiteral("There is no world numbered %1; saves detect "
+                                                 "lists %2.")
+                                      .arg(index)
+                                      .arg(worlds.size()));
+  } else {
+    outcome = Outcome(kExitFailed,
+                      worlds.isEmpty() ? NothingFoundText(search.searched) : Text(kMultiSaveTitle));
+  }
+  outcome.lines = NumberedWorlds(worlds);
+  outcome.data.insert(QStringLiteral("saves"), QJsonArray::fromStringList(WorldFolders(worlds)));
+  outcome.data.insert(QStringLiteral("worlds"), WorldsJson(worlds));
   outcome.data.insert(QStringLiteral("searched"), PlacesJson(search.searched));
   context->Finish(outcome);
   return false;
@@ -288,8 +387,24 @@ void RunUpload(CommandContext* context) {
   if (!IsValidSaveFolder(folder)) {
     return context->Finish(Outcome(kExitFailed, Text(text_ids::kAddSaveFailed)));
   }
-  if (!context->Confirm(Text(kNoAvatarWarning) + QLatin1Char('\n') + Text(kUploadConfirmText) +
-                        QStringLiteral("\nSave folder: ") + folder)) {
+  // The check the upload makes, told before the question: what stops it, and what looks wrong.
+  const PackFilter filter = FilterFromSwitches();
+  const SaveCheckReport report = CheckSaveFolder(folder, filter);
+  if (!report.can_upload()) {
+    CommandOutcome outcome =
+        Outcome(kExitFailed, QStringLiteral("This folder cannot be uploaded: ") +
+                                 PlainText(report.blocking_reason));
+    outcome.data.insert(QStringLiteral("folder"), folder);
+    outcome.data.insert(QStringLiteral("blocking_reason"), report.blocking_reason);
+    return context->Finish(outcome);
+  }
+  QString question = Text(kNoAvatarWarning) + QLatin1Char('\n') + Text(kUploadConfirmText) +
+                     QStringLiteral("\nSave folder: ") + folder;
+  for (const QString& warning : RunningGameWarnings() + report.warnings)
+    question += QStringLiteral("\nWarning: ") + PlainText(warning);
+  if (report.saved_bytes > 0)
+    question += QStringLiteral("\nLeft out: %1").arg(MiB(report.saved_bytes));
+  if (!context->Confirm(question)) {
     return context->Finish(Outcome(kExitFailed, QStringLiteral("Cancelled; nothing was sent.")));
   }
   auto printer = std::make_shared<ProgressPrinter>(context->json());
@@ -306,8 +421,8 @@ void RunUpload(CommandContext* context) {
   CommandOutcome extra;
   extra.data.insert(QStringLiteral("folder"), folder);
   context->RunAction(
-      [context, folder, printer](ServerSession::Done done) {
-        context->session().Upload({folder}, [printer, done](const ActionOutcome& outcome) {
+      [context, folder, filter, printer](ServerSession::Done done) {
+        context->session().Upload({folder, filter}, [printer, done](const ActionOutcome& outcome) {
           printer->End();
           done(outcome);
         });
@@ -318,20 +433,41 @@ void RunUpload(CommandContext* context) {
 }  // namespace
 
 QList<CliCommand> SavesLocalCommands() {
-  CliCommand detect{"saves",   "detect", "",
-                    0,         false,    "list the world saves found in the Steam libraries",
+  CliCommand detect{"saves",
+                    "detect",
+                    "",
+                    0,
+                    false,
+                    "list the worlds found (dedicated server, and co-op in the game's Proton "
+                    "prefix), numbered newest first",
                     &RunDetect};
   detect.needs_serial = false;
-  CliCommand check{"saves",  "check", "FOLDER", 1, false, "check a save folder before uploading it",
+  CliCommand check{"saves",
+                   "check",
+                   "FOLDER",
+                   1,
+                   false,
+                   "check a save folder before uploading it; --without-world-option and "
+                   "--without-backups as for saves upload",
                    &RunCheck};
   check.needs_serial = false;
-  CliCommand pack{"saves", "pack", "FOLDER [-o FILE]",
-                  1,       false,  "pack a save folder into the upload archive",
+  CliCommand pack{"saves",
+                  "pack",
+                  "FOLDER [-o FILE]",
+                  1,
+                  false,
+                  "pack a save folder into the upload archive; --without-world-option and "
+                  "--without-backups as for saves upload",
                   &RunPack};
   pack.max_argument_count = 3;
   pack.needs_serial = false;
-  CliCommand upload{"saves",   "upload", "(FOLDER | --auto)",
-                    0,         true,     "replace the server's save with a local save folder",
+  CliCommand upload{"saves",
+                    "upload",
+                    "(FOLDER | --auto | --index N)",
+                    0,
+                    true,
+                    "replace the server's save with a local save folder (--index N: world N of "
+                    "saves detect); --without-world-option and --without-backups leave those out",
                     &RunUpload};
   upload.max_argument_count = 1;
   return {detect, check, pack, upload};

@@ -8,12 +8,14 @@
 #include "gui/main_window.h"
 #include "gui/modal_overlays.h"
 #include "gui/observable_controls.h"
+#include "gui/save_hub_worlds.h"
 #include "gui/searched_places_list.h"
 #include "gui/text_ids.h"
 #include "saves/chosen_save_folder.h"
 #include "saves/save_check.h"
 #include "saves/save_detection.h"
 #include "saves/save_text_ids.h"
+#include "saves/world_list.h"
 #include "service/text_ids.h"
 #include "service/user_message.h"
 #include "skin/language_table.h"
@@ -72,6 +74,8 @@ SaveHub::SaveHub(MainWindow* window) : QObject(window), window_(window) {
   choose_local_path_host_ = window->FindControl(QStringLiteral("choose_local_path_host"));
   save_empty_host_ = window->FindControl(QStringLiteral("save_empty_host"));
   searched_places_ = std::make_unique<SearchedPlacesList>(window);
+  world_list_ = std::make_unique<WorldListPage>(window);
+  upload_choice_ = std::make_unique<UploadChoicePage>(window);
   rollback_host_ = window->FindControl(QStringLiteral("rollback_host"));
   rollback_item_host_ = window->FindControl<QScrollArea>(QStringLiteral("rollback_item_host"));
   choose_roolback_button_ =
@@ -130,8 +134,9 @@ bool SaveHub::eventFilter(QObject* watched, QEvent* event) {
 bool SaveHub::CloseTopPage() {
   // Only one of the hub's own pages; the pop-up or the busy layer above them keeps Esc.
   QWidget* top = window_->overlays() ? window_->overlays()->TopOverlay() : nullptr;
-  if (!top || !(top == save_setting_host_ || top == choose_local_path_host_ ||
-                top == save_empty_host_ || top == rollback_host_))
+  if (!top ||
+      !(top == save_setting_host_ || top == choose_local_path_host_ || top == save_empty_host_ ||
+        top == rollback_host_ || top == world_list_->page() || top == upload_choice_->page()))
     return false;
   top->hide();
   return true;
@@ -173,12 +178,16 @@ void SaveHub::ShowChooseUploadStylePage() {
 void SaveHub::DetectAndUpload() {
   const SaveSearch search = SearchLocalSaves(DefaultHomeFolder(), UserSaveSearchFolders());
   const QStringList& found = search.saves;
-  if (found.size() == 1)
+  if (found.size() == 1) {
     window_->DoUpload(found.front());
-  else if (found.isEmpty())
+  } else if (found.isEmpty()) {
     ShowUploadEmptyPage(true, search.searched);
-  else
-    window_->ShowUploadEmptyPage(false);
+  } else {
+    // Several: listed newest first, each chosen by a click; the folder dialog is still offered.
+    world_list_->Show(
+        DescribeWorlds(found), [this](const QString& folder) { window_->DoUpload(folder); },
+        [this] { ChooseSaveFolder(); });
+  }
 }
 
 void SaveHub::ShowUploadEmptyPage(bool none_found, const QList<SearchedPlace>& searched) {
@@ -212,10 +221,18 @@ void SaveHub::DoUpload(const QString& save_folder) {
     window_->ShowFloatingText(Id(text_ids::kAddSaveFailed));
     return;
   }
-  const SaveCheckReport report = CheckSaveFolder(save_folder);
+  SaveCheckReport report = CheckSaveFolder(save_folder);
   if (!report.can_upload()) {
     // The session refuses it before anything is sent, with the same text quillet-cli shows.
-    StartUpload(save_folder);
+    StartUpload(save_folder, PackFilter{});
+    return;
+  }
+  // The game or a local server writing the save while it is packed would fail the pack.
+  report.warnings = RunningGameWarnings() + report.warnings;
+  if (UploadChoicePage::Needed(report)) {
+    upload_choice_->Show(report, [this, save_folder](const PackFilter& filter) {
+      StartUpload(save_folder, filter);
+    });
     return;
   }
   if (!report.warnings.isEmpty()) {
@@ -252,14 +269,14 @@ void SaveHub::SetDenseWarningText(bool dense) {
   text->style()->polish(text);
 }
 
-void SaveHub::StartUpload(const QString& save_folder) {
+void SaveHub::StartUpload(const QString& save_folder, const PackFilter& filter) {
   uploading_ = true;
   window_->ShowCommonLoading(true);
   ShowUploadProgress(UploadPhase::kPacking, 0, 0);
   SetProgressVisible(true);
-  window_->session().Upload({save_folder}, BindWeak(this, [this](const ActionOutcome& outcome) {
-                              OnUploadDone(outcome);
-                            }));
+  window_->session().Upload(
+      {save_folder, filter},
+      BindWeak(this, [this](const ActionOutcome& outcome) { OnUploadDone(outcome); }));
 }
 
 void SaveHub::CancelUpload() {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "actions/action_outcome.h"
+#include "saves/save_archive.h"
 #include "saves/save_search.h"
 #include "service/reply_models.h"
 
@@ -30,6 +31,8 @@ namespace quillet {
 
 class MainWindow;
 class SearchedPlacesList;
+class UploadChoicePage;
+class WorldListPage;
 struct SaveCheckReport;
 enum class UploadPhase;
 
@@ -75,7 +78,7 @@ class SaveHub : public QObject {
  private:
   void ShowCheckWarnings(const QString& save_folder, const SaveCheckReport& report);
   void SetDenseWarningText(bool dense);
-  void StartUpload(const QString& save_folder);
+  void StartUpload(const QString& save_folder, const PackFilter& filter = {});
   void ShowUploadProgress(UploadPhase phase, qint64 done, qint64 total);
   void SetProgressVisible(bool visible);
   void OnUploadDone(const ActionOutcome& outcome);
@@ -97,6 +100,8 @@ class SaveHub : public QObject {
   QWidget* choose_local_path_host_ = nullptr;
   QWidget* save_empty_host_ = nullptr;
   std::unique_ptr<SearchedPlacesList> searched_places_;
+  std::unique_ptr<WorldListPage> world_list_;
+  std::unique_ptr<UploadChoicePage> upload_choice_;
   QWidget* rollback_host_ = nullptr;
   QScrollArea* rollback_item_host_ = nullptr;
   QAbstractButton* choose_roolback_button_ = nullptr;

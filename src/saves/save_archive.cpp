@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/file_stamp.h"
 #include "platform/folder_listing.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
@@ -65,7 +66,8 @@ QString ResolvedPath(const QString& path) {
 // A folder that cannot be read fails the walk; one that vanished meanwhile is passed over.
 class FolderWalker {
  public:
-  explicit FolderWalker(const QString& canonical_root) : root_(canonical_root) {}
+  FolderWalker(const QString& canonical_root, const PackFilter& filter)
+      : root_(canonical_root), filter_(filter) {}
 
   bool Walk(const QString& folder, const QString& prefix, std::vector<SourceFile>* files) {
     QList<FolderEntry> entries;
@@ -85,6 +87,7 @@ class FolderWalker {
     for (const FolderEntry& entry : entries) {
       const QString name = prefix + entry.name;
       const QString path = folder + u'/' + entry.name;
+      if (IsLeftOut(filter_, entry.kind == FolderEntryKind::kFolder ? name + u'/' : name)) continue;
       switch (entry.kind) {
         case FolderEntryKind::kFile:
           files->push_back({path, name, QFileInfo(path).size()});
@@ -118,6 +121,7 @@ class FolderWalker {
 
  private:
   QString root_;
+  PackFilter filter_;
   QString error_;
 };
 
@@ -206,8 +210,11 @@ class Packer {
   bool AddFile(const SourceFile& source, ArchiveWriter* writer, bool* skipped) {
     *skipped = false;
     if (Cancelled()) return false;
+    // Taken before the file is opened and again after its last byte is read.
+    FileStamp before;
+    const bool stamped = ReadFileStamp(source.open_path, &before);
     RegularFile file;
-    if (!file.Open(source.open_path)) {
+    if (!stamped || !file.Open(source.open_path)) {
       FolderEntryKind kind = FolderEntryKind::kOther;
       if (QueryEntryKind(source.open_path, &kind) && kind == FolderEntryKind::kFile) {
         return Fail(QStringLiteral("%1 cannot be read: %2").arg(source.name, file.error_string()));
@@ -248,6 +255,11 @@ class Packer {
                              ? CopyStored(&file, source.name, writer, &crc, &compressed)
                              : CopyDeflated(&file, source.name, writer, &crc, &compressed);
     if (!written) return false;
+    FileStamp after;
+    if (!ReadFileStamp(source.open_path, &after) || !(after == before) ||
+        before.size != info.size || before.identity.inode != info.identity.inode) {
+      return Fail(ChangedWhilePackedText(source.name));
+    }
     if (compressed >= kZipMaxValue) {
       return Fail(QStringLiteral("the archive would exceed 4 GiB"));
     }
@@ -312,7 +324,7 @@ class Packer {
     const qint64 got = file->Read(buffer, wanted);
     if (got < 0)
       return Fail(QStringLiteral("reading %1 failed: %2").arg(name, file->error_string()));
-    if (got < wanted) return Fail(name + QStringLiteral(" became shorter while it was packed"));
+    if (got < wanted) return Fail(ChangedWhilePackedText(name));
     read_ += got;
     *size = static_cast<int>(got);
     *last = read_ == expected_;
@@ -321,7 +333,7 @@ class Packer {
       const qint64 more = file->Read(&probe, 1);
       if (more < 0)
         return Fail(QStringLiteral("reading %1 failed: %2").arg(name, file->error_string()));
-      if (more > 0) return Fail(name + QStringLiteral(" grew while it was packed"));
+      if (more > 0) return Fail(ChangedWhilePackedText(name));
     }
     return true;
   }
@@ -418,6 +430,16 @@ bool Failed(const QString& reason, QString* error) {
 
 }  // namespace
 
+bool IsLeftOut(const PackFilter& filter, const QString& name) {
+  if (filter.without_world_option && name == QLatin1String("WorldOption.sav")) return true;
+  if (filter.without_backups && name.startsWith(QLatin1String("backup/"))) return true;
+  return false;
+}
+
+QString ChangedWhilePackedText(const QString& name) {
+  return QStringLiteral("%1 changed while it was packed; close the game and try again").arg(name);
+}
+
 QString SaveArchivePathIn(const QString& folder) {
   if (folder.isEmpty()) return QString();
   return QDir(folder).filePath(QString::fromLatin1(kSaveArchiveName));
@@ -433,7 +455,8 @@ QString SaveArchivePath(QString* error) {
   return SaveArchivePathIn(folder);
 }
 
-bool ListSaveFiles(const QString& save_folder, QList<SaveSourceFile>* files, QString* error) {
+bool ListSaveFiles(const QString& save_folder, QList<SaveSourceFile>* files, QString* error,
+                   const PackFilter& filter) {
   files->clear();
   const QString root = QFileInfo(save_folder).canonicalFilePath();
   if (root.isEmpty() || !QFileInfo(root).isDir()) {
@@ -441,7 +464,7 @@ bool ListSaveFiles(const QString& save_folder, QList<SaveSourceFile>* files, QSt
     return false;
   }
   std::vector<SourceFile> found;
-  FolderWalker walker(root);
+  FolderWalker walker(root, filter);
   const bool walked = walker.Walk(root, QString(), &found);
   for (const SourceFile& file : found) files->append({file.open_path, file.name, file.size});
   if (!walked && error) *error = walker.error();
@@ -456,7 +479,7 @@ bool IsInsideSaveFolder(const QString& save_folder, const QString& archive_path)
 
 bool PackSaveFolder(const QString& save_folder, const QString& archive_path,
                     const PackProgress& progress, QString* error, PackStats* stats,
-                    const std::atomic<bool>* cancel) {
+                    const std::atomic<bool>* cancel, const PackFilter& filter) {
   const QString root = QFileInfo(save_folder).canonicalFilePath();
   if (root.isEmpty() || !QFileInfo(root).isDir()) {
     return Failed(QStringLiteral("the save folder does not exist: ") + save_folder, error);
@@ -467,7 +490,7 @@ bool PackSaveFolder(const QString& save_folder, const QString& archive_path,
                   error);
   }
   std::vector<SourceFile> files;
-  FolderWalker walker(root);
+  FolderWalker walker(root, filter);
   if (!walker.Walk(root, QString(), &files)) return Failed(walker.error(), error);
   qint64 total = 0;
   for (const SourceFile& file : files) total += file.size;

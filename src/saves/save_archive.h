@@ -11,7 +11,8 @@
 // file changes size while it is read, when the archive would exceed the ZIP limits (4 GiB, 65535
 // entries), or when it is cancelled. Only files that vanish while packing and entries that are
 // not regular files (FIFOs, sockets, devices) are skipped. Links that lead out of the folder are
-// not followed.
+// not followed, nor are linked folders entered. A file changed by another program while it is
+// read fails the pack.
 //
 // The target must be absent or a regular file that is not a link (ArchiveOutputFile): a device,
 // FIFO, socket, folder or link there is refused before anything is written.
@@ -39,6 +40,16 @@ QString SaveArchivePathIn(const QString& folder);
 // the save folder or lies inside it. Writing there would change the save being packed.
 bool IsInsideSaveFolder(const QString& save_folder, const QString& archive_path);
 
+// Parts of a world that the owner may leave out of the upload: the top-level WorldOption.sav
+// (on a server it overrides every world setting sent to it) and the game's own backup/ folder.
+struct PackFilter {
+  bool without_world_option = false;
+  bool without_backups = false;
+};
+
+// True when `filter` leaves the entry `name` (relative, "/" separators) out of the archive.
+bool IsLeftOut(const PackFilter& filter, const QString& name);
+
 // One file that PackSaveFolder packs: read from `path` (a link inside the folder resolved to its
 // target), stored under `name` (relative, "/" separators); `size` as listed.
 struct SaveSourceFile {
@@ -47,12 +58,12 @@ struct SaveSourceFile {
   qint64 size = 0;
 };
 
-// The files PackSaveFolder would pack from `save_folder` (links resolved), in its order: regular
-// files and links to files inside the folder; no FIFOs, sockets or devices, no links leading out.
-// False with `error` when the folder is missing or one of its folders cannot be read; `files` then
-// holds those found before.
+// The files PackSaveFolder would pack from `save_folder` (links resolved) with the same `filter`,
+// in its order: regular files and links to files inside the folder; no FIFOs, sockets or devices,
+// no links leading out, no linked folders. False with `error` when the folder is missing or one of
+// its folders cannot be read; `files` then holds those found before.
 bool ListSaveFiles(const QString& save_folder, QList<SaveSourceFile>* files,
-                   QString* error = nullptr);
+                   QString* error = nullptr, const PackFilter& filter = {});
 
 // Called on the packing thread as data is written: bytes of file data done and in total.
 using PackProgress = std::function<void(qint64 done, qint64 total)>;
@@ -64,11 +75,18 @@ struct PackStats {
   qint64 archive_bytes = 0;
 };
 
-// Packs `save_folder` into `archive_path`. True when the archive was created; on failure the
-// reason is logged and put in `error`, and whatever stood at `archive_path` is left as it was.
-// Packing stops within one chunk of data (1 MiB) once `cancel` becomes true.
+// Packs the files ListSaveFiles lists for `save_folder` and `filter` into `archive_path`. True
+// when the archive was created; on failure the reason is logged and put in `error`, and whatever
+// stood at `archive_path` is left as it was. Each file's size, last-write time and identity are
+// taken before it is read and compared after: a file that changed meanwhile (the game or a local
+// server writing it) fails the pack with "<name> changed while it was packed; close the game and
+// try again". Packing stops within one chunk of data (1 MiB) once `cancel` becomes true.
 bool PackSaveFolder(const QString& save_folder, const QString& archive_path,
                     const PackProgress& progress = {}, QString* error = nullptr,
-                    PackStats* stats = nullptr, const std::atomic<bool>* cancel = nullptr);
+                    PackStats* stats = nullptr, const std::atomic<bool>* cancel = nullptr,
+                    const PackFilter& filter = {});
+
+// "<name> changed while it was packed; close the game and try again"
+QString ChangedWhilePackedText(const QString& name);
 
 }  // namespace quillet

@@ -1,40 +1,110 @@
-// The check before an upload: the world's files, the game's save header of every .sav, the sizes.
+// The check before an upload: the files the packer packs, the save header of every .sav, the sizes.
 #include "saves/save_check.h"
 
-#include <QDir>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
 
 #include "platform/folder_listing.h"
 #include "platform/regular_file.h"
-#include "saves/save_archive.h"
+#include "platform/running_programs.h"
+#include "saves/world_list.h"
 #include "saves/zip_layout.h"
 
 namespace quillet {
 namespace {
 
-// The game's save files start with the uncompressed and the compressed length (32-bit
-// little-endian each), then the magic and the save type: "PlZ" with 0x31 (one zlib stream) or
-// 0x32 (two), or "PlM" with 0x31 (what newer versions of the game write).
-constexpr int kSaveHeaderSize = 12;
+constexpr int kHeaderSize = 12;
 
-// Opened as the packer opens it: never waits on a FIFO put in the file's place, never follows a
-// link there.
-bool HasSaveHeader(const QString& path) {
+bool AllZeros(const QByteArray& bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+}
+
+// The first bytes of `path`, opened as the packer opens it: never waits on a FIFO put in the
+// file's place, never follows a link there. False when it cannot be opened.
+bool ReadHead(const QString& path, QByteArray* head, qint64* size) {
   RegularFile file;
   if (!file.Open(path)) return false;
-  QByteArray head(kSaveHeaderSize, '\0');
-  if (file.Read(head.data(), kSaveHeaderSize) != kSaveHeaderSize) return false;
-  const QByteArray magic = head.mid(8, 3);
-  const char type = head[11];
-  if (magic == QByteArrayLiteral("PlM")) return type == 0x31;
-  return magic == QByteArrayLiteral("PlZ") && (type == 0x31 || type == 0x32);
+  head->resize(kSaveHeaderReadSize);
+  const qint64 got = file.Read(head->data(), kSaveHeaderReadSize);
+  if (got < 0) return false;
+  head->truncate(static_cast<int>(got));
+  *size = file.info().size;
+  return true;
+}
+
+QString ProblemText(SaveHeaderVerdict verdict, const QString& name) {
+  switch (verdict) {
+    case SaveHeaderVerdict::kCutShort:
+      return CutShortText(name);
+    case SaveHeaderVerdict::kDamaged:
+      return QStringLiteral("%1 is damaged: its save header does not fit the file.").arg(name);
+    case SaveHeaderVerdict::kUnrecognised:
+      return QStringLiteral(
+                 "%1 has a save header this tool does not recognise; it is uploaded as it is.")
+          .arg(name);
+    case SaveHeaderVerdict::kSound:
+      break;
+  }
+  return QString();
 }
 
 }  // namespace
 
-SaveCheckReport CheckSaveFolder(const QString& given_folder) {
+QString CutShortText(const QString& name) {
+  return QStringLiteral("%1 is cut short: it may have been copied while the game was writing it.")
+      .arg(name);
+}
+
+SaveHeaderVerdict JudgeSaveHeader(const QByteArray& head, qint64 file_size) {
+  if (file_size <= 0 || head.size() < kHeaderSize || file_size < kHeaderSize) {
+    return SaveHeaderVerdict::kCutShort;
+  }
+  if (AllZeros(head.left(kHeaderSize))) return SaveHeaderVerdict::kDamaged;
+  // The outer "CNK" header: its magic at the start or where every header keeps its magic.
+  int base = 0;
+  if (head.startsWith("CNK") || head.mid(8, 3) == "CNK") {
+    base = kHeaderSize;
+    if (head.size() < base + kHeaderSize || file_size < base + kHeaderSize) {
+      return SaveHeaderVerdict::kCutShort;
+    }
+  }
+  const QByteArray inner = head.mid(base, kHeaderSize);
+  if (AllZeros(inner)) return SaveHeaderVerdict::kDamaged;
+  const QByteArray magic = inner.mid(8, 3);
+  const char type = inner[11];
+  const qint64 stored = qFromLittleEndian<quint32>(inner.constData() + 4);
+  const qint64 data = file_size - base - kHeaderSize;
+  if (magic == "PlZ" && type == 0x32) {
+    return data > 0 ? SaveHeaderVerdict::kSound : SaveHeaderVerdict::kCutShort;
+  }
+  if ((magic == "PlZ" || magic == "PlM") && type == 0x31) {
+    if (data <= 0 || data < stored) return SaveHeaderVerdict::kCutShort;
+    if (data > stored) return SaveHeaderVerdict::kDamaged;
+    return SaveHeaderVerdict::kSound;
+  }
+  return SaveHeaderVerdict::kUnrecognised;
+}
+
+QStringList RunningGameWarnings(const QString& proc_root) {
+  QStringList warnings;
+  const QStringList running = FindRunningPrograms(
+      {QString::fromLatin1(kGameClientProgram), QString::fromLatin1(kLocalServerProgram)},
+      proc_root);
+  for (const QString& program : running) {
+    warnings << (program == QLatin1String(kGameClientProgram)
+                     ? QStringLiteral("Palworld is running (%1): close the game before uploading, "
+                                      "or it may write the save while it is packed.")
+                     : QStringLiteral("A local Palworld dedicated server is running (%1): stop it "
+                                      "before uploading, or it may write the save while it is "
+                                      "packed."))
+                    .arg(program);
+  }
+  return warnings;
+}
+
+SaveCheckReport CheckSaveFolder(const QString& given_folder, const PackFilter& filter) {
   SaveCheckReport report;
   // Canonical, as the packer reads it: a folder picked through a link is the folder it leads to,
   // and the files' paths relative to it do not depend on how it was named.
@@ -46,65 +116,101 @@ SaveCheckReport CheckSaveFolder(const QString& given_folder) {
   QList<FolderEntry> top;
   QString reason;
   if (folder.isEmpty() || ListFolder(folder, &top, &reason) != FolderListing::kListed) {
-    report.warnings << QStringLiteral("The folder cannot be read: %1")
-                           .arg(reason.isEmpty() ? QStringLiteral("it does not exist") : reason);
+    report.blocking_reason =
+        QStringLiteral("The folder cannot be read: %1")
+            .arg(reason.isEmpty() ? QStringLiteral("it does not exist") : reason);
     return report;
   }
   report.folder_readable = true;
-  const QDir dir(folder);
-  report.has_level = QFileInfo(dir.filePath(QStringLiteral("Level.sav"))).isFile();
-  report.has_level_meta = QFileInfo(dir.filePath(QStringLiteral("LevelMeta.sav"))).isFile();
-  report.has_players = QFileInfo(dir.filePath(QStringLiteral("Players"))).isDir();
-  report.has_world_option = QFileInfo(dir.filePath(QStringLiteral("WorldOption.sav"))).isFile();
-
-  if (!report.has_level)
-    report.warnings << QStringLiteral("Level.sav is missing: the world cannot be uploaded.");
-  if (!report.has_level_meta)
-    report.warnings << QStringLiteral(
-        "LevelMeta.sav is missing: the server may not list the world.");
-  if (!report.has_players)
-    report.warnings << QStringLiteral("Players/ is missing: the world has no player characters.");
 
   // What the upload packs, listed as the packer lists it: regular files and links to files
-  // inside the folder; FIFOs, sockets, devices and links leading out are left out.
-  const QString backup_prefix = QStringLiteral("backup/");
+  // inside the folder; FIFOs, sockets, devices, links leading out and linked folders are left
+  // out, so a Level.sav or a Players/ that is such a link counts as missing. Listed whole, so
+  // that the sizes the filter saves are known.
   QList<SaveSourceFile> files;
   QString walk_error;
   const bool walked = ListSaveFiles(folder, &files, &walk_error);
+  for (const FolderEntry& entry : top) {
+    if (entry.name == QLatin1String("Players") && entry.kind == FolderEntryKind::kFolder)
+      report.has_players = true;
+  }
+  const QString backup_prefix = QStringLiteral("backup/");
   QList<const SaveSourceFile*> sav_files;
+  qsizetype packed = 0;
+  qint64 too_large_size = 0;
   for (const SaveSourceFile& file : files) {
-    report.total_bytes += file.size;
-    if (static_cast<quint64>(file.size) >= kZipMaxValue) {
-      report.too_large << file.name;
-      report.warnings << QStringLiteral(
-                             "%1 is too large for the archive (%2 bytes; a file must stay below "
-                             "4 GiB): the upload would fail.")
-                             .arg(file.name)
-                             .arg(file.size);
+    if (file.name == QLatin1String("WorldOption.sav")) {
+      report.has_world_option = true;
+      report.world_option_bytes += file.size;
     }
     if (file.name.startsWith(backup_prefix)) report.backup_bytes += file.size;
+    if (IsLeftOut(filter, file.name)) {
+      report.saved_bytes += file.size;
+      continue;
+    }
+    report.total_bytes += file.size;
+    ++packed;
+    if (static_cast<quint64>(file.size) >= kZipMaxValue) {
+      if (report.too_large.isEmpty()) too_large_size = file.size;
+      report.too_large << file.name;
+    }
+    if (file.name == QLatin1String("Level.sav")) report.has_level = true;
+    if (file.name == QLatin1String("LevelMeta.sav")) report.has_level_meta = true;
+    if (file.name == QLatin1String(kCoopHostPlayerFile)) report.coop_world = true;
     if (file.name.endsWith(QStringLiteral(".sav"), Qt::CaseInsensitive)) sav_files << &file;
   }
-  if (files.size() > kZipMaxEntries) {
+
+  if (!walked) {
+    report.blocking_reason = QStringLiteral("The upload would fail: %1.").arg(walk_error);
+  } else if (!report.has_level) {
+    report.blocking_reason = QStringLiteral("Level.sav is missing: the world cannot be uploaded.");
+  } else if (!report.has_players) {
+    report.blocking_reason = QStringLiteral("Players/ is missing: the folder is not a world save.");
+  } else if (!report.too_large.isEmpty()) {
+    report.blocking_reason =
+        QStringLiteral(
+            "%1 is too large for the archive (%2 bytes; a file must stay below 4 GiB): "
+            "the upload would fail.")
+            .arg(report.too_large.front())
+            .arg(too_large_size);
+  } else if (packed > kZipMaxEntries) {
     report.too_many_files = true;
-    report.warnings << QStringLiteral(
-                           "The folder holds %1 files; the archive holds at most %2: the upload "
-                           "would fail.")
-                           .arg(files.size())
-                           .arg(kZipMaxEntries);
+    report.blocking_reason =
+        QStringLiteral(
+            "The folder holds %1 files; the archive holds at most %2: the upload would "
+            "fail.")
+            .arg(packed)
+            .arg(kZipMaxEntries);
   }
+  if (!report.has_level_meta)
+    report.warnings << QStringLiteral(
+        "LevelMeta.sav is missing: the server may not list the world.");
+
   std::sort(sav_files.begin(), sav_files.end(),
             [](const SaveSourceFile* a, const SaveSourceFile* b) { return a->name < b->name; });
   for (const SaveSourceFile* file : sav_files) {
-    if (HasSaveHeader(file->path)) continue;
-    report.bad_headers << file->name;
-    report.warnings
-        << QStringLiteral("%1 does not start with the game's save header.").arg(file->name);
+    QByteArray head;
+    qint64 size = 0;
+    // One that cannot be opened now vanished or stopped being a file: the packer skips it, or
+    // fails on it and says why.
+    if (!ReadHead(file->path, &head, &size)) continue;
+    const SaveHeaderVerdict verdict = JudgeSaveHeader(head, size);
+    if (verdict == SaveHeaderVerdict::kSound) continue;
+    const QString text = ProblemText(verdict, file->name);
+    if (verdict == SaveHeaderVerdict::kUnrecognised) {
+      report.unrecognised << file->name;
+    } else {
+      report.bad_headers << file->name;
+      // A broken Level.sav would replace the server's world with a broken one.
+      if (file->name == QLatin1String("Level.sav") && report.blocking_reason.isEmpty()) {
+        report.blocking_reason = text;
+        continue;
+      }
+    }
+    report.warnings << text;
   }
-  if (!walked) {
-    report.warnings << QStringLiteral("The upload would fail: %1.").arg(walk_error);
-  }
-  if (report.has_world_option) {
+  if (report.coop_world) report.warnings << CoopWorldText(HostSteamIdOf(folder));
+  if (report.has_world_option && !filter.without_world_option) {
     report.warnings << QStringLiteral(
         "WorldOption.sav is present: it overrides the server's world settings, so later settings "
         "changes will seem to do nothing.");

@@ -1,35 +1,77 @@
 // The check before an upload: what a world save folder holds and what looks wrong with it, told
-// to the owner on the last warning and by "quillet-cli saves check". Problems are warnings that
-// name the file; only a missing Level.sav, or a file or file count the archive cannot hold, stops
-// the upload. Reads the folder on the calling
-// thread (the UI thread in the window; the folders are small).
+// to the owner on the last warning and by "quillet-cli saves check". It judges exactly the files
+// the packer packs (ListSaveFiles with the same PackFilter), and of each .sav only the game's
+// 12-byte save header and the file's size. A Level.sav that is missing, empty, cut short or
+// damaged stops the upload (it would replace the server's world with a broken one), and so does a
+// file or a file count the archive cannot hold; every other problem is a warning that names its
+// file. Reads the folder on the calling thread (the UI thread
+// in the window; the folders are small).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include "saves/save_archive.h"
+
 namespace quillet {
+
+// What the first bytes of a .sav and its size say. Every save starts with a 12-byte header: the
+// uncompressed length and the compressed length (32-bit little-endian each), a 3-byte magic and
+// the save type; the data follows. Known forms: "PlZ" 0x31 (one zlib stream; compressed length =
+// file size - 12), "PlZ" 0x32 (zlib inside zlib; the compressed length is that after the first
+// inflate, so it says nothing about the file size), "PlM" 0x31 (Oodle, every save of game 0.6 and
+// later; compressed length = file size - 12), and any of these behind an outer 12-byte "CNK"
+// header, with the inner header at byte 12 and its data from byte 24.
+enum class SaveHeaderVerdict {
+  kSound,         // a known form whose lengths fit the file
+  kCutShort,      // empty, shorter than its header says, or no data after the header
+  kDamaged,       // a header of zeros, or a file longer than its header says
+  kUnrecognised,  // a magic or save type this tool does not know: not judged broken
+};
+
+// The 24 bytes needed: the outer header and the inner one of a "CNK" save.
+inline constexpr int kSaveHeaderReadSize = 24;
+
+// Judges `head` (the file's first bytes, at most kSaveHeaderReadSize) against `file_size`.
+SaveHeaderVerdict JudgeSaveHeader(const QByteArray& head, qint64 file_size);
 
 struct SaveCheckReport {
   bool folder_readable = false;   // the folder exists and can be listed
-  bool has_level = false;         // Level.sav
-  bool has_level_meta = false;    // LevelMeta.sav
-  bool has_players = false;       // Players/ is a folder
-  bool has_world_option = false;  // WorldOption.sav overrides the server's world settings
-  QStringList bad_headers;        // .sav files (relative paths) without the game's save header
+  bool has_level = false;         // Level.sav is packed
+  bool has_level_meta = false;    // LevelMeta.sav is packed
+  bool has_players = false;       // Players/ is a folder that the packer enters (not a link)
+  bool has_world_option = false;  // the folder holds WorldOption.sav (packed or left out)
+  bool coop_world = false;        // Players/00000000000000000000000000000001.sav: the host's file
+  QStringList bad_headers;        // .sav files (relative paths) that are cut short or damaged
+  QStringList unrecognised;       // .sav files whose header form this tool does not know
   QStringList too_large;          // files (relative paths) over the archive's 4 GiB entry limit
   bool too_many_files = false;    // more files than the archive can hold
-  qint64 total_bytes = 0;         // what the upload would pack
-  qint64 backup_bytes = 0;        // of which the game's own "backup" sub-folder
+  qint64 total_bytes = 0;         // what the upload packs, with the filter applied
+  qint64 backup_bytes = 0;        // the game's own "backup" sub-folder, packed or left out
+  qint64 world_option_bytes = 0;  // WorldOption.sav, packed or left out
+  qint64 saved_bytes = 0;         // what the filter leaves out of the upload
   QStringList warnings;           // one English line per problem, each naming its file
+  // Why the upload cannot go ahead (English, names the file); empty when it can.
+  QString blocking_reason;
 
-  // Everything but a missing Level.sav, an unreadable folder or what the archive cannot hold
-  // can be uploaded anyway.
-  bool can_upload() const {
-    return folder_readable && has_level && too_large.isEmpty() && !too_many_files;
-  }
+  bool can_upload() const { return folder_readable && blocking_reason.isEmpty(); }
 };
 
-SaveCheckReport CheckSaveFolder(const QString& folder);
+SaveCheckReport CheckSaveFolder(const QString& folder, const PackFilter& filter = {});
+
+// The game client (under Proton) and the Linux dedicated server, by their program names.
+inline constexpr char kGameClientProgram[] = "Palworld-Win64-Shipping.exe";
+inline constexpr char kLocalServerProgram[] = "PalServer-Linux-Shipping";
+
+// One English line per one of those programs found running in the process table under
+// `proc_root` (it may be writing the save while it is packed); empty when none runs.
+QStringList RunningGameWarnings(const QString& proc_root = QStringLiteral("/proc"));
+
+// "<name> is cut short: it may have been copied while the game was writing it."
+QString CutShortText(const QString& name);
+
+// The player file name of the host of a co-op or single-player world.
+inline constexpr char kCoopHostPlayerFile[] = "Players/00000000000000000000000000000001.sav";
 
 }  // namespace quillet

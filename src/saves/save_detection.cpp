@@ -19,8 +19,10 @@ bool IsValidSaveFolder(const QString& folder) {
   if (dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
     return false;
   }
-  // A file named "Players" does not make a world.
-  return QFileInfo(dir.filePath(QStringLiteral("Players"))).isDir();
+  // A file named "Players" does not make a world, nor does a link of that name: the packer does
+  // not enter linked folders.
+  const QFileInfo players(dir.filePath(QStringLiteral("Players")));
+  return players.isDir() && !players.isSymLink();
 }
 
 QStringList DetectLocalSaves(const QString& home) {

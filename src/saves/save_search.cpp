@@ -88,6 +88,20 @@ class Search {
              scan.libraries, QString::fromLatin1(kPalServerFolderName), kPalServerAppId))
       AddInstall(install);
     CollectWorlds();
+    for (const QString& library : scan.libraries) SearchProtonPrefix(library);
+  }
+
+  // steamapps/compatdata/1623730/pfx/.../SaveGames/<SteamID64>/<world> of one library.
+  void SearchProtonPrefix(const QString& library) {
+    const QString steamapps = SteamAppsFolder(library);
+    if (steamapps.isEmpty()) return;
+    const QString save_games = JoinPath(JoinPath(JoinPath(steamapps, QStringLiteral("compatdata")),
+                                                 QString::number(kPalworldAppId)),
+                                        QString::fromLatin1(kProtonSaveGamesSuffix));
+    const bool present = QFileInfo(save_games).isDir();
+    AddPlace(save_games, present);
+    if (!present) return;
+    for (const QString& player : Subfolders(save_games, true)) AddWorldsUnder(player);
   }
 
   void SearchHome(const QString& home) {

@@ -1,5 +1,6 @@
 // The search for dedicated-server world saves on the local disk: every Steam installation of the
-// user with its own libraries, server installs known by their app id or folder name, installs
+// user with its own libraries, server installs known by their app id or folder name, the co-op and
+// single-player worlds in the game client's Proton prefix of every library, installs
 // made with SteamCMD's force_install_dir (a folder with its own steamapps/appmanifest_2394010.acf)
 // directly in the home folder, and the user's own search folders. It also says where it looked,
 // so that a user whose save is not found learns which places were searched. Every folder is
@@ -15,6 +16,12 @@ namespace quillet {
 
 // App id of the dedicated server's Steam manifest.
 inline constexpr int kPalServerAppId = 2394010;
+// App id of the game client; its Proton prefix keeps the co-op and single-player worlds.
+inline constexpr int kPalworldAppId = 1623730;
+// Under a library's steamapps/compatdata/<app id>/: the game's save folder, one sub-folder per
+// SteamID64 of a player of this machine, one world folder in each.
+inline constexpr char kProtonSaveGamesSuffix[] =
+    "pfx/drive_c/users/steamuser/AppData/Local/Pal/Saved/SaveGames";
 
 struct SearchedPlace {
   QString path;  // a folder, or a pattern such as "/home/u/*/steamapps/appmanifest_2394010.acf"

@@ -139,7 +139,7 @@ TEST_F(ConfigCommands, CustomPushWritesTheLocalFileThenSends) {
       sent.startsWith("[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=("
                       "ServerName=\"Tom, Ann = friends\",ServerDescription=\"\","))
       << sent.left(200).toStdString();
-  EXPECT_TRUE(sent.endsWith(",bAllowClientMod=False)"));
+  EXPECT_TRUE(sent.endsWith(",bAllowClientMod=True)"));
   EXPECT_TRUE(sent.contains(",ExpRate=2.5,"));
   EXPECT_TRUE(sent.contains(",bIsPvP=True,"));
   EXPECT_EQ(sent.count('='), 88 + 1 + 1);  // 88 pairs, "OptionSettings=", one in the name

@@ -4,6 +4,7 @@
 // pack when run as an unprivileged user), and saves upload against the supplier emulator (the
 // archive's private folder, Ctrl+C while sending), with the texts, exit codes and progress lines
 // a user sees. Test thread only.
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
+#include <utility>
 
 #include "support/cli_run.h"
 #include "support/english_text.h"
@@ -107,11 +112,46 @@ TEST_F(SavesCli, DetectListsEveryWorldOneALine) {
   EXPECT_TRUE(none.err.contains(QStringLiteral("Archive file not found")))
       << none.err.toStdString();
 
+  // Numbered newest first: A0A0's Level.sav was written last.
   const QString b = AddWorld(QStringLiteral("B0B0"));
   const QString a = AddWorld(QStringLiteral("A0A0"));
+  for (const auto& [world, day] : {std::pair{b, 1}, std::pair{a, 2}}) {
+    QFile level(world + QStringLiteral("/Level.sav"));
+    ASSERT_TRUE(level.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(level.setFileTime(QDateTime(QDate(2026, 3, day), QTime(12, 0), QTimeZone::utc()),
+                                  QFileDevice::FileModificationTime));
+  }
   const CliRun two = Cli({QStringLiteral("saves"), QStringLiteral("detect")});
   EXPECT_EQ(two.exit_code, 0) << two.err.toStdString();
-  EXPECT_EQ(two.out, a + u'\n' + b + u'\n');
+  const QStringList lines = two.out.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << two.out.toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1. A0A0  dedicated server  1 player files  ")))
+      << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral("  ") + a)) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2. B0B0  dedicated server  ")));
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral("  ") + b)) << lines[1].toStdString();
+
+  // A co-op world copied beside them, newest of all: its kind in the list and in JSON.
+  const QString coop = AddWorld(QStringLiteral("C0C0"));
+  Write(QStringLiteral("Steam/steamapps/common/PalServer/Pal/Saved/SaveGames/0/C0C0/Players/"
+                       "00000000000000000000000000000001.sav"),
+        "host");
+  const CliRun json =
+      Cli({QStringLiteral("--json"), QStringLiteral("saves"), QStringLiteral("detect")});
+  const QJsonArray worlds =
+      QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("worlds")).toArray();
+  ASSERT_EQ(worlds.size(), 3) << json.out.toStdString();
+  const QJsonObject newest = worlds[0].toObject();
+  EXPECT_EQ(newest.value(QStringLiteral("index")).toInt(), 1);
+  EXPECT_EQ(newest.value(QStringLiteral("folder")).toString(), coop);
+  EXPECT_EQ(newest.value(QStringLiteral("world_id")).toString(), QStringLiteral("C0C0"));
+  EXPECT_EQ(newest.value(QStringLiteral("kind")).toString(),
+            QStringLiteral("co-op / single player"));
+  EXPECT_EQ(newest.value(QStringLiteral("player_files")).toInt(), 2);
+  EXPECT_EQ(worlds[1].toObject().value(QStringLiteral("kind")).toString(),
+            QStringLiteral("dedicated server"));
+  EXPECT_EQ(worlds[2].toObject().value(QStringLiteral("level_time")).toString(),
+            QStringLiteral("2026-03-01T12:00:00Z"));
 }
 
 TEST_F(SavesCli, NothingFoundNamesEveryPlaceSearchedOnStderrAndInJson) {
@@ -176,9 +216,14 @@ TEST_F(SavesCli, DetectLooksInTheConfiguredFoldersAndForceInstallDirInstalls) {
   const CliRun found = RunCli(QStringLiteral(QUILLET_CLI_PATH),
                               {QStringLiteral("saves"), QStringLiteral("detect")}, environment);
   EXPECT_EQ(found.exit_code, 0) << found.err.toStdString();
-  EXPECT_EQ(found.out, Path(QStringLiteral("home/palworld/Pal/Saved/SaveGames/0/FORCED")) + u'\n' +
-                           Path(QStringLiteral("srv/servers/eu/Pal/Saved/SaveGames/0/MINE")) +
-                           u'\n');
+  const QStringList lines = found.out.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << found.out.toStdString();
+  QStringList folders;
+  for (const QString& line : lines) folders << line.section(QStringLiteral("  "), -1);
+  folders.sort();
+  EXPECT_EQ(folders,
+            (QStringList{Path(QStringLiteral("home/palworld/Pal/Saved/SaveGames/0/FORCED")),
+                         Path(QStringLiteral("srv/servers/eu/Pal/Saved/SaveGames/0/MINE"))}));
 }
 
 TEST_F(SavesCli, PackWritesTheArchiveWithProgressAndRefusesInvalidFolders) {
@@ -346,11 +391,11 @@ TEST_F(SavesCli, PackAndCheckNameWhatTheArchiveCannotHold) {
 
   const CliRun check = Cli({QStringLiteral("saves"), QStringLiteral("check"), world});
   EXPECT_EQ(check.exit_code, 1);
-  EXPECT_TRUE(check.out.contains(QStringLiteral(
-      "Warning: huge.bin is too large for the archive (4294967296 bytes; a file must stay below "
-      "4 GiB): the upload would fail.")))
-      << check.out.toStdString();
-  EXPECT_EQ(check.err.trimmed(), QStringLiteral("This folder cannot be uploaded."));
+  EXPECT_EQ(check.err.trimmed(),
+            QStringLiteral("This folder cannot be uploaded: huge.bin is too large for the archive "
+                           "(4294967296 bytes; a file must stay below 4 GiB): the upload would "
+                           "fail."))
+      << check.err.toStdString();
 
   const QString archive = Path(QStringLiteral("out.zip"));
   const CliRun pack =
@@ -464,7 +509,7 @@ TEST_F(SavesCli, CheckTellsWhatTheFolderHoldsAndRefusesOnlyAMissingLevel) {
   const QString world = Path(QStringLiteral("world"));
   Write(QStringLiteral("world/Level.sav"), GameSave(2 * 1024 * 1024));
   Write(QStringLiteral("world/LevelMeta.sav"), GameSave(100));
-  Write(QStringLiteral("world/Players/0001.sav"), "not a game save");
+  Write(QStringLiteral("world/Players/0001.sav"), "PlM");  // cut short inside its header
   Write(QStringLiteral("world/WorldOption.sav"), GameSave(100));
   Write(QStringLiteral("world/backup/world/1/Level.sav"), GameSave(1024 * 1024));
 
@@ -474,7 +519,8 @@ TEST_F(SavesCli, CheckTellsWhatTheFolderHoldsAndRefusesOnlyAMissingLevel) {
   EXPECT_TRUE(text.out.contains(QStringLiteral("Upload size: 3.0 MiB, of which backup/: 1.0 MiB")))
       << text.out.toStdString();
   EXPECT_TRUE(text.out.contains(
-      QStringLiteral("Warning: Players/0001.sav does not start with the game's save header.")))
+      QStringLiteral("Warning: Players/0001.sav is cut short: it may have been copied while the "
+                     "game was writing it.")))
       << text.out.toStdString();
   EXPECT_TRUE(text.out.contains(QStringLiteral("Warning: WorldOption.sav is present")))
       << text.out.toStdString();
@@ -487,6 +533,35 @@ TEST_F(SavesCli, CheckTellsWhatTheFolderHoldsAndRefusesOnlyAMissingLevel) {
             QJsonArray{QStringLiteral("Players/0001.sav")});
   EXPECT_EQ(reply.value(QStringLiteral("backup_bytes")).toInteger(), 12 + 1024 * 1024);
   EXPECT_EQ(reply.value(QStringLiteral("has_world_option")).toBool(), true);
+  EXPECT_TRUE(text.out.contains(QStringLiteral("--without-backups leaves it out")))
+      << text.out.toStdString();
+  EXPECT_TRUE(text.out.contains(QStringLiteral("--without-world-option uploads the world")));
+
+  // Both left out: the sizes saved are told, and WorldOption.sav is no longer warned about.
+  const CliRun filtered =
+      Cli({QStringLiteral("--json"), QStringLiteral("saves"), QStringLiteral("check"), world,
+           QStringLiteral("--without-world-option"), QStringLiteral("--without-backups")});
+  const QJsonObject lean = QJsonDocument::fromJson(filtered.out.toUtf8()).object();
+  EXPECT_EQ(lean.value(QStringLiteral("saved_bytes")).toInteger(), (12 + 1024 * 1024) + (12 + 100));
+  EXPECT_EQ(lean.value(QStringLiteral("total_bytes")).toInteger(),
+            reply.value(QStringLiteral("total_bytes")).toInteger() -
+                lean.value(QStringLiteral("saved_bytes")).toInteger());
+  EXPECT_FALSE(lean.value(QStringLiteral("warnings"))
+                   .toArray()
+                   .contains(QJsonValue(QStringLiteral("WorldOption.sav"))));
+  for (const QJsonValue& warning : lean.value(QStringLiteral("warnings")).toArray())
+    EXPECT_FALSE(warning.toString().startsWith(QStringLiteral("WorldOption.sav")));
+
+  // A Level.sav cut short stops, naming it.
+  QByteArray cut_short = GameSave(2 * 1024 * 1024);
+  cut_short.replace(8, 4, "PlM\x31");  // one stream: its length must fit the file
+  Write(QStringLiteral("world/Level.sav"), cut_short.chopped(1));
+  const CliRun cut = Cli({QStringLiteral("saves"), QStringLiteral("check"), world});
+  EXPECT_EQ(cut.exit_code, 1);
+  EXPECT_TRUE(cut.err.contains(QStringLiteral(
+      "This folder cannot be uploaded: Level.sav is cut short: it may have been copied while the "
+      "game was writing it.")))
+      << cut.err.toStdString();
 
   ASSERT_TRUE(QFile::remove(world + QStringLiteral("/Level.sav")));
   const CliRun missing = Cli({QStringLiteral("saves"), QStringLiteral("check"), world});
@@ -549,6 +624,134 @@ TEST_F(SavesCli, CtrlCWhileSendingStopsCleanly) {
   EXPECT_TRUE(emulator_.State().value(QStringLiteral("uploads")).toArray().isEmpty());
   EXPECT_TRUE(Entries(Path(QStringLiteral("cache/quillet"))).isEmpty());
 }
+
+// The entry names of the archive the supplier received last, read by Python's zipfile.
+QStringList ReceivedEntries(const QJsonObject& state) {
+  const QJsonArray uploads = state.value(QStringLiteral("uploads")).toArray();
+  if (uploads.isEmpty()) return {QStringLiteral("(nothing received)")};
+  QProcess python;
+  python.start(QStringLiteral("python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys, zipfile; print('\\n'.join(zipfile.ZipFile(sys.argv[1])"
+                               ".namelist()))"),
+                uploads.last().toObject().value(QStringLiteral("path")).toString()});
+  if (!python.waitForFinished(60000) || python.exitCode() != 0)
+    return {QStringLiteral("(unreadable)")};
+  QStringList names =
+      QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  names.sort();
+  return names;
+}
+
+// --index N uploads entry N of saves detect (newest first); the filters reach the archive.
+TEST_F(SavesCli, UploadByIndexWithAndWithoutWorldOption) {
+  const QString older = AddWorld(QStringLiteral("OLDER"));
+  const QString newer = AddWorld(QStringLiteral("NEWER"));
+  Write(QStringLiteral("Steam/steamapps/common/PalServer/Pal/Saved/SaveGames/0/OLDER/"
+                       "WorldOption.sav"),
+        "option");
+  Write(QStringLiteral("Steam/steamapps/common/PalServer/Pal/Saved/SaveGames/0/OLDER/backup/"
+                       "world/1/Level.sav"),
+        "old level");
+  for (const auto& [world, day] : {std::pair{older, 1}, std::pair{newer, 2}}) {
+    QFile level(world + QStringLiteral("/Level.sav"));
+    ASSERT_TRUE(level.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(level.setFileTime(QDateTime(QDate(2026, 3, day), QTime(12, 0), QTimeZone::utc()),
+                                  QFileDevice::FileModificationTime));
+  }
+  struct Case {
+    QStringList arguments;
+    QStringList entries;
+  };
+  const QStringList base = {"Level.sav", "Players/0001.sav"};
+  const Case cases[] = {
+      {{"--index", "2"},
+       QStringList(base) << "WorldOption.sav"
+                         << "backup/world/1/Level.sav"},
+      {{"--index=2", "--without-world-option"}, QStringList(base) << "backup/world/1/Level.sav"},
+      {{"--index", "2", "--without-world-option", "--without-backups"}, base},
+      {{"--index=1"}, base},
+  };
+  int sent = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+    QFile::remove(Path(QStringLiteral("state/quillet/last-restart")));
+    const CliRun run = Cli(
+        QStringList{QStringLiteral("--yes"), QStringLiteral("saves"), QStringLiteral("upload")} +
+        c.arguments);
+    ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+    ++sent;
+    ASSERT_EQ(emulator_.State().value(QStringLiteral("uploads")).toArray().size(), sent);
+    QStringList expected = c.entries;
+    expected.sort();
+    EXPECT_EQ(ReceivedEntries(emulator_.State()), expected);
+  }
+  QFile::remove(Path(QStringLiteral("state/quillet/last-restart")));
+  const CliRun missing = Cli({QStringLiteral("--yes"), QStringLiteral("saves"),
+                              QStringLiteral("upload"), QStringLiteral("--index=3")});
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_TRUE(missing.err.contains(QStringLiteral("no world numbered 3")))
+      << missing.err.toStdString();
+  EXPECT_EQ(emulator_.State().value(QStringLiteral("uploads")).toArray().size(), sent);
+}
+
+struct RefusedCase {
+  const char* label;
+  std::function<void(const QString& world)> change;
+  const char* reason;  // the check's and the upload's reason starts so
+};
+
+class SavesCheckAndUploadAgree : public SavesCli,
+                                 public ::testing::WithParamInterface<RefusedCase> {};
+
+// What the check refuses, the upload refuses too, with the same reason and nothing sent.
+TEST_P(SavesCheckAndUploadAgree, RefuseTheSameFolders) {
+  const QString world = AddWorld(QStringLiteral("W1"));
+  // A world outside the folder, for links that lead out of it.
+  Write(QStringLiteral("Steam/steamapps/common/PalServer/Pal/Saved/SaveGames/elsewhere/Level.sav"),
+        QByteArray(300000, 'L'));
+  GetParam().change(world);
+  const QString reason = QString::fromLatin1(GetParam().reason);
+  const CliRun check = Cli({QStringLiteral("saves"), QStringLiteral("check"), world});
+  EXPECT_EQ(check.exit_code, 1);
+  EXPECT_TRUE(check.err.contains(reason)) << check.err.toStdString();
+  const CliRun upload =
+      Cli({QStringLiteral("--yes"), QStringLiteral("saves"), QStringLiteral("upload"), world});
+  EXPECT_EQ(upload.exit_code, 1);
+  EXPECT_TRUE(upload.err.contains(reason)) << upload.err.toStdString();
+  EXPECT_TRUE(emulator_.Journal().isEmpty());
+}
+
+// Replaces `name` in the world by a link to `target` (relative to the world's folder).
+void Relink(const QString& world, const char* name, const char* target) {
+  const QString at = world + u'/' + QString::fromLatin1(name);
+  if (QFileInfo(at).isDir())
+    QDir(at).removeRecursively();
+  else
+    QFile::remove(at);
+  ASSERT_TRUE(QFile::link(QDir::cleanPath(world + u'/' + QString::fromLatin1(target)), at));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SavesCheckAndUploadAgree,
+    ::testing::Values(RefusedCase{"NoLevel",
+                                  [](const QString& world) {
+                                    QFile::remove(world + QStringLiteral("/Level.sav"));
+                                  },
+                                  "Level.sav is missing"},
+                      RefusedCase{"EmptyLevel",
+                                  [](const QString& world) {
+                                    QFile level(world + QStringLiteral("/Level.sav"));
+                                    ASSERT_TRUE(
+                                        level.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                                  },
+                                  "Level.sav is cut short"},
+                      RefusedCase{"LevelLinkLeadingOut",
+                                  [](const QString& world) {
+                                    Relink(world, "Level.sav", "../../elsewhere/Level.sav");
+                                  },
+                                  "Level.sav is missing"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& param_info) { return param_info.param.label; });
 
 TEST_F(SavesCli, UploadRefusesInvalidFoldersAndAmbiguousDetection) {
   AddWorld(QStringLiteral("W1"));

@@ -180,7 +180,7 @@ class SecretScan : public ::testing::Test {
         "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
     Write(world + "/Level.sav", SaveFileBytes(8192, 7));
     Write(world + "/LevelMeta.sav", SaveFileBytes(300, 8));
-    Write(world + "/Players/00000000000000000000000000000001.sav", SaveFileBytes(2000, 9));
+    Write(world + "/Players/0123456789ABCDEF0123456789ABCDEF.sav", SaveFileBytes(2000, 9));
     return home_.Path(world);
   }
 

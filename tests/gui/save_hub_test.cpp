@@ -24,18 +24,27 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace quillet {
 namespace {
@@ -188,7 +197,7 @@ class SaveHubTest : public ::testing::Test {
     tree_.Write(relative + "/Level.sav", SaveFileBytes(level_size, 7));
     tree_.Write(relative + "/LevelMeta.sav", SaveFileBytes(300, 8));
     if (with_players)
-      tree_.Write(relative + "/Players/00000000000000000000000000000001.sav",
+      tree_.Write(relative + "/Players/0123456789ABCDEF0123456789ABCDEF.sav",
                   SaveFileBytes(2000, 9));
     return tree_.Path(relative);
   }
@@ -247,8 +256,8 @@ TEST_F(SaveHubTest, PagesHaveEveryControlWithItsText) {
   EXPECT_NE(Find<QScrollArea>("rollback_item_host"), nullptr);
   EXPECT_FALSE(Find<QLabel>("save_setting_warning_icon")->pixmap().isNull());
   // Every button of the hub's pages sits inside its card (so that a press reaches it).
-  for (const char* page :
-       {"save_setting_host", "choose_local_path_host", "save_empty_host", "rollback_host"}) {
+  for (const char* page : {"save_setting_host", "choose_local_path_host", "save_empty_host",
+                           "rollback_host", "world_list_host", "upload_choice_host"}) {
     QWidget* card = Find(page)->findChild<QFrame*>(QString::fromLatin1(page) + "_card");
     ASSERT_NE(card, nullptr) << page;
     for (QAbstractButton* button : card->findChildren<QAbstractButton*>())
@@ -302,17 +311,22 @@ TEST_F(SaveHubTest, DetectionDecidesBetweenEmptyPageAndUpload) {
   Click("cancel_save_empty_button");
   EXPECT_FALSE(Visible("save_empty_host"));
 
-  // Two worlds: the page for several.
+  // Two worlds: the list of worlds to choose from.
   InstallServer();
   AddWorld("0A1B2C3D4E5F60718293A4B5C6D7E8F9");
   AddWorld("11112222333344445555666677778888");
   AddWorld("NoPlayersWorld", 100, /*with_players=*/false);  // never counted
   OpenUploadStylePage();
   Click("auto_detect_button");
-  ASSERT_TRUE(Visible("save_empty_host"));
-  EXPECT_EQ(Text("save_empty_title_label"), LanguageText("res_multi_save_title"));
-  Click("cancel_save_empty_button2");
+  ASSERT_TRUE(Visible("world_list_host"));
   EXPECT_FALSE(Visible("save_empty_host"));
+  EXPECT_EQ(Find<QScrollArea>("world_list_items")
+                ->widget()
+                ->findChildren<QAbstractButton*>("world_entry")
+                .size(),
+            2);
+  Click("cancel_world_list_button");
+  EXPECT_FALSE(Visible("world_list_host"));
   EXPECT_TRUE(Requests("SavedGameCover").isEmpty());
 
   // One world: straight to the upload, which the supplier takes.
@@ -389,12 +403,8 @@ TEST_F(SaveHubTest, EmptyPageListsEveryPlaceSearchedUnderItsHint) {
   EXPECT_EQ(Find<QLabel>("searched_places_text")->text(), outside + "\n" + lookalike + missing);
   Click("cancel_save_empty_button");
 
-  // Several worlds: the page asks for a choice and lists no places.
-  InstallServer();
-  AddWorld("0A1B2C3D4E5F60718293A4B5C6D7E8F9");
-  AddWorld("11112222333344445555666677778888");
-  OpenUploadStylePage();
-  Click("auto_detect_button");
+  // Several worlds: the page for several (the window's own entry, kept) lists no places.
+  window_->ShowUploadEmptyPage(false);
   ASSERT_TRUE(Visible("save_empty_host"));
   EXPECT_EQ(Text("save_empty_title_label"), LanguageText("res_multi_save_title"));
   EXPECT_FALSE(Visible("searched_places_label"));
@@ -442,8 +452,8 @@ TEST_F(SaveHubTest, EmptyPageAndManualChoiceOpenTheDialogAtTheSaveRoot) {
   // The dialog cancelled: nothing happens.
   OpenUploadStylePage();
   Click("auto_detect_button");
-  Click("choose_file_button");
-  EXPECT_FALSE(Visible("save_empty_host"));
+  Click("world_list_choose_button");
+  EXPECT_FALSE(Visible("world_list_host"));
   ASSERT_EQ(picker_initial_.size(), 1);
   EXPECT_EQ(QDir::cleanPath(picker_initial_[0]),
             QDir::cleanPath(install + "/Pal/Saved/SaveGames/0"));
@@ -489,8 +499,7 @@ TEST_F(SaveHubTest, EmptyPageAndManualChoiceOpenTheDialogAtTheSaveRoot) {
 TEST_F(SaveHubTest, CheckBeforeUploadWarnsOrRefuses) {
   const QString world = tree_.Path("home/worlds/W");
   tree_.Write("home/worlds/W/Level.sav", SaveFileBytes(500, 1));
-  tree_.Write("home/worlds/W/WorldOption.sav", SaveFileBytes(50, 2));
-  tree_.Write("home/worlds/W/Players/0001.sav", "not a save header");
+  tree_.Write("home/worlds/W/Players/0001.sav", "PlM");  // cut short inside its header
 
   // Warnings: listed on the last pop-up; cancelling sends nothing.
   picker_answer_ = world;
@@ -499,7 +508,7 @@ TEST_F(SaveHubTest, CheckBeforeUploadWarnsOrRefuses) {
   ASSERT_TRUE(Visible("popwarning_layout"));
   const QString listed = Text("warning_text");
   EXPECT_TRUE(listed.startsWith(LanguageText("res_save_check_found"))) << listed.toStdString();
-  for (const char* named : {"LevelMeta.sav", "WorldOption.sav", "Players/0001.sav"})
+  for (const char* named : {"LevelMeta.sav", "Players/0001.sav is cut short"})
     EXPECT_TRUE(listed.contains(named) || Find("warning_text")->toolTip().contains(named)) << named;
   EXPECT_EQ(Find<QLabel>("warning_text")->textFormat(), Qt::PlainText);
   EXPECT_EQ(Text("ok_button"), "Upload anyway");
@@ -518,15 +527,219 @@ TEST_F(SaveHubTest, CheckBeforeUploadWarnsOrRefuses) {
   ASSERT_TRUE(ToastShows(kOpSuccess));
   EXPECT_EQ(AcceptedUploads(), 1);
 
-  // Without Level.sav the upload is refused with the reason.
+  // A Level.sav that is missing, empty, cut short or zeroed stops the upload with the reason.
+  struct Broken {
+    QByteArray bytes;  // null: no Level.sav
+    QString reason;
+  };
+  QByteArray cut = SaveFileBytes(500, 1);
+  cut.chop(1);
+  const Broken broken[] = {
+      {QByteArray(), "Level.sav is missing: the world cannot be uploaded."},
+      {QByteArray(""),
+       "Level.sav is cut short: it may have been copied while the game was "
+       "writing it."},
+      {cut, "Level.sav is cut short: it may have been copied while the game was writing it."},
+      {QByteArray(600, '\0'), "Level.sav is damaged: its save header does not fit the file."},
+  };
+  for (const Broken& b : broken) {
+    WaitForNoToast();
+    now_ += 181;
+    QFile::remove(world + "/Level.sav");
+    if (!b.bytes.isNull()) tree_.Write("home/worlds/W/Level.sav", b.bytes);
+    OpenUploadStylePage();
+    Click("manual_choose_button");
+    EXPECT_TRUE(ToastShows(b.reason)) << b.reason.toStdString();
+    EXPECT_FALSE(Visible("popwarning_layout"));
+    EXPECT_FALSE(Visible("common_loading"));
+  }
+  EXPECT_EQ(Requests("SavedGameCover").size(), 1);
+}
+
+// The entry names of the archive the supplier received last, read by Python's zipfile.
+QStringList ReceivedEntries(const QJsonObject& state) {
+  const QJsonArray uploads = state.value("uploads").toArray();
+  if (uploads.isEmpty()) return {"(nothing received)"};
+  const QString path = uploads.last().toObject().value("path").toString();
+  QProcess python;
+  python.start("python3", {"-c",
+                           "import sys, zipfile; print('\\n'.join(zipfile.ZipFile(sys.argv[1])"
+                           ".namelist()))",
+                           path});
+  if (!python.waitForFinished(60000) || python.exitCode() != 0) return {"(unreadable)"};
+  QStringList names =
+      QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  names.sort();
+  return names;
+}
+
+// The world list: several worlds found are listed newest first with their id, kind, player files
+// and time; a click on one uploads that one, and "Select folder" is still there.
+TEST_F(SaveHubTest, WorldListChosenByClicks) {
+  InstallServer();
+  const QString older = AddWorld("0A1B2C3D4E5F60718293A4B5C6D7E8F9", 4096);
+  const QString newer = AddWorld("11112222333344445555666677778888", 5000);
+  tree_.Write(
+      "home/Steam/steamapps/common/PalServer/Pal/Saved/SaveGames/0/"
+      "11112222333344445555666677778888/Players/00000000000000000000000000000001.sav",
+      SaveFileBytes(100, 3));
+  for (const auto& [world, day] : {std::pair{older, 1}, std::pair{newer, 2}}) {
+    QFile level(world + "/Level.sav");
+    ASSERT_TRUE(level.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(level.setFileTime(QDateTime(QDate(2026, 3, day), QTime(12, 0), QTimeZone::utc()),
+                                  QFileDevice::FileModificationTime));
+  }
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  ASSERT_TRUE(Visible("world_list_host"));
+  EXPECT_FALSE(Visible("save_empty_host"));
+  EXPECT_EQ(Text("world_list_choose_button"), "Select folder");
+  QList<QAbstractButton*> entries;
+  for (QAbstractButton* button :
+       Find<QScrollArea>("world_list_items")->widget()->findChildren<QAbstractButton*>())
+    if (button->objectName() == "world_entry") entries << button;
+  ASSERT_EQ(entries.size(), 2);
+  std::sort(entries.begin(), entries.end(),
+            [](QAbstractButton* a, QAbstractButton* b) { return a->y() < b->y(); });
+  const QString first = entries[0]->text();
+  const QString second = entries[1]->text();
+  EXPECT_TRUE(first.startsWith("11112222333344445555666677778888\n")) << first.toStdString();
+  EXPECT_TRUE(first.contains("co-op / single player")) << first.toStdString();
+  EXPECT_TRUE(first.contains("2 player files")) << first.toStdString();
+  EXPECT_TRUE(first.contains(QDateTime(QDate(2026, 3, 2), QTime(12, 0), QTimeZone::utc())
+                                 .toLocalTime()
+                                 .toString("yyyy-MM-dd HH:mm")))
+      << first.toStdString();
+  EXPECT_TRUE(second.startsWith("0A1B2C3D4E5F60718293A4B5C6D7E8F9\n")) << second.toStdString();
+  EXPECT_TRUE(second.contains("dedicated server")) << second.toStdString();
+  EXPECT_TRUE(second.contains("1 player files")) << second.toStdString();
+
+  // The older one, by a click: no further question (a server's world, no WorldOption.sav).
+  Press(entries[1]);
+  EXPECT_FALSE(Visible("world_list_host"));
+  ASSERT_TRUE(ToastShows(kOpSuccess));
+  const QJsonArray uploads = emulator_.State().value("uploads").toArray();
+  ASSERT_EQ(uploads.size(), 1);
+  EXPECT_EQ(
+      ReceivedEntries(emulator_.State()),
+      (QStringList{"Level.sav", "LevelMeta.sav", "Players/0123456789ABCDEF0123456789ABCDEF.sav"}));
+  QFile received(uploads[0].toObject().value("path").toString());
+  ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(received.readAll().contains(SaveFileBytes(4096, 7).left(64)))
+      << "the older world's Level.sav (stored: it does not compress)";
+
+  // "Select folder" opens the folder dialog.
   WaitForNoToast();
   now_ += 181;
-  QFile::remove(world + "/Level.sav");
+  picker_initial_.clear();
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  ASSERT_TRUE(Visible("world_list_host"));
+  Click("world_list_choose_button");
+  EXPECT_FALSE(Visible("world_list_host"));
+  EXPECT_EQ(picker_initial_.size(), 1);
+  // Cancel and the close button end the flow.
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  Click("cancel_world_list_button2");
+  EXPECT_FALSE(Visible("world_list_host"));
+  test::SettleTasks();
+  EXPECT_EQ(Requests("SavedGameCover").size(), 1);
+}
+
+// WorldOption.sav: "Upload without WorldOption.sav" first, "Upload as it is" second; the game's
+// backup/ folder offered to be left out with the size saved. Each choice is checked in the archive
+// the supplier received.
+TEST_F(SaveHubTest, WorldOptionAndBackupChoicesReachTheArchive) {
+  const QString world = tree_.Path("home/worlds/W");
+  tree_.Write("home/worlds/W/Level.sav", SaveFileBytes(500, 1));
+  tree_.Write("home/worlds/W/LevelMeta.sav", SaveFileBytes(100, 2));
+  tree_.Write("home/worlds/W/WorldOption.sav", SaveFileBytes(50, 3));
+  tree_.Write("home/worlds/W/Players/0123456789ABCDEF0123456789ABCDEF.sav", SaveFileBytes(80, 4));
+  tree_.Write("home/worlds/W/backup/world/2026.03.01-12.00.00/Level.sav",
+              SaveFileBytes(3 * 1024 * 1024, 5));
+  picker_answer_ = world;
+  struct Case {
+    const char* button;
+    bool without_backups;
+    QStringList entries;
+  };
+  const QStringList base = {"Level.sav", "LevelMeta.sav",
+                            "Players/0123456789ABCDEF0123456789ABCDEF.sav"};
+  const Case cases[] = {
+      {"upload_without_world_option_button", false,
+       QStringList(base) << "backup/world/2026.03.01-12.00.00/Level.sav"},
+      {"upload_as_is_button", false,
+       QStringList(base) << "WorldOption.sav"
+                         << "backup/world/2026.03.01-12.00.00/Level.sav"},
+      {"upload_as_is_button", true, QStringList(base) << "WorldOption.sav"},
+      {"upload_without_world_option_button", true, base},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + (c.without_backups ? " without backups" : ""));
+    WaitForNoToast();
+    now_ += 181;
+    OpenUploadStylePage();
+    Click("manual_choose_button");
+    ASSERT_TRUE(Visible("upload_choice_host"));
+    EXPECT_EQ(Text("upload_without_world_option_button"), "Upload without WorldOption.sav");
+    EXPECT_EQ(Text("upload_as_is_button"), "Upload as it is");
+    EXPECT_LT(Find("upload_without_world_option_button")->y(), Find("upload_as_is_button")->y())
+        << "without WorldOption.sav is the first choice";
+    EXPECT_TRUE(Text("upload_choice_text").contains("WorldOption.sav"));
+    auto* backups = Find<QAbstractButton>("without_backups_check");
+    ASSERT_TRUE(backups->isVisible());
+    EXPECT_FALSE(backups->isChecked()) << "by default everything goes up as it is";
+    EXPECT_TRUE(backups->text().contains("3.0 MB")) << backups->text().toStdString();
+    if (c.without_backups)
+      QTest::mouseClick(backups, Qt::LeftButton, {}, QPoint(8, backups->height() / 2));
+    EXPECT_EQ(backups->isChecked(), c.without_backups);
+    Click(c.button);
+    EXPECT_FALSE(Visible("upload_choice_host"));
+    ASSERT_TRUE(ToastShows(kOpSuccess));
+    QStringList expected = c.entries;
+    expected.sort();
+    EXPECT_EQ(ReceivedEntries(emulator_.State()), expected);
+  }
+
+  // Closing the page sends nothing.
+  WaitForNoToast();
+  now_ += 181;
   OpenUploadStylePage();
   Click("manual_choose_button");
-  EXPECT_TRUE(ToastShows(LanguageText("res_save_check_no_level")));
-  EXPECT_FALSE(Visible("popwarning_layout"));
-  EXPECT_EQ(Requests("SavedGameCover").size(), 1);
+  Click("cancel_upload_choice_button");
+  EXPECT_FALSE(Visible("upload_choice_host"));
+  test::SettleTasks();
+  EXPECT_EQ(Requests("SavedGameCover").size(), std::size(cases));
+}
+
+// A co-op world: the check says what happens to the host, and names the new player file when the
+// world sits under the host's SteamID64 folder.
+TEST_F(SaveHubTest, CoopWorldTellsTheHostWhatHappens) {
+  struct Case {
+    const char* parent;
+    bool names_file;
+  };
+  for (const Case c : {Case{"home/prefix/76561198000000001", true}, Case{"home/copied", false}}) {
+    const QString world = tree_.Path(QString::fromLatin1(c.parent) + "/WORLD");
+    tree_.Write(QString::fromLatin1(c.parent) + "/WORLD/Level.sav", SaveFileBytes(500, 1));
+    tree_.Write(QString::fromLatin1(c.parent) + "/WORLD/LevelMeta.sav", SaveFileBytes(100, 2));
+    tree_.Write(
+        QString::fromLatin1(c.parent) + "/WORLD/Players/00000000000000000000000000000001.sav",
+        SaveFileBytes(80, 4));
+    picker_answer_ = world;
+    OpenUploadStylePage();
+    Click("manual_choose_button");
+    ASSERT_TRUE(Visible("popwarning_layout"));
+    const QString shown = Text("warning_text") + "\n" + Find("warning_text")->toolTip();
+    EXPECT_TRUE(shown.contains("the host joins as a new player with a new character"))
+        << shown.toStdString();
+    EXPECT_EQ(shown.contains("Players/C73E3387000000000000000000000000.sav"), c.names_file)
+        << shown.toStdString();
+    Click("cancel_button");
+  }
+  test::SettleTasks();
+  EXPECT_TRUE(Requests("SavedGameCover").isEmpty());
 }
 
 TEST_F(SaveHubTest, RefusedUploadsAndPackingFailureShowTheirTextWithoutCooldown) {

@@ -704,7 +704,7 @@ TEST_F(SettingsFormTest, BackToDefaultAndTheChangedMark) {
   };
   const Case cases[] = {{"ExpRate", "1.000000"},
                         {"bIsPvP", "False"},
-                        {"DeathPenalty", "All"},
+                        {"DeathPenalty", "Item"},
                         {"ServerName", "\"Default Palworld Server\""}};
   for (const Case& c : cases) {
     SettingsRow* row = Row(c.key);

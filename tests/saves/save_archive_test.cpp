@@ -533,21 +533,91 @@ TEST_F(SaveArchiveTest, FileShortenedWhilePackedFailsAndLeavesNothing) {
   EXPECT_EQ(ReadAll(Archive()), QByteArray("an older archive"));
 }
 
-TEST_F(SaveArchiveTest, FileGrowingWhilePackedFails) {
-  // Larger than the chunks the packer reads ahead before the first one is written.
-  const QString grows = tree_.Write(QStringLiteral("world/Level.sav"), QByteArray());
-  ASSERT_EQ(::truncate(QFile::encodeName(grows).constData(), 24 * 1024 * 1024), 0);
+enum class Change { kAppend, kRewriteInPlace };
+
+struct ChangeCase {
+  const char* label;
+  qint64 size;  // of Level.sav, the first file packed
+  Change change;
+};
+
+class FileChangedWhilePackedTest : public SaveArchiveTest,
+                                   public ::testing::WithParamInterface<ChangeCase> {};
+
+// The game (or a local server) writing Level.sav while it is packed: appended to, or rewritten in
+// place block by block with the same size. The change comes from the packer's own progress report,
+// after the first data of the file has been read (for a small file: after all of it). The pack
+// fails naming the file, and the archive that stood there before is kept.
+TEST_P(FileChangedWhilePackedTest, FailsNamingTheFileAndKeepsThePreviousArchive) {
+  const QString level =
+      tree_.Write(QStringLiteral("world/Level.sav"), RandomBytes(GetParam().size, 5));
   tree_.Write(QStringLiteral("world/Players/a.sav"), "a");
-  bool appended = false;
-  const PackProgress grow = [&](qint64 done, qint64) {
-    if (appended || done == 0) return;
-    QFile file(grows);
-    appended = file.open(QIODevice::Append) && file.write(TextBytes(4096)) == 4096;
+  tree_.Write(QStringLiteral("out/PalSavedInfo.zip"), "an older archive");
+  bool changed = false;
+  const PackProgress change = [&](qint64 done, qint64) {
+    if (changed || done == 0) return;
+    QFile file(level);
+    if (GetParam().change == Change::kAppend) {
+      changed = file.open(QIODevice::Append) && file.write(TextBytes(4096)) == 4096;
+    } else {
+      const QByteArray other = RandomBytes(GetParam().size, 6);
+      changed = file.open(QIODevice::ReadWrite) && file.write(other) == other.size();
+    }
   };
   QString error;
-  EXPECT_FALSE(PackSaveFolder(World(), Archive(), grow, &error));
-  EXPECT_TRUE(appended);
-  EXPECT_FALSE(QFileInfo::exists(Archive()));
+  EXPECT_FALSE(PackSaveFolder(World(), Archive(), change, &error));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(error,
+            QStringLiteral("Level.sav changed while it was packed; close the game and try again"));
+  EXPECT_EQ(ReadAll(Archive()), QByteArray("an older archive"));
+  EXPECT_EQ(FolderEntries(tree_.Path(QStringLiteral("out"))), QStringList{"PalSavedInfo.zip"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FileChangedWhilePackedTest,
+    ::testing::Values(ChangeCase{"LargeAppended", 24 * 1024 * 1024, Change::kAppend},
+                      ChangeCase{"LargeRewrittenInPlace", 5 * 1024 * 1024, Change::kRewriteInPlace},
+                      ChangeCase{"SmallAppended", 100, Change::kAppend},
+                      ChangeCase{"SmallRewrittenInPlace", 100, Change::kRewriteInPlace}),
+    [](const ::testing::TestParamInfo<ChangeCase>& param_info) { return param_info.param.label; });
+
+// The owner's choice to leave WorldOption.sav or the game's backup/ folder out: only the top-level
+// ones go, and the list the check judges is the list packed.
+TEST_F(SaveArchiveTest, FilterLeavesOutWorldOptionAndBackups) {
+  tree_.Write(QStringLiteral("world/Level.sav"), "level");
+  tree_.Write(QStringLiteral("world/WorldOption.sav"), "option");
+  tree_.Write(QStringLiteral("world/Players/a.sav"), "a");
+  tree_.Write(QStringLiteral("world/Players/WorldOption.sav"), "not the world's");
+  tree_.Write(QStringLiteral("world/backup/world/1/Level.sav"), "old level");
+  tree_.Write(QStringLiteral("world/backupnotes.txt"), "kept");
+  struct FilterCase {
+    PackFilter filter;
+    QStringList entries;
+  };
+  const FilterCase cases[] = {
+      {{},
+       {"Level.sav", "WorldOption.sav", "backupnotes.txt", "Players/WorldOption.sav",
+        "Players/a.sav", "backup/world/1/Level.sav"}},
+      {{true, false},
+       {"Level.sav", "backupnotes.txt", "Players/WorldOption.sav", "Players/a.sav",
+        "backup/world/1/Level.sav"}},
+      {{false, true},
+       {"Level.sav", "WorldOption.sav", "backupnotes.txt", "Players/WorldOption.sav",
+        "Players/a.sav"}},
+      {{true, true}, {"Level.sav", "backupnotes.txt", "Players/WorldOption.sav", "Players/a.sav"}},
+  };
+  for (const FilterCase& c : cases) {
+    SCOPED_TRACE(c.entries.join(u' ').toStdString());
+    ASSERT_TRUE(PackSaveFolder(World(), Archive(), {}, nullptr, nullptr, nullptr, c.filter));
+    RawArchive raw;
+    ASSERT_TRUE(ParseRaw(ReadAll(Archive()), &raw));
+    EXPECT_EQ(EntryNames(raw), c.entries);
+    QList<SaveSourceFile> listed;
+    ASSERT_TRUE(ListSaveFiles(World(), &listed, nullptr, c.filter));
+    QStringList names;
+    for (const SaveSourceFile& file : listed) names << file.name;
+    EXPECT_EQ(names, c.entries);
+  }
 }
 
 TEST_F(SaveArchiveTest, VanishedFilesAndNonRegularEntriesAreSkipped) {

@@ -225,6 +225,10 @@ TEST_F(SaveSearchTest, NothingFoundListsEveryPlaceLookedAt) {
       Home() + "/snap/steam/common/.local/share/Steam",
       Home() + "/snap/steam/common/.steam/steam",
       Path("unplugged"),
+      // The game client's Proton prefix in the one library there is.
+      Home() +
+          "/.local/share/Steam/steamapps/compatdata/1623730/pfx/drive_c/users/steamuser/"
+          "AppData/Local/Pal/Saved/SaveGames",
       Path("gone"),
   };
   EXPECT_EQ(absent, expected_absent);

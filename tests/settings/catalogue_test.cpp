@@ -2,11 +2,13 @@
 #include "settings/catalogue.h"
 #include "settings/form_rules.h"
 #include "settings/range_check.h"
+#include "settings/setting_help.h"
 #include "skin/embedded_skin.h"
 #include "skin/skin_files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -108,6 +110,29 @@ const char* const kKeys[] = {"ServerName",
                              "bAllowEnhanceStat_Attack",
                              "bAllowClientMod"};
 
+// The game's 1.0 default file: every key of its OptionSettings line with its value as written, in
+// file order. Its pairs are split by hand: its only commas inside a value are CrossplayPlatforms'.
+struct ReferenceSettings {
+  QMap<QString, QString> values;
+  QStringList keys;
+};
+
+ReferenceSettings ReadReferenceSettings() {
+  ReferenceSettings reference;
+  QFile file(QStringLiteral(QUILLET_SETTINGS_TEST_DATA "/DefaultPalWorldSettings-1.0.ini"));
+  if (!file.open(QIODevice::ReadOnly)) return reference;
+  const QString text = QString::fromUtf8(file.readAll());
+  const qsizetype start = text.indexOf("\nOptionSettings=(") + 17;
+  const QString inner = text.mid(start, text.indexOf('\n', start) - start - 1);
+  const QRegularExpression pair(QStringLiteral(R"re(([A-Za-z_0-9]+)=(\([^)]*\)|"[^"]*"|[^,]*))re"));
+  for (QRegularExpressionMatchIterator it = pair.globalMatch(inner); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    reference.values.insert(match.captured(1), match.captured(2));
+    reference.keys.append(match.captured(1));
+  }
+  return reference;
+}
+
 class ShippedCatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -144,38 +169,83 @@ TEST_F(ShippedCatalogueTest, KeysKindsAndCounts) {
 }
 
 TEST_F(ShippedCatalogueTest, DefaultsFitTheirKind) {
-  const QSet<QString> true_switches = {"bEnableInvaderEnemy",
-                                       "bEnableAimAssistPad",
-                                       "bEnableFastTravel",
-                                       "bIsStartLocationSelectByMap",
-                                       "bAllowGlobalPalboxExport",
-                                       "bAllowGlobalPalboxImport",
-                                       "bIsShowJoinLeftMessage",
-                                       "bEnableFastTravelOnlyBaseCamp",
-                                       "bDisplayPvPItemNumOnWorldMap_Player",
-                                       "bDisplayPvPItemNumOnWorldMap_BaseCamp",
-                                       "bAllowEnhanceStat_WorkSpeed",
-                                       "bAllowEnhanceStat_Weight",
-                                       "bAllowEnhanceStat_Stamina",
-                                       "bAllowEnhanceStat_Health",
-                                       "bAllowEnhanceStat_Attack"};
   int ranged = 0;
   for (const EditItemModel& item : items_.mid(0, kOriginalItems)) {
     EXPECT_FALSE(item.only_when_set) << item.key.toStdString();
     EXPECT_TRUE(item.group.isEmpty()) << item.key.toStdString();
     if (item.type == kEditSwitch) {
-      EXPECT_EQ(item.default_value, true_switches.contains(item.key) ? "True" : "False")
+      EXPECT_TRUE(item.default_value == "True" || item.default_value == "False")
           << item.key.toStdString();
     } else if (item.type == kEditText && !item.allowed_range.isEmpty()) {
       ++ranged;
-      EXPECT_TRUE(IsWithinAllowedRange(item.allowed_range, item.default_value))
-          << item.key.toStdString();
     }
     if (item.type != kEditDropDown) {
       EXPECT_TRUE(item.drop_values.isEmpty());
     }
   }
   EXPECT_EQ(ranged, 45);
+}
+
+// Every default is the game's current one, read here from its 1.0 default file: the same text, or
+// for numbers the same value ("1" and "1.000000"). A first Custom save then sends nothing harsher
+// than a new server has.
+TEST_F(ShippedCatalogueTest, EveryDefaultIsTheGames10Default) {
+  const ReferenceSettings reference = ReadReferenceSettings();
+  ASSERT_EQ(reference.keys.size(), 119);
+  for (const EditItemModel& item : items_) {
+    ASSERT_TRUE(reference.values.contains(item.key)) << item.key.toStdString();
+    const QString game = reference.values.value(item.key);
+    double ours = 0;
+    double theirs = 0;
+    if (item.type == kEditText && !item.is_string && ParseStrictNumber(item.default_value, &ours) &&
+        ParseStrictNumber(game, &theirs)) {
+      EXPECT_EQ(ours, theirs) << item.key.toStdString();
+    } else {
+      EXPECT_EQ(item.default_value, game) << item.key.toStdString();
+    }
+  }
+  // The ten that once kept the early game's values.
+  EXPECT_EQ(Item("PalEggDefaultHatchingTime").default_value, "1.000000");
+  EXPECT_EQ(Item("DeathPenalty").default_value, "Item");
+}
+
+// The rules every catalogue item keeps: a range parses (lower <= upper) and holds the default; a
+// dependency names an item of the catalogue that is a switch or a drop-down; a drop-down's default
+// is one of its choices; every key has a help text.
+TEST_F(ShippedCatalogueTest, EveryItemKeepsTheCatalogueRules) {
+  const QHash<QString, QString> help = LoadSettingHelp(QStringLiteral("en"));
+  ASSERT_FALSE(help.isEmpty());
+  QSet<QString> keys;
+  for (const EditItemModel& item : items_) {
+    EXPECT_FALSE(keys.contains(item.key)) << "twice: " << item.key.toStdString();
+    keys.insert(item.key);
+  }
+  for (const EditItemModel& item : items_) {
+    const std::string key = item.key.toStdString();
+    if (!item.allowed_range.isEmpty()) {
+      const QRegularExpression form(QStringLiteral(R"(^(-?[0-9.]+)-(-?[0-9.]+)$)"));
+      const QRegularExpressionMatch match = form.match(item.allowed_range);
+      ASSERT_TRUE(match.hasMatch()) << key << " " << item.allowed_range.toStdString();
+      double lower = 0;
+      double upper = 0;
+      ASSERT_TRUE(ParseStrictNumber(match.captured(1), &lower)) << key;
+      ASSERT_TRUE(ParseStrictNumber(match.captured(2), &upper)) << key;
+      EXPECT_LE(lower, upper) << key;
+      EXPECT_TRUE(IsWithinAllowedRange(item.allowed_range, item.default_value)) << key;
+    }
+    if (!item.depends_on_key.isEmpty()) {
+      const EditItemModel* controller = FindCatalogueItem(items_, item.depends_on_key);
+      ASSERT_NE(controller, nullptr) << key << " depends on a missing key";
+      EXPECT_TRUE(controller->type == kEditSwitch || controller->type == kEditDropDown) << key;
+      EXPECT_FALSE(item.enable_when_value.isEmpty()) << key;
+    }
+    if (item.type == kEditDropDown) {
+      QStringList values;
+      for (const EditDropItem& choice : item.drop_values) values << choice.value;
+      EXPECT_TRUE(values.contains(item.default_value)) << key;
+    }
+    EXPECT_FALSE(help.value(item.key).trimmed().isEmpty()) << "no help text for " << key;
+  }
 }
 
 TEST_F(ShippedCatalogueTest, ExactItems) {
@@ -226,7 +296,7 @@ TEST_F(ShippedCatalogueTest, DropDownsAndDependencies) {
        {{"Custom", "None"}, {"Casual", "Casual"}, {"Normal", "Normal"}, {"Hard", "Hard"}}},
       {"DeathPenalty",
        "Death Penalty",
-       "All",
+       "Item",
        {{"None", "None"},
         {"Item", "Item"},
         {"Item And Equipment", "ItemAndEquipment"},
@@ -269,20 +339,9 @@ TEST_F(ShippedCatalogueTest, DropDownsAndDependencies) {
 // catalogue lacks, each with the file's own value as default (read here from the file itself, not
 // from the catalogue), a group heading, "only_when_set", and a default its row accepts.
 TEST_F(ShippedCatalogueTest, TheGames10SettingsFollowWithTheFilesDefaults) {
-  QFile reference(QStringLiteral(QUILLET_SETTINGS_TEST_DATA "/DefaultPalWorldSettings-1.0.ini"));
-  ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
-  const QString text = QString::fromUtf8(reference.readAll());
-  const qsizetype start = text.indexOf("\nOptionSettings=(") + 17;
-  const QString inner = text.mid(start, text.indexOf('\n', start) - start - 1);
-  // The file's pairs split by hand: its only commas inside a value are CrossplayPlatforms' list.
-  QMap<QString, QString> game;
-  QStringList game_keys;
-  const QRegularExpression pair(QStringLiteral(R"re(([A-Za-z_0-9]+)=(\([^)]*\)|"[^"]*"|[^,]*))re"));
-  for (QRegularExpressionMatchIterator it = pair.globalMatch(inner); it.hasNext();) {
-    const QRegularExpressionMatch match = it.next();
-    game.insert(match.captured(1), match.captured(2));
-    game_keys.append(match.captured(1));
-  }
+  const ReferenceSettings reference = ReadReferenceSettings();
+  const QMap<QString, QString>& game = reference.values;
+  const QStringList& game_keys = reference.keys;
   ASSERT_EQ(game_keys.size(), 119);
 
   QSet<QString> original;

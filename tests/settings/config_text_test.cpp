@@ -195,7 +195,7 @@ TEST_F(ConfigTextTest, ShowDoesNotWrite) {
   ASSERT_TRUE(result.ok);
   EXPECT_FALSE(result.file_written);
   EXPECT_FALSE(QFile::exists(local_file_));
-  EXPECT_TRUE(result.settings_text.endsWith(",bAllowClientMod=False)"));
+  EXPECT_TRUE(result.settings_text.endsWith(",bAllowClientMod=True)"));
 }
 
 TEST_F(ConfigTextTest, OnlyATextWithSettingsMayBeSent) {

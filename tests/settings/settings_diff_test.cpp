@@ -44,9 +44,9 @@ TEST_F(SettingsDiffTest, Cases) {
       {"(Gone=1,ExpRate=2)", "(ExpRate=2)", {}},
       // An addition with the catalogue's default value is marked as such (a first save).
       {"()",
-       "(ExpRate=1.000000,DeathPenalty=All,bIsPvP=False,ServerName=\"Default Palworld Server\")",
+       "(ExpRate=1.000000,DeathPenalty=Item,bIsPvP=False,ServerName=\"Default Palworld Server\")",
        {{"ExpRate", "Exp Rate", "", "1.000000", true, true},
-        {"DeathPenalty", "Death Penalty", "", "All", true, true},
+        {"DeathPenalty", "Death Penalty", "", "Item", true, true},
         {"bIsPvP", "Enable PvP", "", "False", true, true},
         {"ServerName", "Server Name", "", "\"Default Palworld Server\"", true, true}}},
   };
@@ -67,7 +67,7 @@ TEST_F(SettingsDiffTest, Cases) {
 TEST_F(SettingsDiffTest, SummaryCountsTheDefaultAdditions) {
   const ChangeSummary summary = SummarizeChanges(DiffOptionLists(
       catalogue_, List("(ExpRate=1.000000)"),
-      List("(ExpRate=2,bIsPvP=True,DeathPenalty=All,AllowConnectPlatform=Steam,RCONPort=25575)")));
+      List("(ExpRate=2,bIsPvP=True,DeathPenalty=Item,AllowConnectPlatform=Steam,RCONPort=25575)")));
   QStringList listed;
   for (const SettingChange& change : summary.listed) listed << change.key;
   EXPECT_EQ(listed, QStringList({"ExpRate", "bIsPvP", "AllowConnectPlatform"}));
