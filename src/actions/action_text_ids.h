@@ -23,7 +23,4 @@ inline constexpr char kActionLocked[] = "res_action_locked";
 inline constexpr char kActionLockUnavailable[] = "res_action_lock_unavailable";
 inline constexpr char kActionRunning[] = "res_action_running";
 
-// The save check stopped the upload: "%ls" is the reason.
-inline constexpr char kUploadRefused[] = "res_upload_refused";
-
 }  // namespace quillet::text_ids

@@ -326,9 +326,9 @@ void ServerSession::Upload(const UploadRequest& upload, Done done) {
   const SaveCheckReport report = CheckSaveFolder(upload.save_folder, upload.filter);
   if (!report.can_upload()) {
     return done(ActionOutcome::Refused(
-        report.folder_readable
-            ? UserMessage::FromIdWith(text_ids::kUploadRefused, {report.blocking_reason})
-            : UserMessage::FromId(text_ids::kAddSaveFailed),
+        // The check's own line names the file and why, in both faces.
+        report.folder_readable ? UserMessage::FromServer(report.blocking_reason)
+                               : UserMessage::FromId(text_ids::kAddSaveFailed),
         report.warnings));
   }
   int thread = OstlerThread::UI;

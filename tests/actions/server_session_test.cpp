@@ -290,7 +290,7 @@ TEST_F(ServerSessionTest, TheActionsOwnChecksRefuseBeforeAnythingIsSentOrWritten
   struct Case {
     const char* why;
     std::function<void(ServerSession::Done)> start;
-    const char* text_id;
+    const char* text;
   };
   tree_.MakeDir(QStringLiteral("no-level/Players"));
   tree_.Write(QStringLiteral("no-level/LevelMeta.sav"), testing::TextBytes(100));
@@ -301,7 +301,7 @@ TEST_F(ServerSessionTest, TheActionsOwnChecksRefuseBeforeAnythingIsSentOrWritten
        [this](ServerSession::Done d) {
          session_->Upload({tree_.Path(QStringLiteral("no-level"))}, d);
        },
-       text_ids::kSaveCheckNoLevel},
+       "Level.sav is missing: the world cannot be uploaded."},
       {"a folder that does not exist",
        [this](ServerSession::Done d) {
          session_->Upload({tree_.Path(QStringLiteral("missing"))}, d);
@@ -322,7 +322,8 @@ TEST_F(ServerSessionTest, TheActionsOwnChecksRefuseBeforeAnythingIsSentOrWritten
     c.start([&](const ActionOutcome& done) { outcome = done; });
     ASSERT_TRUE(loop_.RunUntil([&] { return outcome.has_value(); }));
     EXPECT_EQ(outcome->result, ActionResult::kRefused);
-    EXPECT_EQ(outcome->message.text_id, QLatin1String(c.text_id));
+    // A language-table text, or the save check's own line.
+    EXPECT_EQ(outcome->message.Resolve({}), QLatin1String(c.text));
   }
   EXPECT_TRUE(emulator_.Journal().isEmpty());
   EXPECT_FALSE(QFile::exists(local));

@@ -78,7 +78,7 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 void MakeWorld(const QString& folder, bool with_level) {
   if (with_level) WriteFile(folder + "/Level.sav", GameSave(9000, 1));
   WriteFile(folder + "/LevelMeta.sav", GameSave(300, 2));
-  WriteFile(folder + "/Players/00000000000000000000000000000001.sav", GameSave(2000, 4));
+  WriteFile(folder + "/Players/5A1E0B2C00000000000000000000EF01.sav", GameSave(2000, 4));
   WriteFile(folder + "/Players/8D3C0F1A00000000000000000000ABCD.sav", GameSave(1500, 5));
 }
 
@@ -300,7 +300,8 @@ const ActionCase kCases[] = {
        w.Click("manual_choose_button");
      },
      {},
-     "res_save_check_no_level",
+     // The save check's own line (not a language-table id: it shows itself).
+     "Level.sav is missing: the world cannot be uploaded.",
      /*world_has_level=*/false},
 };
 

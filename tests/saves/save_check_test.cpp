@@ -131,12 +131,15 @@ TEST_F(SaveCheckTest, EachSaveHeaderTheGameWritesPassesAndOthersAreNamed) {
   WriteGoodWorld();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.magic) + char(c.type));
-    QByteArray bytes = GameSave(64);
+    // The lengths fit the form the type byte names.
+    QByteArray bytes = c.type == 0x32 ? DoubleZlib(64) : SingleStream("PlZ", 64);
     bytes.replace(8, 3, c.magic);
     bytes[11] = c.type;
     tree_.Write(QStringLiteral("world/Level.sav"), bytes);
     const SaveCheckReport report = CheckSaveFolder(World());
-    EXPECT_EQ(report.bad_headers.isEmpty(), c.passes) << report.bad_headers.join(' ').toStdString();
+    const bool named = report.warnings.join('\n').contains(QStringLiteral("Level.sav"));
+    EXPECT_EQ(!named, c.passes) << report.warnings.join('\n').toStdString();
+    // An unknown form is unrecognised, not broken: it does not stop the upload.
     EXPECT_TRUE(report.can_upload());
   }
 }
