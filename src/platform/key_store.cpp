@@ -1,8 +1,10 @@
 #include "platform/key_store.h"
 
+#include "platform/owner_only_file.h"
+
+#include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace quillet {
@@ -35,15 +37,12 @@ bool KeyStore::ReadValue(const QString& name, QString* value) const {
 }
 
 bool KeyStore::WriteValue(const QString& name, const QString& value) const {
-  if (!IsPlainName(name) || !QDir().mkpath(directory_)) return false;
-  QSaveFile file(FilePath(name));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  if (file.write(value.toUtf8()) < 0) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  if (!IsPlainName(name)) return false;
+  QString error;
+  if (WriteFileAtomically(FilePath(name), value.toUtf8(), FileModeRule::kOwnerOnly, &error))
+    return true;
+  qWarning().noquote() << "A stored value cannot be written:" << error;
+  return false;
 }
 
 }  // namespace quillet

@@ -1,10 +1,11 @@
 #include "platform/restart_schedule.h"
 
+#include "platform/owner_only_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace quillet {
 namespace {
@@ -49,20 +50,12 @@ bool ExecArgument(const QString& argument, QString* out, QString* why) {
 }
 
 bool WriteUnit(const QString& path, const QString& text, QString* why) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) ||
-      !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    *why = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
-    file.cancelWriting();
-    return false;
-  }
-  const QByteArray bytes = text.toUtf8();
-  if (file.write(bytes) != bytes.size() || !file.commit()) {
-    *why = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
-    file.cancelWriting();
-    return false;
-  }
-  return true;
+  // The systemd user folder is shared with other programs' units: only the unit is ours.
+  QString error;
+  if (WriteFileAtomically(path, text.toUtf8(), FileModeRule::kOwnerOnlyWhenNew, &error))
+    return true;
+  *why = QStringLiteral("%1 cannot be written: %2").arg(path, error);
+  return false;
 }
 
 // Reads back the OnCalendar value we wrote; false for a timer of another form.

@@ -1,9 +1,10 @@
 // The remembered folder of the folder dialog: one UTF-8 line in the state folder.
 #include "saves/chosen_save_folder.h"
 
+#include "platform/owner_only_file.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "platform/paths.h"
 #include "saves/steam_roots.h"
@@ -40,11 +41,9 @@ bool RememberSaveFolder(const QString& folder, QString* error) {
     return fail(QStringLiteral("a line break in the folder name"));
   QString why;
   if (!EnsurePrivateFolder(StateDirectory(), &why)) return fail(why);
-  QSaveFile file(MemoryFile());
-  if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  file.write(QDir::cleanPath(folder).toUtf8() + '\n');
-  if (!file.commit()) return fail(file.errorString());
+  if (!WriteFileAtomically(MemoryFile(), QDir::cleanPath(folder).toUtf8() + '\n',
+                           FileModeRule::kOwnerOnly, &why))
+    return fail(why);
   return true;
 }
 

@@ -1,11 +1,11 @@
 #include "service/restart_record.h"
 
+#include "platform/owner_only_file.h"
 #include "platform/paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace quillet {
 namespace {
@@ -32,24 +32,9 @@ std::optional<qint64> ReadRestartRecord(const QString& path) {
 }
 
 bool WriteRestartRecord(const QString& path, qint64 time, QString* error) {
-  if (!EnsurePrivateFolder(QFileInfo(path).absolutePath(), error)) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    *error = file.errorString();
-    return false;
-  }
-  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    *error = QStringLiteral("its mode cannot be set to owner-only");
-    file.cancelWriting();
-    return false;
-  }
-  const QByteArray text = QByteArray::number(time) + '\n';
-  if (file.write(text) != text.size() || !file.commit()) {
-    *error = file.errorString();
-    file.cancelWriting();
-    return false;
-  }
-  return true;
+  // Owner-only, in a folder made private, replaced only when complete.
+  return WriteFileAtomically(path, QByteArray::number(time) + '\n', FileModeRule::kOwnerOnly,
+                             error);
 }
 
 }  // namespace quillet

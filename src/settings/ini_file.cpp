@@ -1,6 +1,6 @@
 #include "settings/ini_file.h"
 
-#include "settings/owner_only_file.h"
+#include "platform/owner_only_file.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "settings/owner_only_file.h"
+#include "platform/owner_only_file.h"
 
 #include "platform/folder_sync.h"
 #include "platform/paths.h"

@@ -1,4 +1,4 @@
-// Writing the settings layer's files so that only their owner can read them: a file replaces the
+// Writing our files so that only their owner can read them: a file replaces the
 // old one only when completely written (a temporary file beside it, renamed over it), and the
 // folders it needs are created owner-only (0700). Any thread; callers do not share a path.
 #pragma once
