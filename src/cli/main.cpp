@@ -1,6 +1,7 @@
 // quillet-cli: the account and server operations of the window from a terminal or a script, on the
 // same core. Parses the arguments, reads the serial, then runs one command on the task loop; the
 // command's replies arrive on this (main) thread.
+#include "actions/leftover_copies.h"
 #include "base/app_config.h"
 #include "base/command_line.h"
 #include "base/logging.h"
@@ -10,7 +11,6 @@
 #include "cli/command_table.h"
 #include "cli/switch_values.h"
 #include "net/http_lib.h"
-#include "platform/leftover_writes.h"
 #include "platform/paths.h"
 #include "platform/serial_store.h"
 #include "platform/system_info.h"
@@ -183,7 +183,7 @@ class CliStarter : public OstlerMainLoop::Delegate {
         command_line.GetSwitchValueASCII(QLatin1String(switches::kEnableHttpProxy)).toStdString();
     if (!proxy.empty()) libcurlEnableProxy(proxy);
     SelectServiceEnvironment(command_line, AppConfig::Get());
-    RemoveLeftovers();
+    RemoveLeftoverCopies();
     const ProductIdentity& identity = KestrunIdentity();
     libcurlSetUserAgent(
         BuildUserAgent(SystemInfo::OperatingSystemString(), identity.product_name,
@@ -205,18 +205,6 @@ class CliStarter : public OstlerMainLoop::Delegate {
   int exit_code() const { return exit_code_; }
 
  private:
-  // Copies that interrupted owner-only writes of earlier runs left in our private folders: the
-  // local settings file and the restart record in the state folder, the archive in the cache.
-  static void RemoveLeftovers() {
-    const QDateTime now = QDateTime::currentDateTime();
-    RemoveInterruptedWrites(StateDirectory(),
-                            {LocalSettingsFileName(), QStringLiteral("last-restart"),
-                             QStringLiteral("chosen_save_folder")},
-                            now);
-    // Only looked into, never made here.
-    RemoveInterruptedWrites(PrivateWorkFolderPath(), {QString::fromLatin1(kSaveArchiveName)}, now);
-  }
-
   void Start() {
     // A restart inside the shared cool-down is refused before the serial is asked for.
     if (RestartsServer(*request_.command) && !ServerSession().CheckCooldown().ok())

@@ -1,5 +1,6 @@
 #include "gui/process_starter.h"
 
+#include "actions/leftover_copies.h"
 #include "base/app_config.h"
 #include "base/command_line.h"
 #include "base/logging.h"
@@ -67,6 +68,8 @@ void ProcessStarter::PreRun() {
     window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
   }
   window->show();
+  // After the window: it has set the local settings file's name, and the user sees it at once.
+  RemoveLeftoverCopies();
   if (instance_) {
     instance_->Listen([this] {
       qInfo() << "A second start asked for the window; bringing it to the front";

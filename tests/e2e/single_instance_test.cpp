@@ -2,6 +2,7 @@
 // hung first instance ended, the log appended across runs, and the data file copied beside the
 // program. Each test runs a private copy of the program in its own folder, with its own runtime
 // folder for the lock and socket (a deep one: the socket is reached through the folder itself).
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -164,6 +165,34 @@ TEST_F(ProgramCopy, LogIsAppendedAcrossRunsAndDataFileIsCopiedBesideTheProgram) 
     if (log.contains("[" + QByteArray::number(pid) + ":")) ++distinct_runs;
   EXPECT_EQ(distinct_runs, 2);
   EXPECT_EQ(ReadAll(app_dir() + "/icudtl.dat"), "icu data");
+}
+
+// What a killed earlier run left (an old "<name>.XXXXXX" copy of the local settings file, which
+// holds the passwords) is cleared when the window starts; a fresh copy, which a running program
+// may still be writing, and a file of another name stay.
+TEST_F(ProgramCopy, OldCopiesOfInterruptedWritesAreClearedAtStart) {
+  const QString state = root_.filePath("home/.local/state/quillet");
+  ASSERT_TRUE(QDir().mkpath(state));
+  ASSERT_TRUE(QFile::setPermissions(state, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  const QString old_copy = state + "/VardoPalServerConfig.ini.Ab12Cd";
+  const QString fresh_copy = state + "/VardoPalServerConfig.ini.Zz98Yy";
+  const QString other = state + "/notes.txt.Ab12Cd";
+  for (const QString& path : {old_copy, fresh_copy, other}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("AdminPassword=\"secret\"");
+  }
+  for (const QString& path : {old_copy, other}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-2 * 60 * 60),
+                                 QFileDevice::FileModificationTime));
+  }
+  Start(program());
+  ASSERT_TRUE(WaitForWindow());
+  EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(old_copy); }));
+  EXPECT_TRUE(QFileInfo::exists(fresh_copy));
+  EXPECT_TRUE(QFileInfo::exists(other));
 }
 
 }  // namespace
