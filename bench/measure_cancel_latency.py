@@ -15,46 +15,15 @@ Not a test: it asserts nothing about speed; it prints the numbers (and appends t
 WORK_DIR/cancel-latency.md).
 """
 import argparse
-import json
 import os
 import signal
 import statistics
 import subprocess
 import sys
 import time
-import urllib.request
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SERIAL = "BENCH-SERIAL-0001"
+from bench_emulator import SERIAL, make_folder, start_emulator, uploads
 
-
-def make_folder(work, size_mb):
-    # The same folder and marker as run_saves_bench.sh, so both scripts share it.
-    folder = os.path.join(work, "realistic")
-    marker = os.path.join(work, f".made-realistic-{size_mb}")
-    if not os.path.exists(marker):
-        subprocess.run(["rm", "-rf", folder], check=True)
-        subprocess.run([sys.executable, os.path.join(HERE, "make_save_folder.py"), folder,
-                        "--size-mb", str(size_mb)], check=True)
-        open(marker, "w").close()
-    return folder
-
-
-def start_emulator(emulator, work):
-    process = subprocess.Popen(
-        [emulator, "--serial", SERIAL, "--state-dir", os.path.join(work, "cancel-emulator"),
-         "--max-lifetime", "3600"],
-        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    line = process.stdout.readline().strip()
-    if not line.startswith("listening "):
-        process.kill()
-        sys.exit("the emulator did not start: " + line)
-    return process, line[len("listening "):]
-
-
-def uploads(url):
-    with urllib.request.urlopen(url + "__control/state", timeout=10) as reply:
-        return len(json.load(reply)["uploads"])
 
 
 def one_run(cli, url, folder, work, stage, at_percent):
@@ -63,7 +32,7 @@ def one_run(cli, url, folder, work, stage, at_percent):
                XDG_CONFIG_HOME=os.path.join(work, "cancel-config"),
                XDG_STATE_HOME=os.path.join(work, "cancel-state"),
                QUILLET_CONFIG=os.path.join(work, "no-such.conf"))
-    before = uploads(url)
+    before = len(uploads(url))
     process = subprocess.Popen(
         [cli, "--api-base-url=" + url, "--yes", "saves", "upload", folder],
         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
@@ -87,7 +56,7 @@ def one_run(cli, url, folder, work, stage, at_percent):
     problems = []
     if code != 130:
         problems.append(f"exit code {code}")
-    if uploads(url) != before:
+    if len(uploads(url)) != before:
         problems.append("an upload reached the emulator")
     archive_folder = os.path.join(cache, "quillet")
     left = os.listdir(archive_folder) if os.path.isdir(archive_folder) else []
@@ -109,8 +78,8 @@ def main():
     args = parser.parse_args()
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
-    folder = make_folder(work, args.size_mb)
-    emulator, url = start_emulator(os.path.abspath(args.emulator), work)
+    folder = make_folder(work, "realistic", args.size_mb)
+    emulator, url = start_emulator(os.path.abspath(args.emulator), work, "cancel-emulator", 3600)
     lines = [f"## Cancel latency, {args.size_mb} MiB folder, Ctrl+C at {args.at_percent}%", "",
              "| Stage | runs | min | median | max | problems |", "|---|---|---|---|---|---|"]
     try:

@@ -17,7 +17,6 @@ Not a test: it asserts nothing about speed; it prints the numbers (and appends t
 WORK_DIR/uplink.md).
 """
 import argparse
-import json
 import os
 import shutil
 import statistics
@@ -25,52 +24,11 @@ import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SERIAL = "BENCH-SERIAL-0001"
+from bench_emulator import SERIAL, control, make_folder, start_emulator, uploads
+
 AGENT = "PC/Windows/windows10.0.19045x64/10/Kestrun-PC/2.13.0/0A1B2C3D4E5F/zh_cn"
 COVER = "api/pw_supplier/v1/server/saved_game/action/cover"
-
-
-def make_folder(work, kind, size_mb):
-    # The same folders and markers as run_saves_bench.sh, so the scripts share them.
-    folder = os.path.join(work, kind)
-    marker = os.path.join(work, f".made-{kind}-{size_mb}")
-    if not os.path.exists(marker):
-        subprocess.run(["rm", "-rf", folder] + [os.path.join(work, name) for name in
-                                                 os.listdir(work) if name.startswith(
-                                                     f".made-{kind}-")], check=True)
-        extra = [] if kind == "realistic" else ["--" + kind]
-        subprocess.run([sys.executable, os.path.join(HERE, "make_save_folder.py"), folder,
-                        "--size-mb", str(size_mb)] + extra, check=True)
-        open(marker, "w").close()
-    return folder
-
-
-def start_emulator(emulator, work):
-    process = subprocess.Popen(
-        [emulator, "--serial", SERIAL, "--state-dir", os.path.join(work, "uplink-emulator"),
-         "--max-lifetime", "7200"],
-        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    line = process.stdout.readline().strip()
-    if not line.startswith("listening "):
-        process.kill()
-        sys.exit("the emulator did not start: " + line)
-    return process, line[len("listening "):]
-
-
-def control(url, method, path, body=None):
-    data = json.dumps(body).encode() if body is not None else None
-    request = urllib.request.Request(url + "__control/" + path, data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(request, timeout=10) as reply:
-        return json.load(reply) if reply.headers.get("Content-Type", "").startswith(
-            "application/json") else None
-
-
-def uploads(url):
-    return control(url, "GET", "state")["uploads"]
 
 
 def quillet_run(cli, url, folder, work):
@@ -128,7 +86,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     folder = make_folder(work, args.kind, args.size_mb)
     cli = os.path.abspath(args.cli)
-    emulator, url = start_emulator(os.path.abspath(args.emulator), work)
+    emulator, url = start_emulator(os.path.abspath(args.emulator), work, "uplink-emulator", 7200)
     lines = [f"## Upload on a limited uplink, {args.kind} folder of {args.size_mb} MiB, "
              f"median of {args.runs} alternating pairs", "",
              "| uplink | tool | archive | pack | transfer | total | total quillet/zip+curl |",
