@@ -86,8 +86,9 @@ ActionOutcome ServerSession::CheckCooldown() const {
   return ActionOutcome::CoolingDown(std::max<qint64>(cooldown_.SecondsLeft(), 1));
 }
 
-std::shared_ptr<EasyHttpRequest> ServerSession::Request(int endpoint, const QString& parameter) {
-  auto request = BuildServiceRequest(static_cast<ServiceEndpoint>(endpoint), serial_, parameter);
+std::shared_ptr<EasyHttpRequest> ServerSession::Request(ServiceEndpoint endpoint,
+                                                        const QString& parameter) {
+  auto request = BuildServiceRequest(endpoint, serial_, parameter);
   request->SetStillWaitingNotice(BindWeak(this, [this] { emit stillWaiting(); }));
   request->SetCancelFlag(cancel_);
   return request;
@@ -116,7 +117,7 @@ void ServerSession::SendRequest(std::shared_ptr<EasyHttpRequest> request, const 
 // Readings.
 
 void ServerSession::LogIn(Done done) {
-  auto request = Request(static_cast<int>(ServiceEndpoint::TokenVerify));
+  auto request = Request(ServiceEndpoint::TokenVerify);
   SendRequest(request, "", [request, done = std::move(done)](const ActionOutcome& outcome) {
     // Checking the serial changes nothing on the server: a request left without an answer failed
     // as any other (late, or the connection lost) or was cancelled, and may not have acted.
@@ -128,7 +129,7 @@ void ServerSession::LogIn(Done done) {
 }
 
 void ServerSession::ReadLoad(LoadDone done) {
-  auto request = Request(static_cast<int>(ServiceEndpoint::ServerMemory));
+  auto request = Request(ServiceEndpoint::ServerMemory);
   const bool started = request->DoJsonRequestAsync<MemoryResponse>(
       std::make_shared<MemoryResponse>(),
       BindWeak(this, [request, done](bool ok, std::shared_ptr<MemoryResponse> reply) {
@@ -144,7 +145,7 @@ void ServerSession::ReadLoad(LoadDone done) {
 }
 
 void ServerSession::ListSaves(SavesDone done) {
-  auto request = Request(static_cast<int>(ServiceEndpoint::SavedGameList));
+  auto request = Request(ServiceEndpoint::SavedGameList);
   const bool started = request->DoJsonRequestAsync<SavedGameResponse>(
       std::make_shared<SavedGameResponse>(),
       BindWeak(this, [request, done](bool ok, std::shared_ptr<SavedGameResponse> reply) {
@@ -235,8 +236,7 @@ void ServerSession::Restart(Done done) {
   RunServerAction(
       kRestarting,
       [this](Done finish) {
-        SendRequest(Request(static_cast<int>(ServiceEndpoint::ServerReboot)),
-                    text_ids::kConnServerOk, finish);
+        SendRequest(Request(ServiceEndpoint::ServerReboot), text_ids::kConnServerOk, finish);
       },
       std::move(done));
 }
@@ -254,8 +254,8 @@ void ServerSession::PushPreset(SettingsMode mode, Done done) {
   RunServerAction(
       kChangingSettings,
       [this, text](Done finish) {
-        SendRequest(Request(static_cast<int>(ServiceEndpoint::ConfigUpdate), text),
-                    text_ids::kUpdateConfigOk, finish);
+        SendRequest(Request(ServiceEndpoint::ConfigUpdate, text), text_ids::kUpdateConfigOk,
+                    finish);
       },
       std::move(done));
 }
@@ -285,8 +285,8 @@ void ServerSession::PushCustom(const QList<EditItemModel>& catalogue, const Worl
           return finish(
               ActionOutcome::Refused(UserMessage::FromId(text_ids::kLocalSettingsUnwritten)));
         }
-        SendRequest(Request(static_cast<int>(ServiceEndpoint::ConfigUpdate), text),
-                    text_ids::kUpdateConfigOk, finish);
+        SendRequest(Request(ServiceEndpoint::ConfigUpdate, text), text_ids::kUpdateConfigOk,
+                    finish);
       },
       std::move(done));
 }
@@ -296,7 +296,7 @@ void ServerSession::Rollback(const QString& save_id, Done done) {
     return done(ActionOutcome::Refused(UserMessage::FromId(text_ids::kOpServerFailed),
                                        {QStringLiteral("The save has no id.")}));
   auto run_send = [this, save_id](Done finish) {
-    auto request = Request(static_cast<int>(ServiceEndpoint::SavedGameRollback), save_id);
+    auto request = Request(ServiceEndpoint::SavedGameRollback, save_id);
     const bool started = request->DoJsonRequestAsync<SavedGameResponse>(
         std::make_shared<SavedGameResponse>(),
         BindWeak(this, [this, request, finish](bool ok, std::shared_ptr<SavedGameResponse>) {
@@ -316,8 +316,7 @@ void ServerSession::DeleteSaves(Done done) {
   RunServerAction(
       kDeletingSaves,
       [this](Done finish) {
-        SendRequest(Request(static_cast<int>(ServiceEndpoint::DeleteOnFile)),
-                    text_ids::kDeleteSaveSuccess, finish);
+        SendRequest(Request(ServiceEndpoint::DeleteOnFile), text_ids::kDeleteSaveSuccess, finish);
       },
       std::move(done));
 }

@@ -15,6 +15,7 @@
 #include "saves/save_archive.h"
 #include "service/reply_models.h"
 #include "service/restart_cooldown.h"
+#include "service/service_endpoint.h"
 #include "settings/catalogue_models.h"
 #include "settings/config_text.h"
 #include "settings/world_option_list.h"
@@ -118,7 +119,7 @@ class ServerSession : public QObject {
                        bool cool_down_after_any_answer = false);
   void TakeLock(std::shared_ptr<ActionRun> run);
   void Finish(std::shared_ptr<ActionRun> run, ActionOutcome outcome);
-  std::shared_ptr<EasyHttpRequest> Request(int endpoint, const QString& parameter = {});
+  std::shared_ptr<EasyHttpRequest> Request(ServiceEndpoint endpoint, const QString& parameter = {});
   ActionOutcome CallOutcome(const EasyHttpRequest& request, bool ok, const std::string& body,
                             const char* ok_text_id) const;
   void SendRequest(std::shared_ptr<EasyHttpRequest> request, const char* ok_text_id, Done finish);
