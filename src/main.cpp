@@ -3,7 +3,7 @@
 #include "base/command_line.h"
 #include "base/ostler_main_loop.h"
 #include "base/program_help.h"
-#include "gui/file_dialogs.h"
+#include "gui/toolkit/file_dialogs.h"
 #include "gui/process_starter.h"
 #include "gui/window_usage.h"
 #include "platform/paths.h"

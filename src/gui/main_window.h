@@ -6,8 +6,8 @@
 #pragma once
 
 #include "actions/server_session.h"
-#include "gui/ost_window_base.h"
-#include "gui/settings_form.h"
+#include "gui/toolkit/ost_window_base.h"
+#include "gui/features/settings_form.h"
 #include "service/reply_models.h"
 #include "service/restart_cooldown.h"
 #include "service/user_message.h"

@@ -4,7 +4,7 @@
 
 #include "base/at_exit_manager.h"
 #include "base/ostler_main_loop.h"
-#include "gui/open_url.h"
+#include "gui/toolkit/open_url.h"
 
 #include <QPointer>
 #include <QWidget>

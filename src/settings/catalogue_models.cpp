@@ -11,7 +11,7 @@ void EditItemModel::ReadFields(JsonFieldReader& reader) {
   reader.Field("name", &name);
   reader.Field("key", &key);
   reader.Field("allowed_range", &allowed_range);
-  reader.Field("default_value", &default_value);
+  reader.Field("default_value", &value);
   reader.Field("type", &type);
   reader.Field("is_string", &is_string);
   reader.ListField("drop_values", &drop_values);

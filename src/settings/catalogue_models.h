@@ -27,7 +27,9 @@ class EditItemModel : public JsonModel {
   QString name;           // label of the row
   QString key;            // key in the option list, case-sensitive
   QString allowed_range;  // "" or "<low>-<high>"
-  QString default_value;  // in option-list form; the current value once the form is built
+  // "default_value" in the catalogue: the shipped default, in option-list form, until the form is
+  // built; from then on the setting's current value.
+  QString value;
   int type = kEditText;
   bool is_string = false;  // the value is a quoted string in the option list
   QList<EditDropItem> drop_values;

@@ -40,18 +40,18 @@ bool CheckSendableSettingsText(const QString& settings_text, QString* error) {
 std::optional<QString> UntouchedRowValue(const EditItemModel& item) {
   switch (item.type) {
     case kEditText:
-      return TextRowValue(item, RowDisplayText(item, item.default_value));
+      return TextRowValue(item, RowDisplayText(item, item.value));
     case kEditSwitch:
-      return SwitchRowValue(IsSwitchOnValue(item.default_value));
+      return SwitchRowValue(IsSwitchOnValue(item.value));
     case kEditDropDown: {
-      const int index = DropDownChoiceIndex(item, item.default_value);
+      const int index = DropDownChoiceIndex(item, item.value);
       if (index < 0) return std::nullopt;
       return item.drop_values[index].value;
     }
     case kEditCheckSet:
       // Kept as written (the order of its names included) while it is a valid set.
-      if (!IsCheckSetValue(item, item.default_value)) return std::nullopt;
-      return item.default_value;
+      if (!IsCheckSetValue(item, item.value)) return std::nullopt;
+      return item.value;
     default:
       return std::nullopt;
   }
@@ -63,7 +63,7 @@ void ApplyUntouchedForm(const QList<EditItemModel>& catalogue_items, WorldOption
   for (EditItemModel item : catalogue_items) {
     if (item.only_when_set && !list->Contains(item.key)) continue;
     const QString current = list->FindValue(item.key);
-    if (!current.isEmpty()) item.default_value = current;
+    if (!current.isEmpty()) item.value = current;
     if (const std::optional<QString> value = UntouchedRowValue(item))
       rows.append({item.key, *value});
   }
@@ -154,7 +154,7 @@ CustomSaveResult PrepareCustomSave(const QList<EditItemModel>& catalogue_items,
     if (replaced) continue;
     if (item.only_when_set && !list.Contains(item.key)) continue;  // not written at all
     const QString held = list.FindValue(item.key);
-    const QString current = held.isEmpty() ? item.default_value : held;
+    const QString current = held.isEmpty() ? item.value : held;
     if (!IsStoredValueAccepted(item, current)) {
       result.list = WorldOptionList();
       result.error = QStringLiteral(

@@ -7,7 +7,7 @@
 // both show the same text for the outcome.
 #include "base/ostler_thread.h"
 #include "gui/main_window.h"
-#include "gui/save_hub.h"
+#include "gui/features/save_hub.h"
 #include "skin/language_table.h"
 #include "support/cli_run.h"
 #include "support/logged_in_window.h"

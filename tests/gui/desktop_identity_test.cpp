@@ -5,7 +5,7 @@
 #include "base/ostler_main_loop.h"
 #include "base/product_info.h"
 #include "gui/process_starter.h"
-#include "gui/product_icon.h"
+#include "gui/toolkit/product_icon.h"
 
 #include <QApplication>
 #include <QFile>

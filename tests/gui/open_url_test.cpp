@@ -1,6 +1,6 @@
 // The desktop opener behind OpenUrl: an address reaches Qt's desktop services (observed through a
 // URL handler registered for a test scheme), and an unusable address is refused with the warning.
-#include "gui/open_url.h"
+#include "gui/toolkit/open_url.h"
 
 #include <QApplication>
 #include <QDesktopServices>

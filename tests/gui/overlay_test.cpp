@@ -7,7 +7,7 @@
 #include "base/app_config.h"
 #include "base/ostler_thread.h"
 #include "gui/main_window.h"
-#include "gui/modal_overlays.h"
+#include "gui/toolkit/modal_overlays.h"
 #include "skin/embedded_skin.h"
 #include "skin/language_table.h"
 #include "skin/skin_files.h"

@@ -4,7 +4,7 @@
 // stubbed, its folder remembered and offered again; invalid folders; the check before upload;
 // packing failure; refused and accepted uploads; cancel while packing and while sending; closing
 // the window during an upload), rollback and deletion, and the restart cool-down refusing each.
-#include "gui/save_hub.h"
+#include "gui/features/save_hub.h"
 #include "base/app_config.h"
 #include "base/ostler_thread.h"
 #include "gui/main_window.h"

@@ -4,16 +4,16 @@
 // the Custom save (exact text on the wire, the local file owner-only in the state folder), the
 // presets byte for byte, the cool-down, failure texts, search, the change list, "back to default",
 // and import and export through injected file choosers. Runs with its own HOME and XDG folders.
-#include "gui/settings_form.h"
+#include "gui/features/settings_form.h"
 #include "base/app_config.h"
 #include "base/ostler_thread.h"
-#include "gui/config_save.h"
-#include "gui/file_dialogs.h"
+#include "gui/features/config_save.h"
+#include "gui/toolkit/file_dialogs.h"
 #include "gui/main_window.h"
-#include "gui/observable_controls.h"
-#include "gui/save_hub.h"
-#include "gui/settings_row.h"
-#include "gui/switch_button.h"
+#include "gui/toolkit/observable_controls.h"
+#include "gui/features/save_hub.h"
+#include "gui/features/settings_row.h"
+#include "gui/toolkit/switch_button.h"
 #include "settings/preset_identity.h"
 #include "settings/shown_value.h"
 #include "skin/embedded_skin.h"

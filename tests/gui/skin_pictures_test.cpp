@@ -1,6 +1,6 @@
 // The style sheet's pictures as files: in a private folder of the user's cache folder, each holding
 // the skin's bytes, and nothing in the shared temporary folder.
-#include "gui/skin_images.h"
+#include "gui/toolkit/skin_images.h"
 #include "skin/embedded_skin.h"
 #include "skin/skin_files.h"
 #include "support/file_bytes.h"

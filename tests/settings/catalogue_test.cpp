@@ -174,7 +174,7 @@ TEST_F(ShippedCatalogueTest, DefaultsFitTheirKind) {
     EXPECT_FALSE(item.only_when_set) << item.key.toStdString();
     EXPECT_TRUE(item.group.isEmpty()) << item.key.toStdString();
     if (item.type == kEditSwitch) {
-      EXPECT_TRUE(item.default_value == "True" || item.default_value == "False")
+      EXPECT_TRUE(item.value == "True" || item.value == "False")
           << item.key.toStdString();
     } else if (item.type == kEditText && !item.allowed_range.isEmpty()) {
       ++ranged;
@@ -197,16 +197,16 @@ TEST_F(ShippedCatalogueTest, EveryDefaultIsTheGames10Default) {
     const QString game = reference.values.value(item.key);
     double ours = 0;
     double theirs = 0;
-    if (item.type == kEditText && !item.is_string && ParseStrictNumber(item.default_value, &ours) &&
+    if (item.type == kEditText && !item.is_string && ParseStrictNumber(item.value, &ours) &&
         ParseStrictNumber(game, &theirs)) {
       EXPECT_EQ(ours, theirs) << item.key.toStdString();
     } else {
-      EXPECT_EQ(item.default_value, game) << item.key.toStdString();
+      EXPECT_EQ(item.value, game) << item.key.toStdString();
     }
   }
   // The ten that once kept the early game's values.
-  EXPECT_EQ(Item("PalEggDefaultHatchingTime").default_value, "1.000000");
-  EXPECT_EQ(Item("DeathPenalty").default_value, "Item");
+  EXPECT_EQ(Item("PalEggDefaultHatchingTime").value, "1.000000");
+  EXPECT_EQ(Item("DeathPenalty").value, "Item");
 }
 
 // The rules every catalogue item keeps: a range parses (lower <= upper) and holds the default; a
@@ -231,7 +231,7 @@ TEST_F(ShippedCatalogueTest, EveryItemKeepsTheCatalogueRules) {
       ASSERT_TRUE(ParseStrictNumber(match.captured(1), &lower)) << key;
       ASSERT_TRUE(ParseStrictNumber(match.captured(2), &upper)) << key;
       EXPECT_LE(lower, upper) << key;
-      EXPECT_TRUE(IsWithinAllowedRange(item.allowed_range, item.default_value)) << key;
+      EXPECT_TRUE(IsWithinAllowedRange(item.allowed_range, item.value)) << key;
     }
     if (!item.depends_on_key.isEmpty()) {
       const EditItemModel* controller = FindCatalogueItem(items_, item.depends_on_key);
@@ -242,7 +242,7 @@ TEST_F(ShippedCatalogueTest, EveryItemKeepsTheCatalogueRules) {
     if (item.type == kEditDropDown) {
       QStringList values;
       for (const EditDropItem& choice : item.drop_values) values << choice.value;
-      EXPECT_TRUE(values.contains(item.default_value)) << key;
+      EXPECT_TRUE(values.contains(item.value)) << key;
     }
     EXPECT_FALSE(help.value(item.key).trimmed().isEmpty()) << "no help text for " << key;
   }
@@ -278,7 +278,7 @@ TEST_F(ShippedCatalogueTest, ExactItems) {
     const EditItemModel& item = Item(c.key);
     EXPECT_EQ(item.name, QString::fromUtf8(c.name)) << c.key;
     EXPECT_EQ(item.allowed_range, c.range) << c.key;
-    EXPECT_EQ(item.default_value, c.value) << c.key;
+    EXPECT_EQ(item.value, c.value) << c.key;
     EXPECT_EQ(item.is_string, c.is_string) << c.key;
   }
 }
@@ -310,7 +310,7 @@ TEST_F(ShippedCatalogueTest, DropDownsAndDependencies) {
     const EditItemModel& item = Item(d.key);
     EXPECT_EQ(item.type, kEditDropDown);
     EXPECT_EQ(item.name, d.name);
-    EXPECT_EQ(item.default_value, d.value);
+    EXPECT_EQ(item.value, d.value);
     QList<QPair<QString, QString>> choices;
     for (const EditDropItem& choice : item.drop_values) choices.append({choice.name, choice.value});
     EXPECT_EQ(choices, d.choices) << d.key;
@@ -356,11 +356,11 @@ TEST_F(ShippedCatalogueTest, TheGames10SettingsFollowWithTheFilesDefaults) {
   QList<QStringList> dependencies;
   for (const EditItemModel& item : items_.mid(kOriginalItems)) {
     added.append(item.key);
-    EXPECT_EQ(item.default_value, game.value(item.key)) << item.key.toStdString();
+    EXPECT_EQ(item.value, game.value(item.key)) << item.key.toStdString();
     EXPECT_TRUE(item.only_when_set) << item.key.toStdString();
     EXPECT_TRUE(item.group.startsWith("res_group_")) << item.key.toStdString();
     EXPECT_FALSE(item.name.isEmpty());
-    EXPECT_TRUE(IsStoredValueAccepted(item, item.default_value)) << item.key.toStdString();
+    EXPECT_TRUE(IsStoredValueAccepted(item, item.value)) << item.key.toStdString();
     ASSERT_GE(item.type, 0);
     ASSERT_LE(item.type, 3);
     ++counts[item.type];
@@ -436,7 +436,7 @@ TEST(CatalogueLoadingTest, PlaceholdersAndAbsentMembers) {
   EXPECT_EQ(items[1].type, kEditText);
   EXPECT_FALSE(items[1].is_string);
   EXPECT_TRUE(items[1].name.isEmpty());
-  EXPECT_TRUE(items[1].default_value.isEmpty());
+  EXPECT_TRUE(items[1].value.isEmpty());
   ASSERT_EQ(items[2].drop_values.size(), 2);
   EXPECT_EQ(items[2].drop_values[1].name, "Beta");
   // Copies are whole values, choices included.

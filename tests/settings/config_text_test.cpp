@@ -25,7 +25,7 @@ EditItemModel Item(int type, const char* value, bool is_string = false) {
   EditItemModel item;
   item.key = "K";
   item.type = type;
-  item.default_value = value;
+  item.value = value;
   item.is_string = is_string;
   for (const char* choice : {"None", "1", "2", "1"}) {
     EditDropItem drop;
@@ -54,7 +54,7 @@ TEST(UntouchedRowTest, Cases) {
       {Item(7, "x"), std::nullopt},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(UntouchedRowValue(c.item), c.value) << c.item.default_value.toStdString();
+    EXPECT_EQ(UntouchedRowValue(c.item), c.value) << c.item.value.toStdString();
 }
 
 class ConfigTextTest : public test::ShippedCatalogueFixture {

@@ -138,7 +138,7 @@ TEST_F(FormRulesTest, ShownTextAndWrittenValueOfTextRows) {
     EXPECT_EQ(shown, QString::fromUtf8(c.shown)) << c.key;
     EXPECT_EQ(TextRowValue(item, shown), QString::fromUtf8(c.written)) << c.key;
     EditItemModel current = item;
-    current.default_value = QString::fromUtf8(c.stored);
+    current.value = QString::fromUtf8(c.stored);
     EXPECT_EQ(UntouchedRowValue(current), QString::fromUtf8(c.written)) << c.key;
   }
 }
@@ -211,7 +211,7 @@ TEST_F(FormRulesTest, StoredValues) {
   EXPECT_EQ(StoredValueProblemText(other, "anything"), QString());
   // Every shipped default is accepted: an untouched catalogue is never refused.
   for (const EditItemModel& item : catalogue_)
-    EXPECT_TRUE(IsStoredValueAccepted(item, item.default_value)) << item.key.toStdString();
+    EXPECT_TRUE(IsStoredValueAccepted(item, item.value)) << item.key.toStdString();
 }
 
 TEST_F(FormRulesTest, DropDownChoices) {
@@ -276,9 +276,9 @@ TEST_F(FormRulesTest, CheckSets) {
 
   // An untouched row keeps a valid set as written; the CLI's --set writes the catalogue's order.
   EditItemModel shown = item;
-  shown.default_value = "(Mac,Steam)";
+  shown.value = "(Mac,Steam)";
   EXPECT_EQ(UntouchedRowValue(shown), "(Mac,Steam)");
-  shown.default_value = "(Switch)";
+  shown.value = "(Switch)";
   EXPECT_EQ(UntouchedRowValue(shown), std::nullopt);
   const struct {
     const char* assignment;

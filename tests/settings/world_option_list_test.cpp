@@ -124,7 +124,7 @@ TEST_F(CustomSaveTest, FirstSaveSendsTheCatalogueKeysInOrderAndCreatesTheFile) {
   ASSERT_EQ(sent.options().size(), 88);
   for (qsizetype i = 0; i < 88; ++i) {
     EXPECT_EQ(sent.options()[i].key, catalogue_[i].key);
-    EXPECT_EQ(sent.options()[i].value, catalogue_[i].default_value);
+    EXPECT_EQ(sent.options()[i].value, catalogue_[i].value);
   }
   EXPECT_EQ(sent.FindValue("ServerName"), "\"Default Palworld Server\"");
   WorldOptionList stored;

@@ -1,11 +1,11 @@
-#include "gui/settings_form.h"
+#include "gui/features/settings_form.h"
 
-#include "gui/file_dialogs.h"
+#include "gui/toolkit/file_dialogs.h"
 #include "gui/main_window.h"
-#include "gui/observable_controls.h"
-#include "gui/settings_row.h"
-#include "gui/switch_button.h"
-#include "gui/text_ids.h"
+#include "gui/toolkit/observable_controls.h"
+#include "gui/features/settings_row.h"
+#include "gui/toolkit/switch_button.h"
+#include "gui/toolkit/text_ids.h"
 #include "service/user_message.h"
 #include "settings/form_rules.h"
 #include "settings/setting_help.h"
@@ -66,7 +66,7 @@ SettingsForm::SettingsForm(MainWindow* window, QList<EditItemModel>* catalogue_i
       world_options_(world_options),
       options_(std::move(options)) {
   for (const EditItemModel& item : *catalogue_items_)
-    catalogue_defaults_.append(item.default_value);
+    catalogue_defaults_.append(item.value);
   host_ = window_->FindControl<QScrollArea>(QStringLiteral("edit_item_host"));
   config_tab_ = window_->FindControl<QStackedWidget>(QStringLiteral("config_tab"));
   save_button_ = window_->FindControl<QAbstractButton>(QStringLiteral("save_button"));
@@ -123,7 +123,7 @@ void SettingsForm::ScrollToRow(SettingsRow* row) {
 QList<EditItemModel> SettingsForm::ShippedCatalogue() const {
   QList<EditItemModel> shipped = *catalogue_items_;
   for (qsizetype i = 0; i < shipped.size() && i < catalogue_defaults_.size(); ++i)
-    shipped[i].default_value = catalogue_defaults_[i];
+    shipped[i].value = catalogue_defaults_[i];
   return shipped;
 }
 
@@ -163,7 +163,7 @@ void SettingsForm::InitEditItemsUI() {
   for (qsizetype i = 0; i < catalogue_items_->size(); ++i) {
     EditItemModel& item = (*catalogue_items_)[i];
     const QString held = world_options_->FindValue(item.key);
-    if (!held.isEmpty()) item.default_value = held;
+    if (!held.isEmpty()) item.value = held;
     if (item.group.isEmpty()) {
       heading = nullptr;
     } else if (!heading || TextIdOf(heading) != item.group) {

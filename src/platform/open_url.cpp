@@ -1,4 +1,4 @@
-#include "platform/host_link/open_url.h"
+#include "platform/open_url.h"
 
 #include <QDebug>
 

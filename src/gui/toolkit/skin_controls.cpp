@@ -1,4 +1,4 @@
-#include "gui/skin_controls.h"
+#include "gui/toolkit/skin_controls.h"
 
 #include <QLinearGradient>
 #include <QPainter>

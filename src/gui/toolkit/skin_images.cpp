@@ -1,4 +1,4 @@
-#include "gui/skin_images.h"
+#include "gui/toolkit/skin_images.h"
 
 #include "platform/paths.h"
 #include "skin/skin_files.h"

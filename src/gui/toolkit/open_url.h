@@ -2,7 +2,7 @@
 // services. Registered once at start-up as the process's UrlOpener. UI thread.
 #pragma once
 
-#include "platform/host_link/open_url.h"
+#include "platform/open_url.h"
 
 namespace quillet {
 

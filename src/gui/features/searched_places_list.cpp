@@ -1,5 +1,5 @@
 // The empty save page's list of searched places.
-#include "gui/searched_places_list.h"
+#include "gui/features/searched_places_list.h"
 
 #include "saves/save_search.h"
 #include "saves/save_text_ids.h"

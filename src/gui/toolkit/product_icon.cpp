@@ -1,7 +1,7 @@
-#include "gui/product_icon.h"
+#include "gui/toolkit/product_icon.h"
 
 #include "base/product_info.h"
-#include "gui/skin_images.h"
+#include "gui/toolkit/skin_images.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "gui/window_rules.h"
+#include "gui/toolkit/window_rules.h"
 
 #include "platform/language_code.h"
 

@@ -1,8 +1,8 @@
-#include "gui/skin_form_loader.h"
+#include "gui/toolkit/skin_form_loader.h"
 
-#include "gui/skin_controls.h"
-#include "gui/skin_images.h"
-#include "gui/text_ids.h"
+#include "gui/toolkit/skin_controls.h"
+#include "gui/toolkit/skin_images.h"
+#include "gui/toolkit/text_ids.h"
 #include "skin/skin_files.h"
 
 #include <QBuffer>

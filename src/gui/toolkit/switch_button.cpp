@@ -1,6 +1,6 @@
-#include "gui/switch_button.h"
+#include "gui/toolkit/switch_button.h"
 
-#include "gui/skin_images.h"
+#include "gui/toolkit/skin_images.h"
 
 #include <QHash>
 #include <QPainter>

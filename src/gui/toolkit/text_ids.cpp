@@ -1,4 +1,4 @@
-#include "gui/text_ids.h"
+#include "gui/toolkit/text_ids.h"
 
 #include "skin/language_table.h"
 

@@ -1,8 +1,8 @@
-#include "gui/settings_row.h"
+#include "gui/features/settings_row.h"
 
-#include "gui/observable_controls.h"
-#include "gui/skin_controls.h"
-#include "gui/switch_button.h"
+#include "gui/toolkit/observable_controls.h"
+#include "gui/toolkit/skin_controls.h"
+#include "gui/toolkit/switch_button.h"
 #include "service/user_message.h"
 #include "settings/config_text.h"
 #include "settings/form_rules.h"
@@ -79,7 +79,7 @@ SettingsRow::SettingsRow(const EditItemModel* item, const QString& catalogue_def
     if (row_enabled_) ResetToDefault();
   });
   SetTexts(QString());
-  ShowValue(item->default_value);
+  ShowValue(item->value);
 }
 
 void SettingsRow::BuildControls() {
@@ -379,7 +379,7 @@ bool SettingsRow::IsChanged() const {
 
 bool SettingsRow::DiffersFromCatalogueDefault() const {
   EditItemModel shipped = *item_;
-  shipped.default_value = catalogue_default_;
+  shipped.value = catalogue_default_;
   const std::optional<QString> untouched = UntouchedRowValue(shipped);
   const std::optional<WorldOption> pair = GetKeyValue();
   return (pair ? std::optional<QString>(pair->value) : std::nullopt) != untouched;

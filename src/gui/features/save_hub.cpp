@@ -1,16 +1,16 @@
 // The save hub's page and the upload flow: warnings, the upload style, detection or the folder
 // dialog, the check of the folder, and the job on the IO thread with its progress and cancel.
-#include "gui/save_hub.h"
+#include "gui/features/save_hub.h"
 
 #include "actions/server_session.h"
 #include "base/ostler_thread.h"
-#include "gui/file_dialogs.h"
+#include "gui/toolkit/file_dialogs.h"
 #include "gui/main_window.h"
-#include "gui/modal_overlays.h"
-#include "gui/observable_controls.h"
-#include "gui/save_hub_worlds.h"
-#include "gui/searched_places_list.h"
-#include "gui/text_ids.h"
+#include "gui/toolkit/modal_overlays.h"
+#include "gui/toolkit/observable_controls.h"
+#include "gui/features/save_hub_worlds.h"
+#include "gui/features/searched_places_list.h"
+#include "gui/toolkit/text_ids.h"
 #include "saves/chosen_save_folder.h"
 #include "saves/save_check.h"
 #include "saves/save_detection.h"

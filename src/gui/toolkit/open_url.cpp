@@ -1,4 +1,4 @@
-#include "gui/open_url.h"
+#include "gui/toolkit/open_url.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,7 +1,7 @@
-#include "gui/remembered_serial.h"
+#include "gui/features/remembered_serial.h"
 
 #include "gui/main_window.h"
-#include "gui/observable_controls.h"
+#include "gui/toolkit/observable_controls.h"
 #include "platform/serial_store.h"
 #include "service/user_message.h"
 #include "skin/language_table.h"

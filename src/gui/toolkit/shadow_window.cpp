@@ -1,6 +1,6 @@
-#include "gui/shadow_window.h"
+#include "gui/toolkit/shadow_window.h"
 
-#include "gui/skin_images.h"
+#include "gui/toolkit/skin_images.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QtWidgets/qdrawutil.h>

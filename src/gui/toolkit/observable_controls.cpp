@@ -1,4 +1,4 @@
-#include "gui/observable_controls.h"
+#include "gui/toolkit/observable_controls.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,4 +1,4 @@
-#include "skin/resource_loader.h"
+#include "skin/cache_cleanup.h"
 
 #include "base/at_exit_manager.h"
 #include "base/ostler_thread.h"

@@ -1,4 +1,4 @@
-#include "gui/modal_overlays.h"
+#include "gui/toolkit/modal_overlays.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
-#include "gui/config_save.h"
+#include "gui/features/config_save.h"
 
 #include "base/ostler_thread.h"
 #include "gui/main_window.h"
-#include "gui/settings_form.h"
-#include "gui/settings_row.h"
+#include "gui/features/settings_form.h"
+#include "gui/features/settings_row.h"
 #include "service/user_message.h"
 #include "settings/catalogue.h"
 #include "settings/config_text.h"
@@ -151,7 +151,7 @@ void ConfigSave::ShowChangeList(const QList<SettingChange>& changes, const QStri
     if (!change.added)
       old_shown = ShownFormValue(item, change.old_value, on, off);
     else if (item)
-      old_shown = ShownFormValue(item, item->default_value, on, off);
+      old_shown = ShownFormValue(item, item->value, on, off);
     lines << QStringLiteral("%1: %2 \u2192 %3")
                  .arg(change.name, old_shown, ShownFormValue(item, change.new_value, on, off));
   }

@@ -1,9 +1,9 @@
 // The world list page and the choice before an upload.
-#include "gui/save_hub_worlds.h"
+#include "gui/features/save_hub_worlds.h"
 
 #include "gui/main_window.h"
-#include "gui/observable_controls.h"
-#include "gui/text_ids.h"
+#include "gui/toolkit/observable_controls.h"
+#include "gui/toolkit/text_ids.h"
 #include "saves/save_check.h"
 #include "service/user_message.h"
 #include "skin/language_table.h"

@@ -1,5 +1,5 @@
 // The cache folder clean-up on the real FILE thread with an injected clock.
-#include "skin/resource_loader.h"
+#include "skin/cache_cleanup.h"
 #include "base/ostler_thread.h"
 #include "base/task_helper.h"
 

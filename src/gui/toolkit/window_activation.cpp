@@ -1,4 +1,4 @@
-#include "gui/window_activation.h"
+#include "gui/toolkit/window_activation.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>

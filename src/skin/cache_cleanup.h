@@ -1,4 +1,5 @@
-// Keeps the user's cache folder from growing: InitWithPath (UI thread, once per start) creates the
+// The cache clean-up, under the program's name for it, ResourceLoader. It keeps the user's cache
+// folder from growing: InitWithPath (UI thread, once per start) creates the
 // folder when it is missing, otherwise posts a clean-up to the FILE thread that deletes files last
 // written 31 or more whole days ago. The clock is injectable so that tests set the time.
 #pragma once
