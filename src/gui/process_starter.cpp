@@ -12,9 +12,9 @@
 #include "platform/open_url.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
+#include "skin/cache_cleanup.h"
 #include "skin/embedded_skin.h"
 #include "skin/language_table.h"
-#include "skin/cache_cleanup.h"
 #include "skin/skin_files.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "settings/settings_file_exchange.h"
 
-#include "settings/option_settings_text.h"
 #include "platform/owner_only_file.h"
+#include "settings/option_settings_text.h"
 
 #include <QFile>
 #include <QFileInfo>

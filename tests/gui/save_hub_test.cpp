@@ -403,8 +403,8 @@ TEST_F(SaveHubTest, EmptyPageListsEveryPlaceSearchedUnderItsHint) {
   EXPECT_EQ(Find<QLabel>("searched_places_text")->text(), outside + "\n" + lookalike + missing);
   Click("cancel_save_empty_button");
 
-  // Several worlds: the page for several (the window's own entry, kept) lists no places.
-  window_->ShowUploadEmptyPage(false);
+  // Several worlds: the page for several (the hub's entry) lists no places.
+  window_->save_hub()->ShowUploadEmptyPage(false);
   ASSERT_TRUE(Visible("save_empty_host"));
   EXPECT_EQ(Text("save_empty_title_label"), LanguageText("res_multi_save_title"));
   EXPECT_FALSE(Visible("searched_places_label"));
