@@ -8,6 +8,7 @@
 #include "skin/language_table.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -142,16 +143,25 @@ void FrameViews::Confirm(Confirmation confirmation) {
   }
   ok_button_->setProperty("userData", confirmation.button_id);
   if (confirmation.count_down > 0) {
+    // Meanwhile the pop-up itself holds the focus, so that Enter neither confirms nor cancels;
+    // the confirm button takes it when the count-down ends.
     ok_button_->setEnabled(false);
-    StartCountDown(confirmation.count_down, [this] { ok_button_->setEnabled(true); });
-  } else {
-    // A count-down an earlier pop-up left running (closed with "close_warning") ends here, so it
-    // cannot rewrite or disable this pop-up's button.
-    count_down_timer_.stop();
-    count_down_done_ = nullptr;
-    SetTextId(ok_button_, confirmation.button_id);
-    ok_button_->setEnabled(true);
+    popup_->setFocus(Qt::OtherFocusReason);
+    StartCountDown(confirmation.count_down, [this] {
+      ok_button_->setEnabled(true);
+      // Unless the owner has moved on to another of the pop-up's buttons.
+      QWidget* focus = QApplication::focusWidget();
+      if (popup_->isVisible() && (!focus || focus == popup_))
+        ok_button_->setFocus(Qt::OtherFocusReason);
+    });
+    return;
   }
+  // A count-down an earlier pop-up left running (closed with "close_warning") ends here, so it
+  // cannot rewrite or disable this pop-up's button.
+  count_down_timer_.stop();
+  count_down_done_ = nullptr;
+  SetTextId(ok_button_, confirmation.button_id);
+  ok_button_->setEnabled(true);
   ok_button_->setFocus();
 }
 

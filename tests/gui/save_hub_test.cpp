@@ -1112,6 +1112,92 @@ TEST_F(SaveHubTest, DeletionAsksCountsDownAndReportsItsResult) {
   EXPECT_TRUE(calls[1].violations.isEmpty()) << calls[1].violations.join("; ").toStdString();
 }
 
+// The owner who works with the keyboard alone: Space opens the hub, Tab reaches each flow, the
+// pop-up's count-down cannot be skipped with Enter, and once it ends the focused confirm button
+// takes Enter; Esc leaves the pop-up without sending.
+TEST_F(SaveHubTest, EveryFlowRunsFromTheKeyboardAloneAndEnterWaitsForTheCountDown) {
+  auto key = [](Qt::Key pressed) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, pressed);
+  };
+  auto tab_to = [&](const char* name) {
+    for (int i = 0; i < 20 && QApplication::focusWidget() != Find(name); ++i) key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Find(name)) << name;
+  };
+  auto open_hub = [&] {
+    Find("refresh_memory_button")->setFocus();  // where Tab starts on the server page
+    tab_to("save_setting_button");
+    key(Qt::Key_Space);
+    ASSERT_TRUE(Visible("save_setting_host"));
+  };
+  auto wait_out_count_down = [&] {
+    ASSERT_TRUE(Visible("popwarning_layout"));
+    EXPECT_FALSE(Find("ok_button")->isEnabled());
+    key(Qt::Key_Return);  // during the count-down Enter confirms nothing
+    ASSERT_TRUE(Visible("popwarning_layout"));
+    ASSERT_TRUE(WaitUntil([&] { return Find("ok_button")->isEnabled(); }));
+    EXPECT_EQ(QApplication::focusWidget(), Find("ok_button"))
+        << "the confirm button takes the focus when its count-down ends";
+  };
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+
+  // Deletion: Esc during the count-down sends nothing; then Enter after it deletes.
+  open_hub();
+  tab_to("clear_remote_btn");
+  key(Qt::Key_Space);
+  ASSERT_TRUE(Visible("popwarning_layout"));
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(Visible("popwarning_layout"));
+  open_hub();
+  tab_to("clear_remote_btn");
+  key(Qt::Key_Space);
+  wait_out_count_down();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(ToastShows(LanguageText("res_delete_save_success")));
+  EXPECT_EQ(Requests("DeleteOnFile").size(), 1);
+
+  // Rollback: a save chosen with Space, the choice confirmed after the count-down.
+  now_ += 3600;
+  WaitForNoToast();
+  emulator_.SetSaves({{"2024-05-01_10-00-00", "save-one"}});
+  open_hub();
+  tab_to("restore_remote_btn");
+  key(Qt::Key_Space);
+  ASSERT_TRUE(WaitUntil([&] { return Visible("rollback_host"); }));
+  auto* option =
+      Find<QScrollArea>("rollback_item_host")->widget()->findChildren<QRadioButton*>().value(0);
+  ASSERT_NE(option, nullptr);
+  for (int i = 0; i < 20 && QApplication::focusWidget() != option; ++i) key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), option);
+  key(Qt::Key_Space);
+  EXPECT_TRUE(option->isChecked());
+  tab_to("choose_roolback_button");
+  key(Qt::Key_Space);
+  wait_out_count_down();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return Requests("SavedGameRollback").size() == 1; }));
+
+  // Upload: both warnings answered from the keyboard reach the upload-style page.
+  now_ += 3600;
+  WaitForNoToast();
+  ASSERT_TRUE(WaitUntil([&] { return !Visible("common_loading"); }));
+  open_hub();
+  tab_to("upload_save_btn");
+  key(Qt::Key_Space);
+  ASSERT_TRUE(Visible("popwarning_layout"));
+  EXPECT_EQ(QApplication::focusWidget(), Find("ok_button"));
+  key(Qt::Key_Return);
+  wait_out_count_down();
+  key(Qt::Key_Return);
+  EXPECT_TRUE(Visible("choose_local_path_host"));
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(Visible("choose_local_path_host"));
+  test::SettleTasks();
+  EXPECT_TRUE(Requests("SavedGameCover").isEmpty());
+}
+
 TEST_F(SaveHubTest, CooldownRefusesEveryFlowAtItsFirstStep) {
   // Another of our programs restarted the server a moment ago.
   QString error;
