@@ -1169,20 +1169,20 @@ TEST_F(SaveHubTest, EveryFlowRunsFromTheKeyboardAloneAndEnterWaitsForTheCountDow
   auto* option =
       Find<QScrollArea>("rollback_item_host")->widget()->findChildren<QRadioButton*>().value(0);
   ASSERT_NE(option, nullptr);
-  for (int i = 0; i < 20 && QApplication::focusWidget() != option; ++i) key(Qt::Key_Tab);
-  ASSERT_EQ(QApplication::focusWidget(), option);
+  EXPECT_EQ(QApplication::focusWidget(), option) << "the page opens on the first save";
   key(Qt::Key_Space);
   EXPECT_TRUE(option->isChecked());
   tab_to("choose_roolback_button");
   key(Qt::Key_Space);
   wait_out_count_down();
   key(Qt::Key_Return);
+  // The answer first: a rollback starts the cool-down whatever it says, from the time it comes.
   ASSERT_TRUE(WaitUntil([&] { return Requests("SavedGameRollback").size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return !Visible("common_loading"); }));
 
   // Upload: both warnings answered from the keyboard reach the upload-style page.
   now_ += 3600;
   WaitForNoToast();
-  ASSERT_TRUE(WaitUntil([&] { return !Visible("common_loading"); }));
   open_hub();
   tab_to("upload_save_btn");
   key(Qt::Key_Space);

@@ -162,13 +162,9 @@ QString ConfigSave::ChangeLines(const QList<SettingChange>& changes,
 
 void ConfigSave::UpdateConfig() {
   const int page = form_->current_page();
-  auto done = BindWeak(this, [this](const ActionOutcome& outcome) {
-    views_.ShowBusy(BusyView::kServerCall, false);
-    views_.ShowOutcome(outcome);
-  });
   if (page < SettingsForm::kCustomPage) {
-    views_.ShowBusy(BusyView::kServerCall, true);
-    session_.PushPreset(static_cast<SettingsMode>(page), done);
+    session_.PushPreset(static_cast<SettingsMode>(page),
+                        BusyUntilDone(views_, BusyView::kServerCall, this));
     return;
   }
   // The save button is off while a row is refused; a refused value is never sent all the same.
@@ -177,7 +173,7 @@ void ConfigSave::UpdateConfig() {
     return;
   }
   const WorldOptionList after = form_->ListForSave();
-  views_.ShowBusy(BusyView::kServerCall, true);
+  auto done = BusyUntilDone(views_, BusyView::kServerCall, this);
   session_.PushCustom(form_->catalogue_items(), after,
                       BindWeak(this, [this, after, done](const ActionOutcome& outcome) mutable {
                         // The local file keeps the owner's values once they went out (or may have):

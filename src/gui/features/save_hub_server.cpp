@@ -92,6 +92,12 @@ void SaveHub::ShowRollbackPage(const QList<SavedGameInfo>& saves) {
     rollback_host_->hide();
     ShowRollbackWarningPage();
   });
+  // The keyboard starts at the first save that can be chosen (Space chooses it).
+  for (QAbstractButton* option : rollback_options_->buttons()) {
+    if (!option->isEnabled()) continue;
+    option->setFocus(Qt::OtherFocusReason);
+    break;
+  }
 }
 
 QWidget* SaveHub::AddRollbackEntry(QWidget* list, const SavedGameInfo& save, bool newest) {
@@ -144,11 +150,7 @@ void SaveHub::RollbackServerSave() {
     qWarning() << "Rollback without a chosen save or with an empty save id; nothing is sent";
     return;
   }
-  views_.ShowBusy(BusyView::kLayer, true);
-  session_.Rollback(pwd, BindWeak(this, [this](const ActionOutcome& outcome) {
-                      views_.ShowBusy(BusyView::kLayer, false);
-                      views_.ShowOutcome(outcome);
-                    }));
+  session_.Rollback(pwd, BusyUntilDone(views_, BusyView::kLayer, this));
 }
 
 void SaveHub::ShowDeleteWarningPage() {
@@ -159,11 +161,7 @@ void SaveHub::ShowDeleteWarningPage() {
 }
 
 void SaveHub::CleanRemoteFiles() {
-  views_.ShowBusy(BusyView::kServerCall, true);
-  session_.DeleteSaves(BindWeak(this, [this](const ActionOutcome& outcome) {
-    views_.ShowBusy(BusyView::kServerCall, false);
-    views_.ShowOutcome(outcome);
-  }));
+  session_.DeleteSaves(BusyUntilDone(views_, BusyView::kServerCall, this));
 }
 
 }  // namespace quillet

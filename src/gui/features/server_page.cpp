@@ -90,11 +90,7 @@ void ServerPage::OnClickReboot() {
 }
 
 void ServerPage::RebootServer() {
-  views_.ShowBusy(BusyView::kServerCall, true);
-  session_.Restart(BindWeak(this, [this](const ActionOutcome& outcome) {
-    views_.ShowBusy(BusyView::kServerCall, false);
-    views_.ShowOutcome(outcome);
-  }));
+  session_.Restart(BusyUntilDone(views_, BusyView::kServerCall, this));
 }
 
 }  // namespace quillet

@@ -76,6 +76,11 @@ class WindowViews {
 // left.
 bool ReadyForServerAction(ServerSession& session, WindowViews& views);
 
+// Shows `view` busy and returns what the action calls when it is done: `view` hides and the
+// outcome shows. Dropped when `owner` (the feature) is gone.
+std::function<void(const ActionOutcome&)> BusyUntilDone(WindowViews& views, BusyView view,
+                                                        const QObject* owner);
+
 // The control named `name` among `layout`'s children, or null: a feature's own controls in the
 // skin layout.
 template <typename Control = QWidget>
