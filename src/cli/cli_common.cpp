@@ -19,18 +19,25 @@
 namespace quillet::cli {
 namespace {
 
-// Reads one line from standard input; with `echo` off the terminal does not show it.
-bool ReadTerminalLine(bool echo, std::string* line) {
+// Shows `prompt` on standard error, then reads one line from standard input; with `echo` off the
+// terminal does not show it. Echo goes off before the prompt shows: what was typed earlier is
+// dropped, as a password prompt does, and what is typed once the prompt shows is neither shown
+// nor lost.
+bool ReadTerminalLine(const QString& prompt, bool echo, std::string* line) {
   termios saved{};
-  const bool is_terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (is_terminal && !echo) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  const bool quiet = !echo && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (quiet) {
+    termios no_echo = saved;
+    no_echo.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &no_echo);
+  }
+  if (!prompt.isEmpty()) {
+    std::fputs(prompt.toUtf8().constData(), stderr);
+    std::fflush(stderr);
   }
   const bool ok = static_cast<bool>(std::getline(std::cin, *line));
-  if (is_terminal && !echo) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  if (quiet) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     std::fputs("\n", stderr);
   }
   return ok;
@@ -103,11 +110,8 @@ void CommandContext::FinishAction(const ActionOutcome& action, CommandOutcome ex
 bool CommandContext::Confirm(const QString& warning) const {
   if (request_.assume_yes) return true;
   if (!StdinIsTerminal()) return false;
-  const QByteArray prompt = (warning + QStringLiteral(" [y/N] ")).toUtf8();
-  std::fputs(prompt.constData(), stderr);
-  std::fflush(stderr);
   std::string answer;
-  if (!ReadTerminalLine(true, &answer)) return false;
+  if (!ReadTerminalLine(warning + QStringLiteral(" [y/N] "), true, &answer)) return false;
   const QString text = QString::fromStdString(answer).trimmed().toLower();
   return text == QLatin1String("y") || text == QLatin1String("yes");
 }
@@ -171,12 +175,8 @@ bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 bool ReadSecretLine(const QString& prompt, QString* value) {
   const bool terminal = StdinIsTerminal();
-  if (terminal) {
-    std::fputs(prompt.toUtf8().constData(), stderr);
-    std::fflush(stderr);
-  }
   std::string line;
-  if (!ReadTerminalLine(false, &line)) return false;
+  if (!ReadTerminalLine(terminal ? prompt : QString(), false, &line)) return false;
   if (!terminal && !line.empty() && line.back() == '\r') line.pop_back();
   *value = QString::fromStdString(line);
   return true;
@@ -187,11 +187,9 @@ bool ReadSerial(QString* serial, QString* error) {
   if (qEnvironmentVariableIsSet("QUILLET_SERIAL")) {
     value = qEnvironmentVariable("QUILLET_SERIAL");
   } else if (StdinIsTerminal()) {
-    std::fputs((LanguageText(QStringLiteral("res_input_serial")) + QStringLiteral(" ")).toUtf8(),
-               stderr);
-    std::fflush(stderr);
     std::string line;
-    if (!ReadTerminalLine(false, &line)) {
+    if (!ReadTerminalLine(LanguageText(QStringLiteral("res_input_serial")) + QStringLiteral(" "),
+                          false, &line)) {
       *error = QStringLiteral("No serial was entered.");
       return false;
     }
