@@ -172,55 +172,9 @@ void SettingsForm::InitEditItemsUI() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(kRowSpacing);
   layout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-
-  QLabel* heading = nullptr;
-  for (qsizetype i = 0; i < catalogue_items_->size(); ++i) {
-    EditItemModel& item = (*catalogue_items_)[i];
-    const QString held = world_options_->FindValue(item.key);
-    if (!held.isEmpty()) item.value = held;
-    if (item.group.isEmpty()) {
-      heading = nullptr;
-    } else if (!heading || TextIdOf(heading) != item.group) {
-      heading = group_headings_.value(item.group);
-      if (!heading) {
-        heading = new QLabel(content);
-        heading->setObjectName(QStringLiteral("settings_group_") + item.group);
-        heading->setProperty("skinStyle", QStringLiteral("group_title"));
-        heading->setFixedWidth(SettingsRow::kWidth);
-        SetTextId(heading, item.group);
-        layout->addWidget(heading, 0, Qt::AlignHCenter);
-        group_headings_.insert(item.group, heading);
-      }
-    }
-    auto* row = new SettingsRow(&item, catalogue_defaults_.value(i), content);
-    if (heading) rows_by_heading_[heading].append(row);
-    row->SetChangeCallback([this](bool) { UpdateFormValidity(); });
-    connect(row, &SettingsRow::Hovered, this, &SettingsForm::ShowHelpOf);
-    layout->addWidget(row, 0, Qt::AlignHCenter);
-    rows_.append(row);
-    rows_by_key_.insert(item.key, row);
-    if (!item.depends_on_key.isEmpty()) dependents_by_key_[item.depends_on_key].append(row);
-  }
-  no_match_label_ = new QLabel(content);
-  no_match_label_->setObjectName(QStringLiteral("settings_no_match"));
-  no_match_label_->setProperty("skinStyle", QStringLiteral("hint"));
-  no_match_label_->setAlignment(Qt::AlignCenter);
-  SetTextId(no_match_label_, QStringLiteral("res_settings_no_match"));
-  no_match_label_->hide();
-  layout->addWidget(no_match_label_);
-
-  for (auto it = dependents_by_key_.cbegin(); it != dependents_by_key_.cend(); ++it) {
-    SettingsRow* controller = rows_by_key_.value(it.key());
-    if (!controller) continue;
-    const QString key = it.key();
-    if (QWidget* control = controller->switch_control())
-      Subscribe(control, QStringLiteral("selectchanged"), [this, key] { ApplyDependency(key); });
-    else if (QWidget* combo = controller->drop_down())
-      Subscribe(combo, QStringLiteral("itemselect"), [this, key] { ApplyDependency(key); });
-    else
-      continue;
-    ApplyDependency(key);
-  }
+  AddRows(layout);
+  AddNoMatchLabel(layout);
+  BindDependencies();
   for (SettingsRow* row : rows_) {
     const std::optional<WorldOption> pair = row->GetKeyValue();
     row->SetBaseline(pair ? std::optional<QString>(pair->value) : std::nullopt);
@@ -233,6 +187,65 @@ void SettingsForm::InitEditItemsUI() {
   if (search_edit_) SetFilter(search_edit_->text());
   SetTabOrder();
   UpdateFormValidity();
+}
+
+void SettingsForm::AddRows(QVBoxLayout* layout) {
+  QWidget* content = layout->parentWidget();
+  QLabel* heading = nullptr;
+  for (qsizetype i = 0; i < catalogue_items_->size(); ++i) {
+    EditItemModel& item = (*catalogue_items_)[i];
+    const QString held = world_options_->FindValue(item.key);
+    if (!held.isEmpty()) item.value = held;
+    if (item.group.isEmpty())
+      heading = nullptr;
+    else if (!heading || TextIdOf(heading) != item.group)
+      heading = GroupHeadingFor(item.group, layout);
+    auto* row = new SettingsRow(&item, catalogue_defaults_.value(i), content);
+    if (heading) rows_by_heading_[heading].append(row);
+    row->SetChangeCallback([this](bool) { UpdateFormValidity(); });
+    connect(row, &SettingsRow::Hovered, this, &SettingsForm::ShowHelpOf);
+    layout->addWidget(row, 0, Qt::AlignHCenter);
+    rows_.append(row);
+    rows_by_key_.insert(item.key, row);
+    if (!item.depends_on_key.isEmpty()) dependents_by_key_[item.depends_on_key].append(row);
+  }
+}
+
+QLabel* SettingsForm::GroupHeadingFor(const QString& group, QVBoxLayout* layout) {
+  if (QLabel* heading = group_headings_.value(group)) return heading;
+  auto* heading = new QLabel(layout->parentWidget());
+  heading->setObjectName(QStringLiteral("settings_group_") + group);
+  heading->setProperty("skinStyle", QStringLiteral("group_title"));
+  heading->setFixedWidth(SettingsRow::kWidth);
+  SetTextId(heading, group);
+  layout->addWidget(heading, 0, Qt::AlignHCenter);
+  group_headings_.insert(group, heading);
+  return heading;
+}
+
+void SettingsForm::AddNoMatchLabel(QVBoxLayout* layout) {
+  no_match_label_ = new QLabel(layout->parentWidget());
+  no_match_label_->setObjectName(QStringLiteral("settings_no_match"));
+  no_match_label_->setProperty("skinStyle", QStringLiteral("hint"));
+  no_match_label_->setAlignment(Qt::AlignCenter);
+  SetTextId(no_match_label_, QStringLiteral("res_settings_no_match"));
+  no_match_label_->hide();
+  layout->addWidget(no_match_label_);
+}
+
+void SettingsForm::BindDependencies() {
+  for (auto it = dependents_by_key_.cbegin(); it != dependents_by_key_.cend(); ++it) {
+    SettingsRow* controller = rows_by_key_.value(it.key());
+    if (!controller) continue;
+    const QString key = it.key();
+    if (QWidget* control = controller->switch_control())
+      Subscribe(control, QStringLiteral("selectchanged"), [this, key] { ApplyDependency(key); });
+    else if (QWidget* combo = controller->drop_down())
+      Subscribe(combo, QStringLiteral("itemselect"), [this, key] { ApplyDependency(key); });
+    else
+      continue;
+    ApplyDependency(key);
+  }
 }
 
 void SettingsForm::ApplyDependency(const QString& key) {

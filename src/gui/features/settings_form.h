@@ -104,6 +104,12 @@ class SettingsForm : public QObject {
 
  private:
   void BindPageControls();
+  // The steps of InitEditItemsUI: a row per catalogue item under its group's heading, the label
+  // shown when a search matches nothing, and each controlling row bound to its dependents.
+  void AddRows(QVBoxLayout* layout);
+  QLabel* GroupHeadingFor(const QString& group, QVBoxLayout* layout);
+  void AddNoMatchLabel(QVBoxLayout* layout);
+  void BindDependencies();
   void UpdateFormValidity();
   void ApplySaveButton();
   void UpdateInvalidLine();

@@ -88,73 +88,15 @@ void SettingsRow::BuildControls() {
                              kSideInset + kResetSize + kGap, 0);
   layout->setSpacing(kGap);
   layout->addStretch(1);
-
   switch (item_->type) {
-    case kEditText: {
-      const bool ranged = !item_->allowed_range.isEmpty();
-      value_field_ = new QLineEdit(this);
-      value_field_->setObjectName(QStringLiteral("value_field"));
-      value_field_->setProperty("skinStyle", QStringLiteral("setting_field"));
-      value_field_->setFixedSize(kValueAreaWidth, kFieldHeight);
-      layout->addWidget(value_field_);
-      if (IsSecretSetting(item_->key)) {
-        // A password shows as dots until the owner asks to see it.
-        value_field_->setEchoMode(QLineEdit::Password);
-        value_field_->setFixedWidth(kValueAreaWidth - kToggleSize - kGap);
-        show_password_ = new QToolButton(this);
-        show_password_->setObjectName(QStringLiteral("password_show_toggle"));
-        show_password_->setProperty("skinStyle", QStringLiteral("row_reset"));
-        show_password_->setCheckable(true);
-        show_password_->setFixedSize(kToggleSize, kToggleSize);
-        show_password_->setFocusPolicy(Qt::StrongFocus);
-        show_password_->setText(QStringLiteral("\u25C9"));
-        connect(show_password_, &QToolButton::toggled, this, [this](bool shown) {
-          value_field_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-        });
-        layout->addWidget(show_password_);
-      }
-      if (ranged) {
-        range_hint_ = new QLabel(this);
-        range_hint_->setObjectName(QStringLiteral("range_hint"));
-        range_hint_->setProperty("skinStyle", QStringLiteral("range_hint"));
-        range_hint_->setTextFormat(Qt::PlainText);
-        QFont hint_font = range_hint_->font();
-        hint_font.setPixelSize(kRangeHintPixelSize);
-        range_hint_->setFont(hint_font);
-        layout->addWidget(range_hint_);
-      }
-      Subscribe(value_field_, QStringLiteral("textchanged"), [this] {
-        ValidateRange();
-        ValueChanged();
-      });
+    case kEditText:
+      BuildTextField(layout);
       break;
-    }
     case kEditSwitch:
-      switch_ = new SwitchButton(this);
-      switch_->setObjectName(QStringLiteral("switch"));
-      // The form subscribes "selectchanged" on controlling switches; the row's own bookkeeping
-      // uses the signal, so that the two never replace each other.
-      connect(switch_, &QAbstractButton::toggled, this, [this] {
-        if (!showing_value_) SetValid(true);
-        ValueChanged();
-      });
-      layout->addWidget(switch_);
+      BuildSwitch(layout);
       break;
     case kEditDropDown:
-      drop_down_ = new ValueComboBox(this);
-      drop_down_->setObjectName(QStringLiteral("drop_down"));
-      drop_down_->setProperty("skinStyle", QStringLiteral("dropdown_style"));
-      drop_down_->setFixedWidth(kValueAreaWidth);
-      for (const EditDropItem& choice : item_->drop_values)
-        drop_down_->addItem(choice.name, choice.value);
-      connect(drop_down_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!showing_value_ && index >= 0) {
-          drop_down_->setPlaceholderText(QString());
-          SetValid(true);
-        }
-        ValueChanged();
-      });
-      layout->addWidget(drop_down_);
+      BuildDropDown(layout);
       break;
     case kEditCheckSet:
       BuildCheckSet(layout);
@@ -162,6 +104,75 @@ void SettingsRow::BuildControls() {
     default:
       break;
   }
+}
+
+void SettingsRow::BuildTextField(QLayout* layout) {
+  value_field_ = new QLineEdit(this);
+  value_field_->setObjectName(QStringLiteral("value_field"));
+  value_field_->setProperty("skinStyle", QStringLiteral("setting_field"));
+  value_field_->setFixedSize(kValueAreaWidth, kFieldHeight);
+  layout->addWidget(value_field_);
+  if (IsSecretSetting(item_->key)) BuildPasswordToggle(layout);
+  if (!item_->allowed_range.isEmpty()) {
+    range_hint_ = new QLabel(this);
+    range_hint_->setObjectName(QStringLiteral("range_hint"));
+    range_hint_->setProperty("skinStyle", QStringLiteral("range_hint"));
+    range_hint_->setTextFormat(Qt::PlainText);
+    QFont hint_font = range_hint_->font();
+    hint_font.setPixelSize(kRangeHintPixelSize);
+    range_hint_->setFont(hint_font);
+    layout->addWidget(range_hint_);
+  }
+  Subscribe(value_field_, QStringLiteral("textchanged"), [this] {
+    ValidateRange();
+    ValueChanged();
+  });
+}
+
+void SettingsRow::BuildPasswordToggle(QLayout* layout) {
+  // A password shows as dots until the owner asks to see it.
+  value_field_->setEchoMode(QLineEdit::Password);
+  value_field_->setFixedWidth(kValueAreaWidth - kToggleSize - kGap);
+  show_password_ = new QToolButton(this);
+  show_password_->setObjectName(QStringLiteral("password_show_toggle"));
+  show_password_->setProperty("skinStyle", QStringLiteral("row_reset"));
+  show_password_->setCheckable(true);
+  show_password_->setFixedSize(kToggleSize, kToggleSize);
+  show_password_->setFocusPolicy(Qt::StrongFocus);
+  show_password_->setText(QStringLiteral("\u25C9"));
+  connect(show_password_, &QToolButton::toggled, this, [this](bool shown) {
+    value_field_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+  });
+  layout->addWidget(show_password_);
+}
+
+void SettingsRow::BuildSwitch(QLayout* layout) {
+  switch_ = new SwitchButton(this);
+  switch_->setObjectName(QStringLiteral("switch"));
+  // The form subscribes "selectchanged" on controlling switches; the row's own bookkeeping uses
+  // the signal, so that the two never replace each other.
+  connect(switch_, &QAbstractButton::toggled, this, [this] {
+    if (!showing_value_) SetValid(true);
+    ValueChanged();
+  });
+  layout->addWidget(switch_);
+}
+
+void SettingsRow::BuildDropDown(QLayout* layout) {
+  drop_down_ = new ValueComboBox(this);
+  drop_down_->setObjectName(QStringLiteral("drop_down"));
+  drop_down_->setProperty("skinStyle", QStringLiteral("dropdown_style"));
+  drop_down_->setFixedWidth(kValueAreaWidth);
+  for (const EditDropItem& choice : item_->drop_values)
+    drop_down_->addItem(choice.name, choice.value);
+  connect(drop_down_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (!showing_value_ && index >= 0) {
+      drop_down_->setPlaceholderText(QString());
+      SetValid(true);
+    }
+    ValueChanged();
+  });
+  layout->addWidget(drop_down_);
 }
 
 void SettingsRow::BuildCheckSet(QLayout* layout) {

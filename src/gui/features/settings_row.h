@@ -122,6 +122,10 @@ class SettingsRow : public QFrame {
 
  private:
   void BuildControls();
+  void BuildTextField(QLayout* layout);
+  void BuildPasswordToggle(QLayout* layout);
+  void BuildSwitch(QLayout* layout);
+  void BuildDropDown(QLayout* layout);
   void BuildCheckSet(QLayout* layout);
   QStringList CheckedValues() const;
   void ValueChanged();
