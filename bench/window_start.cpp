@@ -77,9 +77,14 @@ bool WaitForMap(Display* display, int timeout_ms) {
 std::optional<double> TimeOneStart(Display* display, const char* program) {
   DrainEvents(display);
   const Clock::time_point start = Clock::now();
+  // The fork's moment for a program that profiles its own start (quillet with
+  // QUILLET_START_PROFILE set); other programs ignore it. steady_clock is CLOCK_MONOTONIC.
+  const std::string origin = std::to_string(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count());
   const pid_t pid = ::fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
+    ::setenv("QUILLET_START_T0_NS", origin.c_str(), 1);
     ::execl(program, program, static_cast<char*>(nullptr));
     std::perror(program);
     ::_exit(127);

@@ -3,6 +3,7 @@
 #include "gui/toolkit/shadow_window.h"
 #include "gui/toolkit/skin_form_loader.h"
 #include "gui/toolkit/skin_images.h"
+#include "gui/toolkit/start_profile.h"
 #include "gui/toolkit/text_ids.h"
 #include "gui/toolkit/window_rules.h"
 #include "net/http_lib.h"
@@ -59,13 +60,17 @@ bool OstWindowBase::Create() {
     qCritical().noquote() << "The window layout could not be loaded:" << error;
     return false;
   }
+  StartMark("skin form loaded");
   setFixedSize(size());
   setStyleSheet(SkinStyleSheet());
+  StartMark("style sheet");
   InitWindow();
+  StartMark("InitWindow");
   if (ShadowWindow::DesktopCanBlend()) {
     shadow_ = new ShadowWindow(this);
     shadow_->SetPicture(shadow_picture(), dpi_);
   }
+  StartMark("shadow");
   return true;
 }
 
@@ -109,6 +114,10 @@ void OstWindowBase::UpdateDpi() {
 }
 
 void OstWindowBase::paintEvent(QPaintEvent*) {
+  if (!painted_) {
+    painted_ = true;
+    StartMark("first paint");
+  }
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath area;

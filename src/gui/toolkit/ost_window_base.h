@@ -66,6 +66,7 @@ class OstWindowBase : public QWidget {
   QString language_;
   double dpi_ = 96.0;
   int font_charset_ = 1;
+  bool painted_ = false;
   TaskHelperInterface* task_helper_;
   std::unique_ptr<ShareMapManger> host_link_;
   QPointer<ShadowWindow> shadow_;
