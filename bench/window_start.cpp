@@ -2,11 +2,12 @@
 // side in alternating pairs on the X display of $DISPLAY (a bare X server such as Xvfb, without a
 // window manager, so that a program's top-level windows are children of the root window).
 //
-//   window_start [--runs N] [--warmup N] PROGRAM_A PROGRAM_B
+//   window_start [--runs N] [--warmup N] [--linger MS] PROGRAM_A PROGRAM_B
 //
 // Each run starts the program (in the environment of this one), waits for the X server's
 // MapNotify of its first top-level window that is not override-redirect, records the time since
-// just before fork(), then ends the program with SIGTERM and waits for it. Prints every pair and
+// just before fork(), then ends the program with SIGTERM (after --linger milliseconds, so that a
+// program that profiles its start can write its marks after the first paint) and waits for it. Prints every pair and
 // the medians of A, B and A/B pair by pair. Not a test: it asserts nothing.
 #include <xcb/xcb.h>
 
@@ -74,7 +75,7 @@ bool WaitForMap(Display* display, int timeout_ms) {
 }
 
 // Milliseconds from just before fork() to the first mapped window; nothing on a failure.
-std::optional<double> TimeOneStart(Display* display, const char* program) {
+std::optional<double> TimeOneStart(Display* display, const char* program, int linger_ms) {
   DrainEvents(display);
   const Clock::time_point start = Clock::now();
   // The fork's moment for a program that profiles its own start (quillet with
@@ -91,6 +92,7 @@ std::optional<double> TimeOneStart(Display* display, const char* program) {
   }
   const bool mapped = WaitForMap(display, 20000);
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  if (linger_ms > 0) ::usleep(static_cast<useconds_t>(linger_ms) * 1000);
   ::kill(pid, SIGTERM);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -113,10 +115,13 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
   int runs = 11;
   int warmup = 2;
+  int linger_ms = 0;
   std::vector<const char*> programs;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--linger") == 0 && i + 1 < argc) {
+      linger_ms = std::max(0, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--warmup") == 0 && i + 1 < argc) {
       warmup = std::max(0, std::atoi(argv[++i]));
     } else {
@@ -124,7 +129,7 @@ int main(int argc, char** argv) {
     }
   }
   if (programs.size() != 2) {
-    std::fprintf(stderr, "usage: window_start [--runs N] [--warmup N] PROGRAM_A PROGRAM_B\n");
+    std::fprintf(stderr, "usage: window_start [--runs N] [--warmup N] [--linger MS] PROGRAM_A PROGRAM_B\n");
     return 2;
   }
   Display display;
@@ -134,14 +139,14 @@ int main(int argc, char** argv) {
   }
   for (int i = 0; i < warmup; ++i) {
     for (const char* program : programs) {
-      if (!TimeOneStart(&display, program)) return 1;
+      if (!TimeOneStart(&display, program, linger_ms)) return 1;
     }
   }
   std::vector<double> a, b, ratio;
   std::printf("pair  A ms  B ms  A/B\n");
   for (int i = 0; i < runs; ++i) {
-    const std::optional<double> first = TimeOneStart(&display, programs[0]);
-    const std::optional<double> second = TimeOneStart(&display, programs[1]);
+    const std::optional<double> first = TimeOneStart(&display, programs[0], linger_ms);
+    const std::optional<double> second = TimeOneStart(&display, programs[1], linger_ms);
     if (!first || !second) return 1;
     a.push_back(*first);
     b.push_back(*second);
