@@ -7,8 +7,8 @@
 // Each run starts the program (in the environment of this one), waits for the X server's
 // MapNotify of its first top-level window that is not override-redirect, records the time since
 // just before fork(), then ends the program with SIGTERM (after --linger milliseconds, so that a
-// program that profiles its start can write its marks after the first paint) and waits for it. Prints every pair and
-// the medians of A, B and A/B pair by pair. Not a test: it asserts nothing.
+// program that profiles its start can write its marks after the first paint) and waits for it.
+// Prints every pair and the medians of A, B and A/B pair by pair. Not a test: it asserts nothing.
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
     }
   }
   if (programs.size() != 2) {
-    std::fprintf(stderr, "usage: window_start [--runs N] [--warmup N] [--linger MS] PROGRAM_A PROGRAM_B\n");
+    std::fprintf(stderr,
+                 "usage: window_start [--runs N] [--warmup N] [--linger MS] PROGRAM_A PROGRAM_B\n");
     return 2;
   }
   Display display;

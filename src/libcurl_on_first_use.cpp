@@ -7,6 +7,10 @@
 // the program is linked with --as-needed, so that libcurl is then no longer needed at exec.
 // Any thread: the library is opened once behind a thread-safe static.
 //
+// curl_global_init only notes its flags: the HTTP library calls it when the user agent is set,
+// while the window is being built, and the real one runs when libcurl is opened, before any other
+// libcurl function and once (the opening is serialised by the static's guard).
+//
 // When libcurl cannot be opened, the functions answer as libcurl does when it cannot work:
 // curl_easy_init and curl_slist_append give null, the others CURLE_FAILED_INIT; the HTTP library
 // turns that into a failed request, and the reason is logged once.
@@ -17,9 +21,13 @@
 
 #include <QDebug>
 
+#include <atomic>
 #include <cstdarg>
 
 namespace {
+
+// The flags of the program's curl_global_init call; libcurl's default until it is made.
+std::atomic<long> g_global_flags{CURL_GLOBAL_DEFAULT};
 
 // The soname the program was linked against at build time (libcurl's ABI major version 4).
 constexpr char kLibcurl[] = "libcurl.so.4";
@@ -57,23 +65,27 @@ Libcurl Open() {
     qWarning().noquote() << "libcurl could not be loaded:" << ::dlerror();
     return curl;
   }
-  const bool all =
-      Resolve(handle, "curl_global_init", &curl.global_init) &&
-      Resolve(handle, "curl_easy_init", &curl.easy_init) &&
-      Resolve(handle, "curl_easy_setopt", &curl.easy_setopt) &&
-      Resolve(handle, "curl_easy_perform", &curl.easy_perform) &&
-      Resolve(handle, "curl_easy_getinfo", &curl.easy_getinfo) &&
-      Resolve(handle, "curl_easy_cleanup", &curl.easy_cleanup) &&
-      Resolve(handle, "curl_easy_strerror", &curl.easy_strerror) &&
-      Resolve(handle, "curl_slist_append", &curl.slist_append) &&
-      Resolve(handle, "curl_slist_free_all", &curl.slist_free_all) &&
-      Resolve(handle, "curl_mime_init", &curl.mime_init) &&
-      Resolve(handle, "curl_mime_free", &curl.mime_free) &&
-      Resolve(handle, "curl_mime_addpart", &curl.mime_addpart) &&
-      Resolve(handle, "curl_mime_name", &curl.mime_name) &&
-      Resolve(handle, "curl_mime_filedata", &curl.mime_filedata);
+  const bool all = Resolve(handle, "curl_global_init", &curl.global_init) &&
+                   Resolve(handle, "curl_easy_init", &curl.easy_init) &&
+                   Resolve(handle, "curl_easy_setopt", &curl.easy_setopt) &&
+                   Resolve(handle, "curl_easy_perform", &curl.easy_perform) &&
+                   Resolve(handle, "curl_easy_getinfo", &curl.easy_getinfo) &&
+                   Resolve(handle, "curl_easy_cleanup", &curl.easy_cleanup) &&
+                   Resolve(handle, "curl_easy_strerror", &curl.easy_strerror) &&
+                   Resolve(handle, "curl_slist_append", &curl.slist_append) &&
+                   Resolve(handle, "curl_slist_free_all", &curl.slist_free_all) &&
+                   Resolve(handle, "curl_mime_init", &curl.mime_init) &&
+                   Resolve(handle, "curl_mime_free", &curl.mime_free) &&
+                   Resolve(handle, "curl_mime_addpart", &curl.mime_addpart) &&
+                   Resolve(handle, "curl_mime_name", &curl.mime_name) &&
+                   Resolve(handle, "curl_mime_filedata", &curl.mime_filedata);
   if (!all) {
     qWarning().noquote() << "libcurl lacks a function the program calls:" << ::dlerror();
+    ::dlclose(handle);
+    return Libcurl{};
+  }
+  if (const CURLcode result = curl.global_init(g_global_flags.load()); result != CURLE_OK) {
+    qWarning().noquote() << "libcurl could not be initialised:" << curl.easy_strerror(result);
     ::dlclose(handle);
     return Libcurl{};
   }
@@ -91,7 +103,8 @@ const Libcurl& Curl() {
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
-  return Curl().ok() ? Curl().global_init(flags) : CURLE_FAILED_INIT;
+  g_global_flags.store(flags);
+  return CURLE_OK;
 }
 
 CURL* curl_easy_init() { return Curl().ok() ? Curl().easy_init() : nullptr; }

@@ -13,9 +13,9 @@
 #include "platform/open_url.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
+#include "skin/cache_cleanup.h"
 #include "skin/embedded_skin.h"
 #include "skin/language_table.h"
-#include "skin/cache_cleanup.h"
 #include "skin/skin_files.h"
 
 #include <QApplication>
@@ -60,6 +60,7 @@ void ProcessStarter::PreRun() {
   StartMark("worker threads");
   ResourceLoader::GetInstance()->InitWithPath(ResourceLoader::DefaultCacheFolder());
   SetUrlOpener(&url_opener_);
+  StartMark("  cache folder");
   auto* window = new MainWindow;
   StartMark("main window object");
   main_window_ = window;
