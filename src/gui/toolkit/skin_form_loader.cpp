@@ -12,8 +12,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QWidget>
-#include <QXmlStreamReader>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -72,65 +72,67 @@ bool BuildInto(const QByteArray& form, QWidget* host, QString* error, QSize* siz
   return true;
 }
 
+// The index just past the "</widget>" that closes the widget element whose start tag ends at
+// `from`, or -1.
+qsizetype WidgetEnd(const QString& text, qsizetype from) {
+  static const QLatin1String open("<widget "), close("</widget>");
+  int depth = 1;
+  qsizetype at = from;
+  while (depth > 0) {
+    const qsizetype next_open = text.indexOf(open, at);
+    const qsizetype next_close = text.indexOf(close, at);
+    if (next_close < 0) return -1;
+    if (next_open >= 0 && next_open < next_close) {
+      ++depth;
+      at = next_open + open.size();
+    } else {
+      --depth;
+      at = next_close + close.size();
+    }
+  }
+  return at;
+}
+
 // Cuts the child widgets of the named containers out of `form`. Each cut-out part becomes a form
 // of its own: the original's text around its root widget, with a plain root holding the
-// children. Returns the remaining form; empty when `form` is not well-formed or a container's
-// children are not placed by geometry (in a layout), and then nothing is cut.
+// children. Returns the remaining form, or an empty one when nothing could be cut (a container
+// missing, its children in a layout).
 QByteArray CutOutParts(const QByteArray& form, const QStringList& containers,
                        QList<std::pair<QString, QByteArray>>* parts) {
   const QString text = QString::fromUtf8(form);
-  QXmlStreamReader reader(text);
+  static const QLatin1String open("<widget ");
+  const qsizetype root_begin = text.indexOf(open);
+  if (root_begin < 0) return QByteArray();
+  const qsizetype root_end = WidgetEnd(text, text.indexOf(QLatin1Char('>'), root_begin) + 1);
+  if (root_end < 0) return QByteArray();
   struct Cut {
     QString container;
-    qint64 begin = -1;  // of the first child widget
-    qint64 end = -1;    // after the last child widget
+    qsizetype begin, end;
   };
   QList<Cut> cuts;
-  qint64 root_begin = -1, root_end = -1;
-  // The open elements: their names, and for each open widget the cut it heads (or -1).
-  QStringList open;
-  QList<int> heads;
-  int cuts_open = 0;
-  while (!reader.atEnd()) {
-    const qint64 token_begin = reader.characterOffset();
-    reader.readNext();
-    const bool widget = reader.name() == QLatin1String("widget");
-    if (reader.isStartElement()) {
-      const int parent_cut =
-          !open.isEmpty() && open.last() == QLatin1String("widget") ? heads.last() : -1;
-      int head = -1;
-      if (widget) {
-        if (root_begin < 0) root_begin = token_begin;
-        if (parent_cut >= 0 && cuts[parent_cut].begin < 0) cuts[parent_cut].begin = token_begin;
-        const QString name = reader.attributes().value(QLatin1String("name")).toString();
-        if (cuts_open == 0 && containers.contains(name)) {
-          cuts.append({name, -1, -1});
-          head = static_cast<int>(cuts.size() - 1);
-          ++cuts_open;
-        }
-      } else if (reader.name() == QLatin1String("layout") && parent_cut >= 0) {
-        return QByteArray();  // children in a layout: they cannot be moved one by one
-      }
-      open << reader.name().toString();
-      heads << head;
-    } else if (reader.isEndElement() && !open.isEmpty()) {
-      open.removeLast();
-      const int head = heads.takeLast();
-      if (head >= 0) --cuts_open;
-      if (widget) {
-        if (open.lastIndexOf(QLatin1String("widget")) < 0) root_end = reader.characterOffset();
-        if (!open.isEmpty() && open.last() == QLatin1String("widget") && heads.last() >= 0)
-          cuts[heads.last()].end = reader.characterOffset();
-      }
-    }
+  for (const QString& name : containers) {
+    const qsizetype tag = text.indexOf(QStringLiteral(" name=\"%1\">").arg(name));
+    const qsizetype tag_begin = tag < 0 ? -1 : text.lastIndexOf(QLatin1Char('<'), tag);
+    if (tag_begin < 0 || !QStringView(text).mid(tag_begin).startsWith(open)) return QByteArray();
+    const qsizetype content = text.indexOf(QLatin1Char('>'), tag) + 1;
+    const qsizetype end = WidgetEnd(text, content);
+    if (end < 0) return QByteArray();
+    const qsizetype close = end - static_cast<qsizetype>(qstrlen("</widget>"));
+    const qsizetype first_child = text.indexOf(open, content);
+    if (first_child < 0 || first_child > close) continue;  // nothing to leave for later
+    const qsizetype layout = text.indexOf(QLatin1String("<layout"), content);
+    if (layout >= 0 && layout < close) return QByteArray();  // children a layout places
+    const qsizetype last_child_end = text.lastIndexOf(QLatin1String("</widget>"), close - 1);
+    cuts.append({name, first_child, last_child_end + static_cast<qsizetype>(qstrlen("</widget>"))});
   }
-  if (reader.hasError() || root_begin < 0 || root_end < 0) return QByteArray();
+  std::sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return a.begin < b.begin; });
+  for (qsizetype i = 1; i < cuts.size(); ++i)
+    if (cuts[i].begin < cuts[i - 1].end) return QByteArray();  // one container inside another
   const QString head = text.left(root_begin);
   const QString tail = text.mid(root_end);
   QString rest;
-  qint64 at = 0;
+  qsizetype at = 0;
   for (const Cut& cut : cuts) {
-    if (cut.begin < 0) continue;  // an empty container
     parts->append({cut.container,
                    (head + QStringLiteral("<widget class=\"QWidget\" name=\"deferred_part\">") +
                     text.mid(cut.begin, cut.end - cut.begin) + QStringLiteral("</widget>") + tail)
@@ -186,16 +188,22 @@ bool LoadSkinForm(const QString& form_name, QWidget* host, QString* error,
     if (error) *error = QStringLiteral("the skin has no entry ") + form_name;
     return false;
   }
+  QSize size;
+  QString title;
   if (deferred && !deferred_containers.isEmpty()) {
     QList<std::pair<QString, QByteArray>> parts;
     const QByteArray rest = CutOutParts(form, deferred_containers, &parts);
-    if (!rest.isEmpty()) {
-      form = rest;
+    if (rest.isEmpty()) {
+      qWarning() << "The skin form's parts cannot be built later; building all of it now";
+    } else if (!BuildInto(rest, host, error, &size, &title)) {
+      return false;
+    } else {
       for (auto& [container, part] : parts) deferred->parts_.append({container, part});
+      host->resize(size);
+      if (!title.isEmpty()) host->setWindowTitle(title);
+      return true;
     }
   }
-  QSize size;
-  QString title;
   if (!BuildInto(form, host, error, &size, &title)) return false;
   host->resize(size);
   if (!title.isEmpty()) host->setWindowTitle(title);
