@@ -5,9 +5,9 @@
 // file is not read.
 #include "base/app_config.h"
 #include "base/ostler_thread.h"
-#include "gui/main_window.h"
 #include "gui/features/settings_form.h"
 #include "gui/features/settings_row.h"
+#include "gui/main_window.h"
 #include "skin/embedded_skin.h"
 #include "skin/language_table.h"
 #include "skin/skin_files.h"

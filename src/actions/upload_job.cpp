@@ -54,9 +54,8 @@ QString MakeOwnArchiveFolder(std::optional<QTemporaryDir>* own) {
   return SaveArchivePathIn((*own)->path());
 }
 
-}  // namespace
-
-void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
+// Clears what the task writes, and gives the job a cancel flag when it has none.
+void ResetResults(UploadJob* job) {
   job->result = false;
   job->error_text.clear();
   job->status = 0;
@@ -65,22 +64,18 @@ void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
   job->cancelled_after_send = false;
   job->pack_error.clear();
   if (!job->cancel) job->cancel = std::make_shared<std::atomic<bool>>(false);
-  const std::atomic<bool>& cancel = *job->cancel;
-  // The job's own folder, removed with whatever is in it when the task ends, however it ends.
-  std::optional<QTemporaryDir> own_folder;
-  if (job->archive_path.isEmpty()) job->archive_path = MakeOwnArchiveFolder(&own_folder);
-  if (cancel.load()) {
-    job->cancelled = true;
-    return;
-  }
+}
 
+// Packs the save folder into the job's archive. False when the job stops here: packing failed
+// (error_text and pack_error say why) or was cancelled, or a cancel came as it ended.
+bool PackArchive(UploadJob* job, const UploadJobProgress& progress,
+                 const std::atomic<bool>& cancel) {
   PackProgress pack_progress;
   if (progress) {
     pack_progress = [&progress](qint64 done, qint64 total) {
       progress(UploadPhase::kPacking, done, total);
     };
   }
-  ArchiveRemover remover(job->archive_path);
   if (!PackSaveFolder(job->save_folder, job->archive_path, pack_progress, &job->pack_error, nullptr,
                       &cancel, job->filter)) {
     if (cancel.load()) {
@@ -89,29 +84,35 @@ void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
     } else {
       job->error_text = QString::fromLatin1(text_ids::kZipFileFailed);
     }
-    return;
+    return false;
   }
   if (cancel.load()) {
     job->cancelled = true;
-    return;
+    return false;
   }
+  return true;
+}
 
-  // Returning false from the transfer's progress aborts it at once; curl calls it at least once a
-  // second, also while the transfer stalls. Aborted before its last bytes (the multipart body's
-  // closing boundary), the upload never reaches the server complete. Once every byte is out the
-  // supplier may take the archive in and replace the save whatever happens here: a cancel then
-  // still stops the wait, but the job says that the supplier may have acted.
-  bool body_sent = false;
+// Sends the archive with the cover call, telling the progress of each stage; `body_sent` says
+// whether the transfer's progress saw the last byte go out.
+//
+// Returning false from the transfer's progress aborts it at once; curl calls it at least once a
+// second, also while the transfer stalls. Aborted before its last bytes (the multipart body's
+// closing boundary), the upload never reaches the server complete. Once every byte is out the
+// supplier may take the archive in and replace the save whatever happens here: a cancel then
+// still stops the wait, but the job says that the supplier may have acted.
+CoverUploadResult SendArchive(const UploadJob& job, const UploadJobProgress& progress,
+                              const std::atomic<bool>& cancel, bool* body_sent) {
   std::int64_t body_total = 0;
   bool awaiting_answer = false;  // the last byte went out; the sending stage is over
-  const UploadProgress send_progress = [&progress, &cancel, &body_sent, &body_total,
+  const UploadProgress send_progress = [&progress, &cancel, body_sent, &body_total,
                                         &awaiting_answer](std::int64_t sent, std::int64_t total) {
     body_total = total;
-    if (total > 0 && sent >= total) body_sent = true;
+    if (total > 0 && sent >= total) *body_sent = true;
     if (cancel.load()) return false;
     if (!progress || total <= 0 || awaiting_answer) return true;
     // Before the request's size is known, curl reports 0 of 0: not progress worth showing.
-    if (body_sent) {
+    if (*body_sent) {
       awaiting_answer = true;
       progress(UploadPhase::kSent, total, total);
     } else {
@@ -124,8 +125,13 @@ void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
     awaiting_answer = true;
     if (progress) progress(UploadPhase::kWaitingForAnswer, body_total, body_total);
   };
-  const CoverUploadResult reply =
-      UploadSavedGameCover(job->archive_path, job->token, send_progress, still_waiting, &cancel);
+  return UploadSavedGameCover(job.archive_path, job.token, send_progress, still_waiting, &cancel);
+}
+
+// Writes the cover call's outcome into the job: the supplier's answer, an archive sent whole
+// without an answer, a cancel while sending, or a failure before the archive went out.
+void ReportReply(UploadJob* job, const CoverUploadResult& reply, bool body_sent,
+                 const std::atomic<bool>& cancel) {
   job->status = reply.status;
   job->result = reply.ok;
   if (reply.status != 0) {
@@ -146,6 +152,25 @@ void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
     return;
   }
   qWarning() << "Save upload failed before the archive went out";
+}
+
+}  // namespace
+
+void UploadSaveArchive(UploadJob* job, const UploadJobProgress& progress) {
+  ResetResults(job);
+  const std::atomic<bool>& cancel = *job->cancel;
+  // The job's own folder, removed with whatever is in it when the task ends, however it ends.
+  std::optional<QTemporaryDir> own_folder;
+  if (job->archive_path.isEmpty()) job->archive_path = MakeOwnArchiveFolder(&own_folder);
+  if (cancel.load()) {
+    job->cancelled = true;
+    return;
+  }
+  ArchiveRemover remover(job->archive_path);
+  if (!PackArchive(job, progress, cancel)) return;
+  bool body_sent = false;
+  const CoverUploadResult reply = SendArchive(*job, progress, cancel, &body_sent);
+  ReportReply(job, reply, body_sent, cancel);
 }
 
 bool StartUploadJob(std::shared_ptr<UploadJob> job, const QObject* owner,

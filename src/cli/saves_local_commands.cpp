@@ -256,6 +256,61 @@ CommandOutcome PackFailure(const QString& reason) {
   return outcome;
 }
 
+// Refuses, before anything is touched, an archive path that must not be written and a folder
+// that is not a save; `chosen`: the path was given on the command line. False when refused (the
+// command is finished).
+bool CheckPackPaths(CommandContext* context, const QString& folder, const QString& archive,
+                    bool chosen) {
+  // Checked before anything is touched: writing there would change (or delete) the save itself.
+  if (IsInsideSaveFolder(folder, archive)) {
+    context->Finish(Outcome(
+        kExitUsage,
+        QStringLiteral("The archive must not be written inside the save folder: ") + archive));
+    return false;
+  }
+  // Only an absent path or a regular file that is not a link is written; a device, FIFO,
+  // socket, folder or link is refused before packing.
+  const ArchiveOutputCheck output = CheckArchiveOutput(archive);
+  if (!output.ok) {
+    CommandOutcome outcome = Outcome(
+        chosen ? kExitUsage : kExitFailed,
+        QStringLiteral("The archive cannot be written there: ") + output.reason + QLatin1Char('.'));
+    outcome.data.insert(QStringLiteral("reason"), output.reason);
+    context->Finish(outcome);
+    return false;
+  }
+  if (!IsValidSaveFolder(folder)) {
+    context->Finish(Outcome(kExitFailed, Text(text_ids::kAddSaveFailed)));
+    return false;
+  }
+  return true;
+}
+
+// What the packing task hands back to the command.
+struct PackJob {
+  bool ok = false;
+  QString error;
+  PackStats stats;
+};
+
+// The command's outcome once packing ended: cancelled, failed, or the archive and its figures.
+void FinishPack(CommandContext* context, const PackJob& job, const QString& archive,
+                const std::atomic<bool>& cancel) {
+  if (!job.ok && cancel.load()) {
+    return context->Finish(
+        Outcome(kExitInterrupted, QStringLiteral("Cancelled; no archive was written.")));
+  }
+  if (!job.ok) return context->Finish(PackFailure(job.error));
+  CommandOutcome outcome;
+  outcome.lines << archive;
+  outcome.data.insert(QStringLiteral("archive"), archive);
+  outcome.data.insert(QStringLiteral("entries"), job.stats.entries);
+  outcome.data.insert(QStringLiteral("skipped"), job.stats.skipped);
+  outcome.data.insert(QStringLiteral("input_bytes"), job.stats.input_bytes);
+  outcome.data.insert(QStringLiteral("archive_bytes"), job.stats.archive_bytes);
+  context->Finish(outcome);
+}
+
 void RunPack(CommandContext* context) {
   QString folder;
   QString archive;
@@ -269,30 +324,7 @@ void RunPack(CommandContext* context) {
     archive = SaveArchivePath(&why);
     if (archive.isEmpty()) return context->Finish(PackFailure(why));
   }
-  // Checked before anything is touched: writing there would change (or delete) the save itself.
-  if (IsInsideSaveFolder(folder, archive)) {
-    return context->Finish(Outcome(
-        kExitUsage,
-        QStringLiteral("The archive must not be written inside the save folder: ") + archive));
-  }
-  // Only an absent path or a regular file that is not a link is written; a device, FIFO,
-  // socket, folder or link is refused before packing.
-  const ArchiveOutputCheck output = CheckArchiveOutput(archive);
-  if (!output.ok) {
-    CommandOutcome outcome = Outcome(
-        chosen ? kExitUsage : kExitFailed,
-        QStringLiteral("The archive cannot be written there: ") + output.reason + QLatin1Char('.'));
-    outcome.data.insert(QStringLiteral("reason"), output.reason);
-    return context->Finish(outcome);
-  }
-  if (!IsValidSaveFolder(folder)) {
-    return context->Finish(Outcome(kExitFailed, Text(text_ids::kAddSaveFailed)));
-  }
-  struct PackJob {
-    bool ok = false;
-    QString error;
-    PackStats stats;
-  };
+  if (!CheckPackPaths(context, folder, archive, chosen)) return;
   auto job = std::make_shared<PackJob>();
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   CancelOnInterrupt(cancel);
@@ -307,21 +339,8 @@ void RunPack(CommandContext* context) {
             &job->error, &job->stats, cancel.get(), filter);
         printer->End();
       },
-      BindWeak(context, [context, job, archive, cancel] {
-        if (!job->ok && cancel->load()) {
-          return context->Finish(
-              Outcome(kExitInterrupted, QStringLiteral("Cancelled; no archive was written.")));
-        }
-        if (!job->ok) return context->Finish(PackFailure(job->error));
-        CommandOutcome outcome;
-        outcome.lines << archive;
-        outcome.data.insert(QStringLiteral("archive"), archive);
-        outcome.data.insert(QStringLiteral("entries"), job->stats.entries);
-        outcome.data.insert(QStringLiteral("skipped"), job->stats.skipped);
-        outcome.data.insert(QStringLiteral("input_bytes"), job->stats.input_bytes);
-        outcome.data.insert(QStringLiteral("archive_bytes"), job->stats.archive_bytes);
-        context->Finish(outcome);
-      }));
+      BindWeak(context,
+               [context, job, archive, cancel] { FinishPack(context, *job, archive, *cancel); }));
   if (!posted) context->Finish(PackFailure(QStringLiteral("the packing thread is not running")));
 }
 

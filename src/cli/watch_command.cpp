@@ -51,7 +51,7 @@ class LoadWatcher : public QObject {
   void Check() {
     context_->session().ReadLoad(BindWeak(this, [this](const ActionOutcome& outcome, int percent) {
       OnReading(outcome.ok() && IsMemoryPercent(percent) ? std::optional<int>(percent)
-                                                               : std::nullopt);
+                                                         : std::nullopt);
     }));
   }
 

@@ -242,38 +242,32 @@ const char* VerbName(Verb verb) {
   return "";
 }
 
-int Perform(Verb verb, const std::string& url, const std::string& header_block,
-            const std::string* request_body, const std::string* file_path, std::string& reply_body,
-            const UploadProgress* progress, const TransferOptions& options) {
-  EnsureGlobalInit();
-  reply_body.clear();
-  TransferFailure ignored_failure = TransferFailure::kNone;
-  TransferFailure& failure = options.failure ? *options.failure : ignored_failure;
-  failure = TransferFailure::kOther;
-  if (options.request_sent) *options.request_sent = false;
-  const AppConfig config = AppConfig::Get();
-  Settings& settings = GlobalSettings();
+void TellFailure(const TransferOptions& options, TransferFailure failure) {
+  if (options.failure) *options.failure = failure;
+}
+
+// What a transfer takes from the shared settings, read once at its start.
+struct SharedSettings {
   std::string user_agent;
   std::string proxy;
+  std::string extra_ca;  // the extra authority file's bytes; empty when there is none
+};
+
+SharedSettings ReadSharedSettings(const AppConfig& config) {
+  Settings& settings = GlobalSettings();
+  SharedSettings shared;
   {
     std::lock_guard<std::mutex> locker(settings.lock);
-    user_agent = settings.user_agent;
-    proxy = settings.proxy;
+    shared.user_agent = settings.user_agent;
+    shared.proxy = settings.proxy;
   }
   const std::string extra_ca_path = config.extra_ca_file.toLocal8Bit().toStdString();
-  const std::string extra_ca =
-      extra_ca_path.empty() ? std::string() : ReadExtraAuthorities(settings, extra_ca_path);
+  if (!extra_ca_path.empty()) shared.extra_ca = ReadExtraAuthorities(settings, extra_ca_path);
+  return shared;
+}
 
-  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
-  if (!handle) return 0;
-  CURL* curl = handle.get();
-  std::unique_ptr<curl_slist, SlistDeleter> headers;
-  if (!BuildHeaderList(header_block, &headers)) {
-    qWarning().noquote() << "HTTP request refused: malformed header block, url=" << url.c_str();
-    return 0;
-  }
-  char error_text[CURL_ERROR_SIZE] = {};
-  ReplySink sink{&reply_body, config.max_reply_bytes};
+TransferWatch MakeWatch(CURL* curl, const UploadProgress* progress, const TransferOptions& options,
+                        const AppConfig& config) {
   TransferWatch watch;
   watch.curl = curl;
   watch.progress = progress;
@@ -283,34 +277,49 @@ int Perform(Verb verb, const std::string& url, const std::string& header_block,
       Seconds(options.answer_wait == AnswerWait::kAction ? config.action_answer_wait_seconds
                                                          : config.answer_wait_seconds);
   watch.notice_after = Seconds(config.answer_notice_seconds);
+  return watch;
+}
 
+// Where to connect and how: the address, the request's head, the proxy, the authorities checked.
+void SetConnectionOptions(CURL* curl, const std::string& url, curl_slist* headers, char* error_text,
+                          const SharedSettings& shared, const AppConfig& config) {
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-  if (!user_agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent.c_str());
-  if (!proxy.empty()) curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (!shared.user_agent.empty())
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, shared.user_agent.c_str());
+  if (!shared.proxy.empty()) curl_easy_setopt(curl, CURLOPT_PROXY, shared.proxy.c_str());
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+  const std::string& extra_ca = shared.extra_ca;
   curl_blob extra_blob{const_cast<char*>(extra_ca.data()), extra_ca.size(), CURL_BLOB_COPY};
   // Added to the system's authorities, which stay in use.
   if (!extra_ca.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &extra_blob);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(config.connect_timeout_seconds));
+}
+
+// The transfer's watch on its progress and head, and where the answer's body goes (up to its cap).
+void SetAnswerHandling(CURL* curl, TransferWatch* watch, ReplySink* sink, const AppConfig& config) {
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WatchProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, watch);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CountHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &watch);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, watch);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(config.max_reply_bytes));
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteReply);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
+}
 
-  std::unique_ptr<curl_mime, MimeDeleter> mime;
+// The verb and its body: none, the given bytes, or the file as a multipart part named "file"
+// (`mime` keeps it until the transfer ends). False when the file cannot be read.
+bool SetRequest(CURL* curl, Verb verb, const std::string* request_body,
+                const std::string* file_path, std::unique_ptr<curl_mime, MimeDeleter>* mime) {
   switch (verb) {
     case Verb::kGet:
       curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
@@ -328,36 +337,81 @@ int Perform(Verb verb, const std::string& url, const std::string& header_block,
       if (!probe) {
         qWarning().noquote() << "Upload refused: the file cannot be read:"
                              << QString::fromLocal8Bit(file_path->c_str());
-        return 0;
+        return false;
       }
       std::fclose(probe);
-      mime.reset(curl_mime_init(curl));
-      curl_mimepart* part = curl_mime_addpart(mime.get());
+      mime->reset(curl_mime_init(curl));
+      curl_mimepart* part = curl_mime_addpart(mime->get());
       curl_mime_name(part, "file");
-      if (curl_mime_filedata(part, file_path->c_str()) != CURLE_OK) return 0;
-      curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
+      if (curl_mime_filedata(part, file_path->c_str()) != CURLE_OK) return false;
+      curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime->get());
       break;
     }
   }
+  return true;
+}
 
-  const CURLcode result = curl_easy_perform(curl);
+// Tells the caller whether the whole request went out, after the transfer ended however it did.
+void NoteRequestSent(CURL* curl, CURLcode result, const TransferWatch& watch,
+                     const TransferOptions& options) {
   const bool sent_whole = result == CURLE_OK || WholeRequestSent(curl, watch);
   if (options.request_sent) *options.request_sent = sent_whole;
   if (sent_whole && options.request_out) options.request_out->store(true);
+}
+
+// Whether the watch stopped the transfer, and can say why.
+bool StoppedByWatch(CURLcode result, const TransferWatch& watch) {
+  return result == CURLE_ABORTED_BY_CALLBACK && FailureText(watch);
+}
+
+// Why a transfer failed, for the log: the answer's cap, the watch's verdict, or libcurl's words.
+const char* FailureReason(CURLcode result, const TransferWatch& watch, const ReplySink& sink,
+                          const char* error_text) {
+  const bool watched = StoppedByWatch(result, watch);
+  return sink.over_cap   ? "reply body over the size cap"
+         : watched       ? FailureText(watch)
+         : error_text[0] ? error_text
+                         : curl_easy_strerror(result);
+}
+
+int Perform(Verb verb, const std::string& url, const std::string& header_block,
+            const std::string* request_body, const std::string* file_path, std::string& reply_body,
+            const UploadProgress* progress, const TransferOptions& options) {
+  EnsureGlobalInit();
+  reply_body.clear();
+  TellFailure(options, TransferFailure::kOther);
+  if (options.request_sent) *options.request_sent = false;
+  const AppConfig config = AppConfig::Get();
+  const SharedSettings shared = ReadSharedSettings(config);
+
+  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+  if (!handle) return 0;
+  CURL* curl = handle.get();
+  std::unique_ptr<curl_slist, SlistDeleter> headers;
+  if (!BuildHeaderList(header_block, &headers)) {
+    qWarning().noquote() << "HTTP request refused: malformed header block, url=" << url.c_str();
+    return 0;
+  }
+  char error_text[CURL_ERROR_SIZE] = {};
+  ReplySink sink{&reply_body, config.max_reply_bytes};
+  TransferWatch watch = MakeWatch(curl, progress, options, config);
+  SetConnectionOptions(curl, url, headers.get(), error_text, shared, config);
+  SetAnswerHandling(curl, &watch, &sink, config);
+  std::unique_ptr<curl_mime, MimeDeleter> mime;
+  if (!SetRequest(curl, verb, request_body, file_path, &mime)) return 0;
+
+  const CURLcode result = curl_easy_perform(curl);
+  NoteRequestSent(curl, result, watch, options);
   if (result != CURLE_OK) {
     reply_body.clear();
-    const bool watched = result == CURLE_ABORTED_BY_CALLBACK && FailureText(watch);
-    failure = watched ? watch.failure : TransferFailure::kOther;
-    const char* reason = sink.over_cap   ? "reply body over the size cap"
-                         : watched       ? FailureText(watch)
-                         : error_text[0] ? error_text
-                                         : curl_easy_strerror(result);
-    qWarning().noquote() << "HTTP" << VerbName(verb) << "failed:" << reason
+    TellFailure(options, StoppedByWatch(result, watch) ? watch.failure : TransferFailure::kOther);
+    qWarning().noquote() << "HTTP" << VerbName(verb)
+                         << "failed:" << FailureReason(result, watch, sink, error_text)
                          << ", url=" << url.c_str()
                          << ", headers=" << MaskedHeaderBlock(header_block).c_str();
     return 0;
   }
-  failure = TransferFailure::kNone;
+  TellFailure(options, TransferFailure::kNone);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   return static_cast<int>(status);

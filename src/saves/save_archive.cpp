@@ -189,6 +189,22 @@ class ArchiveWriter {
   QString error_;
 };
 
+// The file's entry as its local header gives it, before its data: the name, the method, the
+// file's times and attributes, its size and where the header begins.
+ZipEntry EntryFor(const SourceFile& source, const RegularFileInfo& info, qint64 header_offset) {
+  ZipEntry entry;
+  entry.name = source.name.toUtf8();
+  entry.method = IsStoredEntryName(source.name) ? kZipMethodStored : kZipMethodDeflated;
+  entry.modified = info.modified;
+  entry.accessed = info.accessed;
+  entry.created = info.created;
+  entry.read_only = !info.owner_writable;
+  entry.hidden = QFileInfo(source.name).fileName().startsWith(u'.');
+  entry.uncompressed_size = static_cast<uint32_t>(info.size);
+  entry.local_header_offset = static_cast<uint32_t>(header_offset);
+  return entry;
+}
+
 class Packer {
  public:
   Packer(const PackProgress& progress, qint64 total, const std::atomic<bool>* cancel)
@@ -214,52 +230,16 @@ class Packer {
     FileStamp before;
     const bool stamped = ReadFileStamp(source.open_path, &before);
     RegularFile file;
-    if (!stamped || !file.Open(source.open_path)) {
-      FolderEntryKind kind = FolderEntryKind::kOther;
-      if (QueryEntryKind(source.open_path, &kind) && kind == FolderEntryKind::kFile) {
-        return Fail(QStringLiteral("%1 cannot be read: %2").arg(source.name, file.error_string()));
-      }
-      qWarning().noquote() << "Skipping a save file that vanished or is no longer a regular file:"
-                           << source.name << file.error_string();
-      *skipped = true;
-      done_ += source.size;
-      Report();
-      return true;
-    }
+    if (!stamped || !file.Open(source.open_path)) return SkipOrFailUnopened(source, file, skipped);
     const RegularFileInfo& info = file.info();
-    if (static_cast<quint64>(info.size) >= kZipMaxValue) {
-      return Fail(source.name + QStringLiteral(" is too large for the archive"));
-    }
-    if (static_cast<quint64>(writer->position()) >= kZipMaxValue) {
-      return Fail(QStringLiteral("the archive would exceed 4 GiB"));
-    }
+    if (!FitsTheArchive(source, info, *writer)) return false;
 
-    ZipEntry entry;
-    entry.name = source.name.toUtf8();
-    entry.method = IsStoredEntryName(source.name) ? kZipMethodStored : kZipMethodDeflated;
-    entry.modified = info.modified;
-    entry.accessed = info.accessed;
-    entry.created = info.created;
-    entry.read_only = !info.owner_writable;
-    entry.hidden = QFileInfo(source.name).fileName().startsWith(u'.');
-    entry.uncompressed_size = static_cast<uint32_t>(info.size);
-    entry.local_header_offset = static_cast<uint32_t>(writer->position());
+    ZipEntry entry = EntryFor(source, info, writer->position());
     if (!writer->Write(LocalHeader(entry))) return Fail(writer->error());
-
-    expected_ = info.size;
-    read_ = 0;
-    done_before_entry_ = done_;
     uint64_t compressed = 0;
     uint32_t crc = 0;
-    const bool written = entry.method == kZipMethodStored
-                             ? CopyStored(&file, source.name, writer, &crc, &compressed)
-                             : CopyDeflated(&file, source.name, writer, &crc, &compressed);
-    if (!written) return false;
-    FileStamp after;
-    if (!ReadFileStamp(source.open_path, &after) || !(after == before) ||
-        before.size != info.size || before.identity.inode != info.identity.inode) {
-      return Fail(ChangedWhilePackedText(source.name));
-    }
+    if (!CopyData(&file, source, entry, writer, &crc, &compressed)) return false;
+    if (!UnchangedSinceOpened(source, before, info)) return false;
     if (compressed >= kZipMaxValue) {
       return Fail(QStringLiteral("the archive would exceed 4 GiB"));
     }
@@ -314,6 +294,56 @@ class Packer {
 
   void Report() {
     if (progress_) progress_(std::min(done_, total_), total_);
+  }
+
+  // A file that could not be opened: one that is still a regular file fails the archive, one
+  // that vanished or is no longer a regular file is skipped (`skipped` set, true).
+  bool SkipOrFailUnopened(const SourceFile& source, const RegularFile& file, bool* skipped) {
+    FolderEntryKind kind = FolderEntryKind::kOther;
+    if (QueryEntryKind(source.open_path, &kind) && kind == FolderEntryKind::kFile) {
+      return Fail(QStringLiteral("%1 cannot be read: %2").arg(source.name, file.error_string()));
+    }
+    qWarning().noquote() << "Skipping a save file that vanished or is no longer a regular file:"
+                         << source.name << file.error_string();
+    *skipped = true;
+    done_ += source.size;
+    Report();
+    return true;
+  }
+
+  // Fails when the file, or the archive before it, is beyond what the archive can hold.
+  bool FitsTheArchive(const SourceFile& source, const RegularFileInfo& info,
+                      const ArchiveWriter& writer) {
+    if (static_cast<quint64>(info.size) >= kZipMaxValue) {
+      return Fail(source.name + QStringLiteral(" is too large for the archive"));
+    }
+    if (static_cast<quint64>(writer.position()) >= kZipMaxValue) {
+      return Fail(QStringLiteral("the archive would exceed 4 GiB"));
+    }
+    return true;
+  }
+
+  // Copies the opened file's bytes after the entry's local header, stored or deflated as the
+  // entry says; the progress of the entry counts from where it began.
+  bool CopyData(RegularFile* file, const SourceFile& source, const ZipEntry& entry,
+                ArchiveWriter* writer, uint32_t* crc, uint64_t* compressed) {
+    expected_ = file->info().size;
+    read_ = 0;
+    done_before_entry_ = done_;
+    return entry.method == kZipMethodStored
+               ? CopyStored(file, source.name, writer, crc, compressed)
+               : CopyDeflated(file, source.name, writer, crc, compressed);
+  }
+
+  // Fails naming the file when it is not as it was when opened: its stamp, size or identity.
+  bool UnchangedSinceOpened(const SourceFile& source, const FileStamp& before,
+                            const RegularFileInfo& info) {
+    FileStamp after;
+    if (!ReadFileStamp(source.open_path, &after) || !(after == before) ||
+        before.size != info.size || before.identity.inode != info.identity.inode) {
+      return Fail(ChangedWhilePackedText(source.name));
+    }
+    return true;
   }
 
   // Reads the next piece of the file (at most one chunk). Fails on a read error and when the

@@ -50,6 +50,125 @@ QString ProblemText(SaveHeaderVerdict verdict, const QString& name) {
   return QString();
 }
 
+// Canonical, as the packer reads it: a folder picked through a link is the folder it leads to,
+// and the files' paths relative to it do not depend on how it was named.
+QString CanonicalFolder(const QString& given_folder) {
+  if (given_folder.isEmpty()) return QString();
+  const QFileInfo given(given_folder);
+  return given.exists() ? given.canonicalFilePath() : given.absoluteFilePath();
+}
+
+// Whether Players/ is a folder among the top entries (one the packer enters, not a link).
+bool HasPlayersFolder(const QList<FolderEntry>& top) {
+  return std::any_of(top.begin(), top.end(), [](const FolderEntry& entry) {
+    return entry.name == QLatin1String("Players") && entry.kind == FolderEntryKind::kFolder;
+  });
+}
+
+// What the upload packs, counted as the report shows it.
+struct PackedFiles {
+  QList<const SaveSourceFile*> sav_files;  // the .sav files packed, to judge their headers
+  qsizetype count = 0;
+  qint64 too_large_size = 0;  // the size of the first file too large for the archive
+};
+
+// Counts the files into the report: the sizes packed and left out, the known files present, the
+// files too large for the archive.
+PackedFiles CountPackedFiles(const QList<SaveSourceFile>& files, const PackFilter& filter,
+                             SaveCheckReport* report) {
+  const QString backup_prefix = QStringLiteral("backup/");
+  PackedFiles packed;
+  for (const SaveSourceFile& file : files) {
+    if (file.name == QLatin1String("WorldOption.sav")) {
+      report->has_world_option = true;
+      report->world_option_bytes += file.size;
+    }
+    if (file.name.startsWith(backup_prefix)) report->backup_bytes += file.size;
+    if (IsLeftOut(filter, file.name)) {
+      report->saved_bytes += file.size;
+      continue;
+    }
+    report->total_bytes += file.size;
+    ++packed.count;
+    if (static_cast<quint64>(file.size) >= kZipMaxValue) {
+      if (report->too_large.isEmpty()) packed.too_large_size = file.size;
+      report->too_large << file.name;
+    }
+    if (file.name == QLatin1String("Level.sav")) report->has_level = true;
+    if (file.name == QLatin1String("LevelMeta.sav")) report->has_level_meta = true;
+    if (file.name == QLatin1String(kCoopHostPlayerFile)) report->coop_world = true;
+    if (file.name.endsWith(QStringLiteral(".sav"), Qt::CaseInsensitive)) packed.sav_files << &file;
+  }
+  return packed;
+}
+
+// The first reason, in this order, why what the upload packs cannot go: the walk failed, Level.sav
+// or Players/ is missing, a file or the file count is beyond the archive.
+void JudgeWhatIsPacked(bool walked, const QString& walk_error, const PackedFiles& packed,
+                       SaveCheckReport* report) {
+  if (!walked) {
+    report->blocking_reason = QStringLiteral("The upload would fail: %1.").arg(walk_error);
+  } else if (!report->has_level) {
+    report->blocking_reason = QStringLiteral("Level.sav is missing: the world cannot be uploaded.");
+  } else if (!report->has_players) {
+    report->blocking_reason =
+        QStringLiteral("Players/ is missing: the folder is not a world save.");
+  } else if (!report->too_large.isEmpty()) {
+    report->blocking_reason =
+        QStringLiteral(
+            "%1 is too large for the archive (%2 bytes; a file must stay below 4 GiB): "
+            "the upload would fail.")
+            .arg(report->too_large.front())
+            .arg(packed.too_large_size);
+  } else if (packed.count > kZipMaxEntries) {
+    report->too_many_files = true;
+    report->blocking_reason =
+        QStringLiteral(
+            "The folder holds %1 files; the archive holds at most %2: the upload would "
+            "fail.")
+            .arg(packed.count)
+            .arg(kZipMaxEntries);
+  }
+}
+
+// Judges the save header of each packed .sav, by name: a warning for each problem, and a broken
+// Level.sav stops the upload unless something else already does.
+void JudgeSaveHeaders(QList<const SaveSourceFile*> sav_files, SaveCheckReport* report) {
+  std::sort(sav_files.begin(), sav_files.end(),
+            [](const SaveSourceFile* a, const SaveSourceFile* b) { return a->name < b->name; });
+  for (const SaveSourceFile* file : sav_files) {
+    QByteArray head;
+    qint64 size = 0;
+    // One that cannot be opened now vanished or stopped being a file: the packer skips it, or
+    // fails on it and says why.
+    if (!ReadHead(file->path, &head, &size)) continue;
+    const SaveHeaderVerdict verdict = JudgeSaveHeader(head, size);
+    if (verdict == SaveHeaderVerdict::kSound) continue;
+    const QString text = ProblemText(verdict, file->name);
+    if (verdict == SaveHeaderVerdict::kUnrecognised) {
+      report->unrecognised << file->name;
+    } else {
+      report->bad_headers << file->name;
+      // A broken Level.sav would replace the server's world with a broken one.
+      if (file->name == QLatin1String("Level.sav") && report->blocking_reason.isEmpty()) {
+        report->blocking_reason = text;
+        continue;
+      }
+    }
+    report->warnings << text;
+  }
+}
+
+// The warnings about the world as a whole: a co-op world's host, and a WorldOption.sav uploaded.
+void AddWorldWarnings(const QString& folder, const PackFilter& filter, SaveCheckReport* report) {
+  if (report->coop_world) report->warnings << CoopWorldText(HostSteamIdOf(folder));
+  if (report->has_world_option && !filter.without_world_option) {
+    report->warnings << QStringLiteral(
+        "WorldOption.sav is present: it overrides the server's world settings, so later settings "
+        "changes will seem to do nothing.");
+  }
+}
+
 }  // namespace
 
 QString CutShortText(const QString& name) {
@@ -106,13 +225,7 @@ QStringList RunningGameWarnings(const QString& proc_root) {
 
 SaveCheckReport CheckSaveFolder(const QString& given_folder, const PackFilter& filter) {
   SaveCheckReport report;
-  // Canonical, as the packer reads it: a folder picked through a link is the folder it leads to,
-  // and the files' paths relative to it do not depend on how it was named.
-  QString folder;
-  if (!given_folder.isEmpty()) {
-    const QFileInfo given(given_folder);
-    folder = given.exists() ? given.canonicalFilePath() : given.absoluteFilePath();
-  }
+  const QString folder = CanonicalFolder(given_folder);
   QList<FolderEntry> top;
   QString reason;
   if (folder.isEmpty() || ListFolder(folder, &top, &reason) != FolderListing::kListed) {
@@ -130,91 +243,14 @@ SaveCheckReport CheckSaveFolder(const QString& given_folder, const PackFilter& f
   QList<SaveSourceFile> files;
   QString walk_error;
   const bool walked = ListSaveFiles(folder, &files, &walk_error);
-  for (const FolderEntry& entry : top) {
-    if (entry.name == QLatin1String("Players") && entry.kind == FolderEntryKind::kFolder)
-      report.has_players = true;
-  }
-  const QString backup_prefix = QStringLiteral("backup/");
-  QList<const SaveSourceFile*> sav_files;
-  qsizetype packed = 0;
-  qint64 too_large_size = 0;
-  for (const SaveSourceFile& file : files) {
-    if (file.name == QLatin1String("WorldOption.sav")) {
-      report.has_world_option = true;
-      report.world_option_bytes += file.size;
-    }
-    if (file.name.startsWith(backup_prefix)) report.backup_bytes += file.size;
-    if (IsLeftOut(filter, file.name)) {
-      report.saved_bytes += file.size;
-      continue;
-    }
-    report.total_bytes += file.size;
-    ++packed;
-    if (static_cast<quint64>(file.size) >= kZipMaxValue) {
-      if (report.too_large.isEmpty()) too_large_size = file.size;
-      report.too_large << file.name;
-    }
-    if (file.name == QLatin1String("Level.sav")) report.has_level = true;
-    if (file.name == QLatin1String("LevelMeta.sav")) report.has_level_meta = true;
-    if (file.name == QLatin1String(kCoopHostPlayerFile)) report.coop_world = true;
-    if (file.name.endsWith(QStringLiteral(".sav"), Qt::CaseInsensitive)) sav_files << &file;
-  }
-
-  if (!walked) {
-    report.blocking_reason = QStringLiteral("The upload would fail: %1.").arg(walk_error);
-  } else if (!report.has_level) {
-    report.blocking_reason = QStringLiteral("Level.sav is missing: the world cannot be uploaded.");
-  } else if (!report.has_players) {
-    report.blocking_reason = QStringLiteral("Players/ is missing: the folder is not a world save.");
-  } else if (!report.too_large.isEmpty()) {
-    report.blocking_reason =
-        QStringLiteral(
-            "%1 is too large for the archive (%2 bytes; a file must stay below 4 GiB): "
-            "the upload would fail.")
-            .arg(report.too_large.front())
-            .arg(too_large_size);
-  } else if (packed > kZipMaxEntries) {
-    report.too_many_files = true;
-    report.blocking_reason =
-        QStringLiteral(
-            "The folder holds %1 files; the archive holds at most %2: the upload would "
-            "fail.")
-            .arg(packed)
-            .arg(kZipMaxEntries);
-  }
+  report.has_players = HasPlayersFolder(top);
+  const PackedFiles packed = CountPackedFiles(files, filter, &report);
+  JudgeWhatIsPacked(walked, walk_error, packed, &report);
   if (!report.has_level_meta)
     report.warnings << QStringLiteral(
         "LevelMeta.sav is missing: the server may not list the world.");
-
-  std::sort(sav_files.begin(), sav_files.end(),
-            [](const SaveSourceFile* a, const SaveSourceFile* b) { return a->name < b->name; });
-  for (const SaveSourceFile* file : sav_files) {
-    QByteArray head;
-    qint64 size = 0;
-    // One that cannot be opened now vanished or stopped being a file: the packer skips it, or
-    // fails on it and says why.
-    if (!ReadHead(file->path, &head, &size)) continue;
-    const SaveHeaderVerdict verdict = JudgeSaveHeader(head, size);
-    if (verdict == SaveHeaderVerdict::kSound) continue;
-    const QString text = ProblemText(verdict, file->name);
-    if (verdict == SaveHeaderVerdict::kUnrecognised) {
-      report.unrecognised << file->name;
-    } else {
-      report.bad_headers << file->name;
-      // A broken Level.sav would replace the server's world with a broken one.
-      if (file->name == QLatin1String("Level.sav") && report.blocking_reason.isEmpty()) {
-        report.blocking_reason = text;
-        continue;
-      }
-    }
-    report.warnings << text;
-  }
-  if (report.coop_world) report.warnings << CoopWorldText(HostSteamIdOf(folder));
-  if (report.has_world_option && !filter.without_world_option) {
-    report.warnings << QStringLiteral(
-        "WorldOption.sav is present: it overrides the server's world settings, so later settings "
-        "changes will seem to do nothing.");
-  }
+  JudgeSaveHeaders(packed.sav_files, &report);
+  AddWorldWarnings(folder, filter, &report);
   return report;
 }
 

@@ -85,6 +85,103 @@ QList<int> KeyLines(const QStringList& lines, qsizetype from, const QString& sec
   return found;
 }
 
+// The file's lines, decoded, without a byte-order mark and without the CR of CR LF line ends.
+QStringList FileLines(const QByteArray& file_text) {
+  QString text = DecodeFileText(file_text);
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString& line : lines)
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+  return lines;
+}
+
+// The 0-based index of the line after the first `section` header, or -1 when there is none.
+qsizetype SectionStart(const QStringList& lines, const QString& section) {
+  for (qsizetype index = 0; index < lines.size(); ++index) {
+    const QString trimmed = lines[index].trimmed();
+    if (IsSectionHeader(trimmed) && SectionName(trimmed).compare(section, Qt::CaseInsensitive) == 0)
+      return index + 1;
+  }
+  return -1;
+}
+
+// The 1-based line of the first `key` in the section that begins at `from`, with its value's
+// first part (trimmed) in `first`; 0 when the section does not give it.
+int FirstKeyLine(const QStringList& lines, qsizetype from, const QString& key, QString* first) {
+  for (qsizetype index = from; index < lines.size(); ++index) {
+    const QString& line = lines[index];
+    if (IsSectionHeader(line.trimmed())) break;
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals < 0) continue;
+    if (line.left(equals).trimmed().compare(key, Qt::CaseInsensitive) != 0) continue;
+    *first = line.mid(equals + 1).trimmed();
+    return static_cast<int>(index) + 1;
+  }
+  return 0;
+}
+
+// The refusal of a section that gives OptionSettings on each of the lines `given` (two or more).
+QString RepeatedKeyError(const QList<int>& given) {
+  QStringList numbers;
+  for (const int line : given) numbers.append(QString::number(line));
+  const QString last = numbers.takeLast();
+  return QStringLiteral(
+             "lines %1 and %2 each give OptionSettings, and the game reads only one of "
+             "them: keep one and import again")
+      .arg(numbers.join(QStringLiteral(", ")), last);
+}
+
+// The next line after `*line_number` (1-based) that holds something carries on the value: its
+// trimmed text goes to `part` and `*line_number` moves to it. False with `error` at the section's
+// or the file's end, or at a comment line.
+bool NextPart(const QStringList& lines, int first_line, int* line_number, QString* part,
+              QString* error) {
+  for (;;) {
+    const qsizetype next_index = *line_number;  // 0-based index of the following line
+    if (next_index >= lines.size() || IsSectionHeader(lines[next_index].trimmed())) {
+      *error =
+          QStringLiteral("line %1: the \"(\" of OptionSettings is never closed").arg(first_line);
+      return false;
+    }
+    ++*line_number;
+    *part = lines[next_index].trimmed();
+    if (part->isEmpty()) continue;
+    if (IsComment(*part)) {
+      *error =
+          QStringLiteral("line %1: a comment inside the wrapped OptionSettings cannot be joined")
+              .arg(*line_number);
+      return false;
+    }
+    return true;
+  }
+}
+
+// Joins the value into `result`, from its first line's part `first` on, part by part up to the
+// ")" that closes it. False with the result's error when it cannot be joined.
+bool JoinValue(const QStringList& lines, const QString& first, OptionSettingsText* result) {
+  int depth = 0;
+  QString part = first;
+  int line_number = result->first_line;
+  for (;;) {
+    qsizetype closed_at = -1;
+    if (!ScanPart(part, line_number, &depth, &closed_at, &result->error)) return false;
+    if (closed_at >= 0) {
+      if (!part.mid(closed_at).trimmed().isEmpty()) {
+        result->error = QStringLiteral("line %1: text follows the \")\" that closes OptionSettings")
+                            .arg(line_number);
+        return false;
+      }
+      result->segments.append({result->value.size(), line_number});
+      result->value += part.left(closed_at);
+      result->last_line = line_number;
+      return true;
+    }
+    result->segments.append({result->value.size(), line_number});
+    result->value += part;
+    if (!NextPart(lines, result->first_line, &line_number, &part, &result->error)) return false;
+  }
+}
+
 }  // namespace
 
 int OptionSettingsText::LineAt(qsizetype offset) const {
@@ -96,37 +193,17 @@ int OptionSettingsText::LineAt(qsizetype offset) const {
 
 OptionSettingsText FindOptionSettingsText(const QByteArray& file_text) {
   OptionSettingsText result;
-  QString text = DecodeFileText(file_text);
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-  QStringList lines = text.split(QLatin1Char('\n'));
-  for (QString& line : lines)
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-
+  const QStringList lines = FileLines(file_text);
   const QString section = QString::fromLatin1(kWorldSettingsSection);
   const QString key = QString::fromLatin1(kOptionSettingsKey);
-  qsizetype index = 0;
-  bool found = false;
-  for (; index < lines.size() && !found; ++index) {
-    const QString trimmed = lines[index].trimmed();
-    found =
-        IsSectionHeader(trimmed) && SectionName(trimmed).compare(section, Qt::CaseInsensitive) == 0;
-  }
-  if (!found) {
+  const qsizetype start = SectionStart(lines, section);
+  if (start < 0) {
     result.error = QStringLiteral("no [%1] section").arg(section);
     result.missing = true;
     return result;
   }
   QString first;
-  for (; index < lines.size(); ++index) {
-    const QString& line = lines[index];
-    if (IsSectionHeader(line.trimmed())) break;
-    const qsizetype equals = line.indexOf(QLatin1Char('='));
-    if (equals < 0) continue;
-    if (line.left(equals).trimmed().compare(key, Qt::CaseInsensitive) != 0) continue;
-    first = line.mid(equals + 1).trimmed();
-    result.first_line = static_cast<int>(index) + 1;
-    break;
-  }
+  result.first_line = FirstKeyLine(lines, start, key, &first);
   if (result.first_line == 0) {
     result.error = QStringLiteral("no OptionSettings in [%1]").arg(section);
     result.missing = true;
@@ -135,13 +212,7 @@ OptionSettingsText FindOptionSettingsText(const QByteArray& file_text) {
   // The game reads one OptionSettings line; which of two it takes is not ours to guess.
   const QList<int> given = KeyLines(lines, result.first_line - 1, section, key);
   if (given.size() > 1) {
-    QStringList numbers;
-    for (const int line : given) numbers.append(QString::number(line));
-    const QString last = numbers.takeLast();
-    result.error = QStringLiteral(
-                       "lines %1 and %2 each give OptionSettings, and the game reads only one of "
-                       "them: keep one and import again")
-                       .arg(numbers.join(QStringLiteral(", ")), last);
+    result.error = RepeatedKeyError(given);
     return result;
   }
   if (!first.startsWith(QLatin1Char('('))) {
@@ -151,48 +222,7 @@ OptionSettingsText FindOptionSettingsText(const QByteArray& file_text) {
             .arg(result.first_line);
     return result;
   }
-
-  int depth = 0;
-  QString part = first;
-  int line_number = result.first_line;
-  for (;;) {
-    qsizetype closed_at = -1;
-    if (!ScanPart(part, line_number, &depth, &closed_at, &result.error)) return result;
-    if (closed_at >= 0) {
-      if (!part.mid(closed_at).trimmed().isEmpty()) {
-        result.error = QStringLiteral("line %1: text follows the \")\" that closes OptionSettings")
-                           .arg(line_number);
-        return result;
-      }
-      result.segments.append({result.value.size(), line_number});
-      result.value += part.left(closed_at);
-      result.last_line = line_number;
-      break;
-    }
-    result.segments.append({result.value.size(), line_number});
-    result.value += part;
-    // The next line that holds something carries on the value.
-    QString next;
-    for (;;) {
-      const qsizetype next_index = line_number;  // 0-based index of the following line
-      if (next_index >= lines.size() || IsSectionHeader(lines[next_index].trimmed())) {
-        result.error = QStringLiteral("line %1: the \"(\" of OptionSettings is never closed")
-                           .arg(result.first_line);
-        return result;
-      }
-      ++line_number;
-      next = lines[next_index].trimmed();
-      if (next.isEmpty()) continue;
-      if (IsComment(next)) {
-        result.error =
-            QStringLiteral("line %1: a comment inside the wrapped OptionSettings cannot be joined")
-                .arg(line_number);
-        return result;
-      }
-      break;
-    }
-    part = next;
-  }
+  if (!JoinValue(lines, first, &result)) return result;
   result.ok = true;
   return result;
 }

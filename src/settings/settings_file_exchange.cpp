@@ -1,7 +1,7 @@
 #include "settings/settings_file_exchange.h"
 
-#include "settings/option_settings_text.h"
 #include "platform/owner_only_file.h"
+#include "settings/option_settings_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,25 +35,73 @@ bool IsSettingName(const QString& key) {
   return name.match(key).hasMatch();
 }
 
+// The file's bytes, at most one more than a settings file may hold. False with `error` when it is
+// no readable file or too large for one.
+bool ReadFileBytes(const QString& path, QByteArray* bytes, QString* error) {
+  const QFileInfo info(path);
+  if (!info.isFile()) {
+    *error = QStringLiteral("%1 is not a readable file").arg(path);
+    return false;
+  }
+  if (info.size() > kMaxSettingsFileBytes) {
+    *error = QStringLiteral("%1 is too large for a settings file").arg(path);
+    return false;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    *error = QStringLiteral("%1 cannot be read").arg(path);
+    return false;
+  }
+  *bytes = file.read(kMaxSettingsFileBytes + 1);
+  return true;
+}
+
+// Why a pair is not taken: a key that is no setting name, or one given before (the first value
+// counts); empty when it is taken.
+QString PairRefusal(const QString& key, const QSet<QString>& seen) {
+  if (!IsSettingName(key)) {
+    return QStringLiteral(
+               "\"%1\" is not a setting name (letters, digits and "
+               "\"_\" only)")
+        .arg(key);
+  }
+  if (seen.contains(key)) return QStringLiteral("repeats %1; the first value counts").arg(key);
+  return QString();
+}
+
+// Takes the value's pairs into the read's list, and every piece or pair that is not taken into
+// its unread pieces with the file line it came from.
+void TakePairs(const OptionSettingsText& found, SettingsFileRead* read) {
+  WorldOptionList all;
+  QList<UnreadOptionPiece> pieces;
+  all.ParseOptionList(found.value, &pieces);
+  for (const UnreadOptionPiece& piece : pieces)
+    read->unread.append({found.LineAt(piece.offset), Shown(piece.text), piece.reason});
+  // The pairs' own places, for the line of a name that is refused.
+  QSet<QString> seen;
+  qsizetype from = 0;
+  for (const WorldOption& option : all.options()) {
+    const qsizetype at = found.value.indexOf(option.key + QLatin1Char('='), from);
+    const int line = found.LineAt(at < 0 ? from : at);
+    if (at >= 0) from = at + option.key.size();
+    const QString written = option.key + QLatin1Char('=') + option.value;
+    const QString refusal = PairRefusal(option.key, seen);
+    if (!refusal.isEmpty()) {
+      read->unread.append({line, Shown(written), refusal});
+      continue;
+    }
+    seen.insert(option.key);
+    read->list.SetValue(option);
+  }
+}
+
 }  // namespace
 
 SettingsFileRead ReadSettingsFile(const QString& path) {
   SettingsFileRead read;
-  const QFileInfo info(path);
-  if (!info.isFile()) {
-    read.error = QStringLiteral("%1 is not a readable file").arg(path);
-    return read;
-  }
-  if (info.size() > kMaxSettingsFileBytes) {
-    read.error = QStringLiteral("%1 is too large for a settings file").arg(path);
-    return read;
-  }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    read.error = QStringLiteral("%1 cannot be read").arg(path);
-    return read;
-  }
-  const OptionSettingsText found = FindOptionSettingsText(file.read(kMaxSettingsFileBytes + 1));
+  QByteArray bytes;
+  if (!ReadFileBytes(path, &bytes, &read.error)) return read;
+  const OptionSettingsText found = FindOptionSettingsText(bytes);
   if (found.missing) {
     read.error = QStringLiteral("%1 has no OptionSettings in [%2]")
                      .arg(path, QString::fromLatin1(kWorldSettingsSection));
@@ -65,34 +113,7 @@ SettingsFileRead ReadSettingsFile(const QString& path) {
   }
   read.first_line = found.first_line;
   read.last_line = found.last_line;
-  WorldOptionList all;
-  QList<UnreadOptionPiece> pieces;
-  all.ParseOptionList(found.value, &pieces);
-  for (const UnreadOptionPiece& piece : pieces)
-    read.unread.append({found.LineAt(piece.offset), Shown(piece.text), piece.reason});
-  // The pairs' own places, for the line of a name that is refused.
-  QSet<QString> seen;
-  qsizetype from = 0;
-  for (const WorldOption& option : all.options()) {
-    const qsizetype at = found.value.indexOf(option.key + QLatin1Char('='), from);
-    const int line = found.LineAt(at < 0 ? from : at);
-    if (at >= 0) from = at + option.key.size();
-    const QString written = option.key + QLatin1Char('=') + option.value;
-    if (!IsSettingName(option.key)) {
-      read.unread.append({line, Shown(written),
-                          QStringLiteral("\"%1\" is not a setting name (letters, digits and "
-                                         "\"_\" only)")
-                              .arg(option.key)});
-      continue;
-    }
-    if (seen.contains(option.key)) {
-      read.unread.append({line, Shown(written),
-                          QStringLiteral("repeats %1; the first value counts").arg(option.key)});
-      continue;
-    }
-    seen.insert(option.key);
-    read.list.SetValue(option);
-  }
+  TakePairs(found, &read);
   std::stable_sort(read.unread.begin(), read.unread.end(),
                    [](const SettingsFileRead::Unread& a, const SettingsFileRead::Unread& b) {
                      return a.line < b.line;

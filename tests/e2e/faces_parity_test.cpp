@@ -6,8 +6,8 @@
 // zipfile reads them. An input one face refuses the other refuses too, with nothing sent, and
 // both show the same text for the outcome.
 #include "base/ostler_thread.h"
-#include "gui/main_window.h"
 #include "gui/features/save_hub.h"
+#include "gui/main_window.h"
 #include "skin/language_table.h"
 #include "support/cli_run.h"
 #include "support/logged_in_window.h"

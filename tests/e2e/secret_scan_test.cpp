@@ -9,10 +9,10 @@
 // program's records.
 #include "base/logging.h"
 #include "base/ostler_thread.h"
-#include "gui/main_window.h"
 #include "gui/features/save_hub.h"
 #include "gui/features/settings_form.h"
 #include "gui/features/settings_row.h"
+#include "gui/main_window.h"
 #include "saves/file_tree.h"
 #include "support/bounded_wait.h"
 #include "support/cli_run.h"

@@ -68,6 +68,8 @@ class MainWindowTest : public ::testing::Test {
 
   QString Text(const char* name) const { return test::ControlText(window_.get(), name); }
 
+  // A real mouse click at the control's centre: the overlays above it take it first.
+  void Click(const char* name) { QTest::mouseClick(Find(name), Qt::LeftButton); }
   int Page() const { return Find<QStackedWidget>("content_tab")->currentIndex(); }
 
   void TypeSerial(const QString& serial) {
@@ -162,7 +164,7 @@ TEST_F(MainWindowTest, FailedLoginShowsTheReasonAndKeepsTheSerial) {
     emulator_.ClearFaults();
     emulator_.SetFault("TokenVerify", c.fault);
     TypeSerial("my-serial 1");
-    Find<QAbstractButton>("confirm_button")->click();
+    Click("confirm_button");
     EXPECT_TRUE(ToastShows(c.shown)) << c.shown.toStdString();
     EXPECT_EQ(Page(), 0);
     EXPECT_EQ(Find<QLineEdit>("token_edit")->text(), "my-serial 1");
@@ -208,14 +210,14 @@ TEST_F(MainWindowTest, ServerLoadShowsLevelTextAndColour) {
 TEST_F(MainWindowTest, MemoryReplyWithEmptyBodyOrFailureReachesTheStatusRow) {
   LogIn();
   emulator_.SetFault("ServerMemory", Fault::Body(200, ""));
-  Find<QAbstractButton>("refresh_memory_button")->click();
+  Click("refresh_memory_button");
   EXPECT_EQ(Text("refresh_memory_button"), "Refreshing");
   EXPECT_FALSE(Find("refresh_memory_button")->isEnabled());
   ASSERT_TRUE(WaitUntil([&] { return Find("refresh_memory_button")->isEnabled(); }));
   EXPECT_EQ(Text("server_status_label"), "Server load low 0%");
 
   emulator_.SetFault("ServerMemory", Fault::ErrorCommon(500, "busy"));
-  Find<QAbstractButton>("refresh_memory_button")->click();
+  Click("refresh_memory_button");
   ASSERT_TRUE(WaitUntil([&] { return Find("refresh_memory_button")->isEnabled(); }));
   EXPECT_EQ(Text("server_status_label"), "Failed to obtain server information");
   EXPECT_EQ(Text("refresh_memory_button"), "Refresh");
@@ -224,19 +226,19 @@ TEST_F(MainWindowTest, MemoryReplyWithEmptyBodyOrFailureReachesTheStatusRow) {
 
 TEST_F(MainWindowTest, RestartAsksFirstAndCancelSendsNothing) {
   LogIn();
-  Find<QAbstractButton>("reboot_btn")->click();
+  Click("reboot_btn");
   EXPECT_TRUE(Find("popwarning_layout")->isVisible());
   EXPECT_EQ(Text("ok_button"), "Restart");
   EXPECT_TRUE(Text("warning_text").startsWith("Restarting is expected to take 5-10 minutes"));
   EXPECT_TRUE(Find("ok_button")->isEnabled());  // no count-down for a restart
 
-  Find<QAbstractButton>("cancel_button")->click();
+  Click("cancel_button");
   EXPECT_FALSE(Find("popwarning_layout")->isVisible());
-  Find<QAbstractButton>("reboot_btn")->click();
+  Click("reboot_btn");
   QTest::keyClick(window_.get(), Qt::Key_Escape);  // Esc cancels too
   EXPECT_FALSE(Find("popwarning_layout")->isVisible());
-  Find<QAbstractButton>("reboot_btn")->click();
-  Find<QAbstractButton>("close_warning")->click();
+  Click("reboot_btn");
+  Click("close_warning");
   EXPECT_FALSE(Find("popwarning_layout")->isVisible());
   test::SettleTasks();
   EXPECT_EQ(CountRequests("ServerReboot"), 0);
@@ -245,8 +247,8 @@ TEST_F(MainWindowTest, RestartAsksFirstAndCancelSendsNothing) {
 TEST_F(MainWindowTest, RestartSuccessStartsTheCooldownAndFailureDoesNot) {
   LogIn();
   emulator_.SetFault("ServerReboot", Fault::ErrorCommon(409, "Server is busy"));
-  Find<QAbstractButton>("reboot_btn")->click();
-  Find<QAbstractButton>("ok_button")->click();
+  Click("reboot_btn");
+  Click("ok_button");
   EXPECT_FALSE(Find("popwarning_layout")->isVisible());
   EXPECT_FALSE(Find("content_tab")->isEnabled());
   EXPECT_TRUE(Find("loading_layout_v")->isVisible());
@@ -255,20 +257,20 @@ TEST_F(MainWindowTest, RestartSuccessStartsTheCooldownAndFailureDoesNot) {
   EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
 
   emulator_.ClearFaults();
-  Find<QAbstractButton>("reboot_btn")->click();
-  Find<QAbstractButton>("ok_button")->click();
+  Click("reboot_btn");
+  Click("ok_button");
   ASSERT_TRUE(ToastShows(LanguageText("res_conn_server_ok")));
   EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
   EXPECT_EQ(emulator_.State().value("reboots").toInt(), 1);
   EXPECT_EQ(CountRequests("ServerMemory"), 1);  // the load is not read again
 
   now_ += 180;
-  Find<QAbstractButton>("reboot_btn")->click();
+  Click("reboot_btn");
   EXPECT_FALSE(Find("popwarning_layout")->isVisible());
   EXPECT_TRUE(ToastShows(LanguageText("res_err_server_starting") +
                          " Server actions are possible again in 1 s."));
   now_ += 1;
-  Find<QAbstractButton>("reboot_btn")->click();
+  Click("reboot_btn");
   EXPECT_TRUE(Find("popwarning_layout")->isVisible());
 }
 
@@ -281,8 +283,8 @@ TEST_F(MainWindowTest, ALateRestartAnswerIsWaitedForAndTheStripSaysSo) {
   config.action_answer_wait_seconds = 20;
   AppConfig::Set(config);
   emulator_.SetFault("ServerReboot", Fault::Delay(3000));
-  Find<QAbstractButton>("reboot_btn")->click();
-  Find<QAbstractButton>("ok_button")->click();
+  Click("reboot_btn");
+  Click("ok_button");
   EXPECT_EQ(Text("loading_text"), "Processing...");
   ASSERT_TRUE(WaitUntil(
       [&] { return Text("loading_text") == "Still waiting for the supplier's answer..."; }));
@@ -300,8 +302,8 @@ TEST_F(MainWindowTest, ALateRestartAnswerIsWaitedForAndTheStripSaysSo) {
   config.action_answer_wait_seconds = 1;
   AppConfig::Set(config);
   emulator_.SetFault("ServerReboot", Fault::Delay(4000));
-  Find<QAbstractButton>("reboot_btn")->click();
-  Find<QAbstractButton>("ok_button")->click();
+  Click("reboot_btn");
+  Click("ok_button");
   ASSERT_TRUE(ToastShows(
       "The supplier did not answer in time. The operation may still have been carried out; "
       "please check the server before trying again."));
@@ -329,7 +331,7 @@ TEST_F(MainWindowTest, CountDownRunsFourTicksThenEnablesAndCancelStopsIt) {
 
   window_->ShowConfirmation(
       "res_delete_save_warning_text", "res_clean_now", [] {}, 3);
-  Find<QAbstractButton>("cancel_button")->click();
+  Click("cancel_button");
   EXPECT_FALSE(window_->count_down_timer().isActive());
   EXPECT_TRUE(ok->isEnabled());
 }
@@ -366,21 +368,21 @@ TEST_F(MainWindowTest, SelectingModesSwitchesTheSettingsPage) {
   LogIn();
   auto* pages = Find<QStackedWidget>("config_tab");
   EXPECT_EQ(pages->currentIndex(), 0);
-  Find<QAbstractButton>("mode_custom_option")->click();
+  Click("mode_custom_option");
   EXPECT_EQ(pages->currentIndex(), 3);
-  Find<QAbstractButton>("mode_hard_option")->click();
+  Click("mode_hard_option");
   EXPECT_EQ(pages->currentIndex(), 2);
   EXPECT_TRUE(Find("save_button")->isEnabled());
-  Find<QAbstractButton>("save_setting_button")->click();
+  Click("save_setting_button");
   EXPECT_TRUE(Find("save_setting_host")->isVisible());
-  Find<QAbstractButton>("close_save_setting_host_button")->click();
+  Click("close_save_setting_host_button");
   EXPECT_FALSE(Find("save_setting_host")->isVisible());
 }
 
 TEST_F(MainWindowTest, ClosingWhileALoginRunsDropsTheReply) {
   emulator_.SetFault("TokenVerify", Fault::Delay(400));
   TypeSerial(emulator_.serial());
-  Find<QAbstractButton>("confirm_button")->click();
+  Click("confirm_button");
   window_.reset();
   test::SettleTasks();
   EXPECT_EQ(CountRequests("TokenVerify"), 1);

@@ -403,8 +403,8 @@ TEST_F(SaveHubTest, EmptyPageListsEveryPlaceSearchedUnderItsHint) {
   EXPECT_EQ(Find<QLabel>("searched_places_text")->text(), outside + "\n" + lookalike + missing);
   Click("cancel_save_empty_button");
 
-  // Several worlds: the page for several (the window's own entry, kept) lists no places.
-  window_->ShowUploadEmptyPage(false);
+  // Several worlds: the page for several (the hub's entry) lists no places.
+  window_->save_hub()->ShowUploadEmptyPage(false);
   ASSERT_TRUE(Visible("save_empty_host"));
   EXPECT_EQ(Text("save_empty_title_label"), LanguageText("res_multi_save_title"));
   EXPECT_FALSE(Visible("searched_places_label"));
@@ -1110,6 +1110,92 @@ TEST_F(SaveHubTest, DeletionAsksCountsDownAndReportsItsResult) {
   ASSERT_EQ(calls.size(), 2);
   EXPECT_EQ(calls[1].method, "DELETE");
   EXPECT_TRUE(calls[1].violations.isEmpty()) << calls[1].violations.join("; ").toStdString();
+}
+
+// The owner who works with the keyboard alone: Space opens the hub, Tab reaches each flow, the
+// pop-up's count-down cannot be skipped with Enter, and once it ends the focused confirm button
+// takes Enter; Esc leaves the pop-up without sending.
+TEST_F(SaveHubTest, EveryFlowRunsFromTheKeyboardAloneAndEnterWaitsForTheCountDown) {
+  auto key = [](Qt::Key pressed) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, pressed);
+  };
+  auto tab_to = [&](const char* name) {
+    for (int i = 0; i < 20 && QApplication::focusWidget() != Find(name); ++i) key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Find(name)) << name;
+  };
+  auto open_hub = [&] {
+    Find("refresh_memory_button")->setFocus();  // where Tab starts on the server page
+    tab_to("save_setting_button");
+    key(Qt::Key_Space);
+    ASSERT_TRUE(Visible("save_setting_host"));
+  };
+  auto wait_out_count_down = [&] {
+    ASSERT_TRUE(Visible("popwarning_layout"));
+    EXPECT_FALSE(Find("ok_button")->isEnabled());
+    key(Qt::Key_Return);  // during the count-down Enter confirms nothing
+    ASSERT_TRUE(Visible("popwarning_layout"));
+    ASSERT_TRUE(WaitUntil([&] { return Find("ok_button")->isEnabled(); }));
+    EXPECT_EQ(QApplication::focusWidget(), Find("ok_button"))
+        << "the confirm button takes the focus when its count-down ends";
+  };
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+
+  // Deletion: Esc during the count-down sends nothing; then Enter after it deletes.
+  open_hub();
+  tab_to("clear_remote_btn");
+  key(Qt::Key_Space);
+  ASSERT_TRUE(Visible("popwarning_layout"));
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(Visible("popwarning_layout"));
+  open_hub();
+  tab_to("clear_remote_btn");
+  key(Qt::Key_Space);
+  wait_out_count_down();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(ToastShows(LanguageText("res_delete_save_success")));
+  EXPECT_EQ(Requests("DeleteOnFile").size(), 1);
+
+  // Rollback: a save chosen with Space, the choice confirmed after the count-down.
+  now_ += 3600;
+  WaitForNoToast();
+  emulator_.SetSaves({{"2024-05-01_10-00-00", "save-one"}});
+  open_hub();
+  tab_to("restore_remote_btn");
+  key(Qt::Key_Space);
+  ASSERT_TRUE(WaitUntil([&] { return Visible("rollback_host"); }));
+  auto* option =
+      Find<QScrollArea>("rollback_item_host")->widget()->findChildren<QRadioButton*>().value(0);
+  ASSERT_NE(option, nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), option) << "the page opens on the first save";
+  key(Qt::Key_Space);
+  EXPECT_TRUE(option->isChecked());
+  tab_to("choose_roolback_button");
+  key(Qt::Key_Space);
+  wait_out_count_down();
+  key(Qt::Key_Return);
+  // The answer first: a rollback starts the cool-down whatever it says, from the time it comes.
+  ASSERT_TRUE(WaitUntil([&] { return Requests("SavedGameRollback").size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return !Visible("common_loading"); }));
+
+  // Upload: both warnings answered from the keyboard reach the upload-style page.
+  now_ += 3600;
+  WaitForNoToast();
+  open_hub();
+  tab_to("upload_save_btn");
+  key(Qt::Key_Space);
+  ASSERT_TRUE(Visible("popwarning_layout"));
+  EXPECT_EQ(QApplication::focusWidget(), Find("ok_button"));
+  key(Qt::Key_Return);
+  wait_out_count_down();
+  key(Qt::Key_Return);
+  EXPECT_TRUE(Visible("choose_local_path_host"));
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(Visible("choose_local_path_host"));
+  test::SettleTasks();
+  EXPECT_TRUE(Requests("SavedGameCover").isEmpty());
 }
 
 TEST_F(SaveHubTest, CooldownRefusesEveryFlowAtItsFirstStep) {

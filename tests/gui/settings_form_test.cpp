@@ -8,11 +8,11 @@
 #include "base/app_config.h"
 #include "base/ostler_thread.h"
 #include "gui/features/config_save.h"
-#include "gui/toolkit/file_dialogs.h"
-#include "gui/main_window.h"
-#include "gui/toolkit/observable_controls.h"
 #include "gui/features/save_hub.h"
 #include "gui/features/settings_row.h"
+#include "gui/main_window.h"
+#include "gui/toolkit/file_dialogs.h"
+#include "gui/toolkit/observable_controls.h"
 #include "gui/toolkit/switch_button.h"
 #include "settings/preset_identity.h"
 #include "settings/shown_value.h"
@@ -179,7 +179,7 @@ class SettingsFormTest : public ::testing::Test {
   void OpenCustomForm() {
     OpenWindow();
     LogIn();
-    Find<QAbstractButton>("mode_custom_option")->click();
+    Click("mode_custom_option");
     ASSERT_EQ(form()->rows().size(), SourceCatalogue().size());
   }
 
@@ -254,12 +254,12 @@ class SettingsFormTest : public ::testing::Test {
 
   // Save, confirm, and wait for the answer's toast.
   void SaveAndConfirm(const QString& expected_toast) {
-    Find<QAbstractButton>("save_button")->click();
+    Click("save_button");
     ASSERT_TRUE(Find("popwarning_layout")->isVisible());
     ASSERT_EQ(Find<QLabel>("warning_text")->text(), LanguageText("res_save_config_tip"));
     ASSERT_EQ(Find<QAbstractButton>("ok_button")->text(), "Configure now");
     Find<QLabel>("floating_text")->hide();  // the answer's toast, not an earlier one
-    Find<QAbstractButton>("ok_button")->click();
+    Click("ok_button");
     EXPECT_FALSE(Find("popwarning_layout")->isVisible());
     EXPECT_TRUE(ToastShows(expected_toast)) << Toast().toStdString();
   }
@@ -351,8 +351,8 @@ TEST_F(SettingsFormTest, EveryRowShowsTheLocalValueOverTheDefaultByType) {
 
   // Chosen again, the form is not built again.
   SettingsRow* first = form()->rows().first();
-  Find<QAbstractButton>("mode_normal_option")->click();
-  Find<QAbstractButton>("mode_custom_option")->click();
+  Click("mode_normal_option");
+  Click("mode_custom_option");
   EXPECT_EQ(form()->rows().first(), first);
 }
 
@@ -395,9 +395,9 @@ TEST_F(SettingsFormTest, RefusedTextsTurnTheRowRedAndDisableSaveUntilFixed) {
     EXPECT_EQ(row->value_field()->palette().color(QPalette::Text), kRed);
     EXPECT_FALSE(SaveEnabled()) << c.key;
     // A preset does not care; back on Custom the form's state returns.
-    Find<QAbstractButton>("mode_hard_option")->click();
+    Click("mode_hard_option");
     EXPECT_TRUE(SaveEnabled());
-    Find<QAbstractButton>("mode_custom_option")->click();
+    Click("mode_custom_option");
     EXPECT_FALSE(SaveEnabled());
 
     Type(c.key, c.good);
@@ -467,7 +467,7 @@ TEST_F(SettingsFormTest, CustomSaveSendsTheExactTextAndWritesTheLocalFileOwnerOn
   EXPECT_TRUE(Row("ExpRate")->changed_mark_shown());
   EXPECT_FALSE(Row("PalCaptureRate")->changed_mark_shown());
 
-  Find<QAbstractButton>("save_button")->click();
+  Click("save_button");
   // The change list above the question: the two edits, then a count of the catalogue keys the
   // file lacked, which go with their default values.
   const QStringList lines = window_->config_save()->change_list_text().split('\n');
@@ -483,15 +483,15 @@ TEST_F(SettingsFormTest, CustomSaveSendsTheExactTextAndWritesTheLocalFileOwnerOn
           .arg(AddedCatalogueKeys({"PublicPort", "CrossplayPlatforms", "ExpRate", "ServerName"})
                    .size()));
   EXPECT_TRUE(Find("config_change_list")->isVisible());
-  Find<QAbstractButton>("cancel_button")->click();
+  Click("cancel_button");
   EXPECT_FALSE(Find("config_change_list")->isVisible());
   test::SettleTasks();
   EXPECT_EQ(ConfigUpdates(), 0);  // cancelled: nothing sent, nothing written
   EXPECT_EQ(test::ReadAll(LocalFile()).count("Old name"), 1);
 
   emulator_.SetFault("ConfigUpdate", Fault::Delay(300));
-  Find<QAbstractButton>("save_button")->click();
-  Find<QAbstractButton>("ok_button")->click();
+  Click("save_button");
+  Click("ok_button");
   // The busy strip while the call runs.
   EXPECT_FALSE(Find("content_tab")->isEnabled());
   EXPECT_FALSE(Find("confirm_button")->isEnabled());
@@ -522,15 +522,15 @@ TEST_F(SettingsFormTest, CustomSaveSendsTheExactTextAndWritesTheLocalFileOwnerOn
 
   // A second save within the cool-down is refused without a question.
   now_ += 180;
-  Find<QAbstractButton>("save_button")->click();
+  Click("save_button");
   EXPECT_FALSE(Find("popwarning_layout")->isVisible());
   EXPECT_TRUE(ToastShows(QString(kRestarting) + " Server actions are possible again in 1 s."));
   EXPECT_EQ(ConfigUpdates(), 1);
   // After it, an untouched form has nothing to change.
   now_ += 1;
-  Find<QAbstractButton>("save_button")->click();
+  Click("save_button");
   EXPECT_EQ(window_->config_save()->change_list_text(), "What will change:\nNo changes");
-  Find<QAbstractButton>("close_warning")->click();
+  Click("close_warning");
 }
 
 TEST_F(SettingsFormTest, FirstCustomSaveSendsTheCatalogueInOrderAndCreatesTheLocalFile) {
@@ -577,7 +577,7 @@ TEST_F(SettingsFormTest, AnUnreadablePresetOrAnEmptyListIsNeverSent) {
   SaveAndConfirm(LanguageText("res_preset_unreadable"));  // Normal mode
 
   // No catalogue and no local file: the Custom form has no rows and nothing to send.
-  Find<QAbstractButton>("mode_custom_option")->click();
+  Click("mode_custom_option");
   EXPECT_TRUE(form()->rows().isEmpty());
   SaveAndConfirm(LanguageText("res_config_empty"));
   EXPECT_EQ(ConfigUpdates(), 0);
@@ -585,7 +585,7 @@ TEST_F(SettingsFormTest, AnUnreadablePresetOrAnEmptyListIsNeverSent) {
   EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
 
   // The other presets still go.
-  Find<QAbstractButton>("mode_casual_option")->click();
+  Click("mode_casual_option");
   SaveAndConfirm(kUpdateOk);
   EXPECT_EQ(LastConfig(), test::ReadAll(QUILLET_SOURCE_DIR "/skin/PalWorldSettings2.ini"));
 }
@@ -732,7 +732,7 @@ TEST_F(SettingsFormTest, ImportShowsTheFileSendsNothingAndExportRoundTrips) {
                "CrossplayPlatforms=(Steam,Xbox,PS5,Mac))\r\n");
   }
   import_path_ = imported;
-  Find<QAbstractButton>("settings_import_button")->click();
+  Click("settings_import_button");
   EXPECT_TRUE(
       ToastShows("Read 6 settings from the file. Check them, then press Save to send them. "
                  "Outside their range or choices, kept as written and shown in red (2): "
@@ -749,7 +749,7 @@ TEST_F(SettingsFormTest, ImportShowsTheFileSendsNothingAndExportRoundTrips) {
 
   // A refused value is not exported either.
   export_path_ = files_.filePath("refused.ini");
-  Find<QAbstractButton>("settings_export_button")->click();
+  Click("settings_export_button");
   EXPECT_TRUE(ToastShows("Correct the settings shown in red before exporting (ExpRate)."));
   EXPECT_FALSE(QFile::exists(export_path_));
 
@@ -759,14 +759,14 @@ TEST_F(SettingsFormTest, ImportShowsTheFileSendsNothingAndExportRoundTrips) {
 
   // Export, import the exported file, export again: the same file.
   export_path_ = files_.filePath("first.ini");
-  Find<QAbstractButton>("settings_export_button")->click();
+  Click("settings_export_button");
   EXPECT_TRUE(ToastShows("The settings were exported."));
   const QByteArray first = test::ReadAll(export_path_);
   ASSERT_TRUE(first.startsWith(QByteArray(kSection) + "\r\nOptionSettings=("));
   import_path_ = export_path_;
-  Find<QAbstractButton>("settings_import_button")->click();
+  Click("settings_import_button");
   export_path_ = files_.filePath("second.ini");
-  Find<QAbstractButton>("settings_export_button")->click();
+  Click("settings_export_button");
   EXPECT_EQ(test::ReadAll(export_path_), first);
 
   // The Custom save sends what was exported; unknown keys of the import are kept.
@@ -781,7 +781,7 @@ TEST_F(SettingsFormTest, ImportShowsTheFileSendsNothingAndExportRoundTrips) {
 
   // A file that is not a settings file changes nothing.
   import_path_ = files_.filePath("missing.ini");
-  Find<QAbstractButton>("settings_import_button")->click();
+  Click("settings_import_button");
   EXPECT_TRUE(test::WaitFor([&] { return Toast().startsWith("The file could not be imported: "); },
                             5000, 2));
   EXPECT_EQ(Row("ExpRate")->value_field()->text(), "2");
@@ -896,7 +896,7 @@ TEST_F(SettingsFormTest, ImportReportsAWrappedFileAndRefusesUnbalancedInput) {
                "  CoopPlayerMaxNum=12,Oops,\n"
                "  bEnableVoiceChat=True)\n");
   }
-  Find<QAbstractButton>("settings_import_button")->click();
+  Click("settings_import_button");
   EXPECT_TRUE(
       ToastShows("Read 3 settings from the file. Check them, then press Save to send them. "
                  "OptionSettings was wrapped over lines 2-4 and was joined into one line. "
@@ -917,7 +917,7 @@ TEST_F(SettingsFormTest, ImportReportsAWrappedFileAndRefusesUnbalancedInput) {
     file.write(QByteArray(kSection) +
                "\nOptionSettings=(ExpRate=4.000000,\n  CoopPlayerMaxNum=2\n");
   }
-  Find<QAbstractButton>("settings_import_button")->click();
+  Click("settings_import_button");
   EXPECT_TRUE(ToastShows("The file could not be imported: " + import_path_ +
                          ", line 2: the \"(\" of OptionSettings is never closed"))
       << Toast().toStdString();

@@ -224,9 +224,18 @@ for size in 16 32 48 128; do
 done
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "596x700" ] || fail "geometry $geometry"
-# The close button sits at 548,20 (28 x 28) in the window.
-xdotool mousemove --window "$window" 562 34 click 1
-for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+# The close button sits at 548,20 (28 x 28) in the window. On a busy machine the window may be
+# found before it is mapped and takes input: the click waits for that, and is tried again if it
+# came too early.
+for _ in $(seq 1 300); do
+  xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' && break
+  sleep 0.1
+done
+for _ in 1 2 3; do
+  xdotool mousemove --window "$window" 562 34 click 1
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null || break
+done
 if kill -0 "$pid" 2>/dev/null; then kill "$pid"; fail "the close button did not end the program"; fi
 status=0
 wait "$pid" || status=$?

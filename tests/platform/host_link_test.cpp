@@ -6,8 +6,8 @@
 #include "platform/host_link/host_language.h"
 #include "platform/host_link/host_link_names.h"
 #include "platform/host_link/host_record_cipher.h"
-#include "platform/open_url.h"
 #include "platform/host_link/share_map_manager.h"
+#include "platform/open_url.h"
 #include "support/process_line.h"
 
 #include <QCoreApplication>

@@ -22,7 +22,8 @@ constexpr uid_t kOtherUser = 65534;  // "nobody"
 
 mode_t ModeOf(const QString& path) {
   struct stat meta {};
-  return ::lstat(QFile::encodeName(path).constData(), &meta) == 0 ? meta.st_mode & (S_IFMT | 07777) : 0;
+  return ::lstat(QFile::encodeName(path).constData(), &meta) == 0 ? meta.st_mode & (S_IFMT | 07777)
+                                                                  : 0;
 }
 
 class RuntimeFolder : public ::testing::Test {

@@ -174,8 +174,7 @@ TEST_F(ShippedCatalogueTest, DefaultsFitTheirKind) {
     EXPECT_FALSE(item.only_when_set) << item.key.toStdString();
     EXPECT_TRUE(item.group.isEmpty()) << item.key.toStdString();
     if (item.type == kEditSwitch) {
-      EXPECT_TRUE(item.value == "True" || item.value == "False")
-          << item.key.toStdString();
+      EXPECT_TRUE(item.value == "True" || item.value == "False") << item.key.toStdString();
     } else if (item.type == kEditText && !item.allowed_range.isEmpty()) {
       ++ranged;
     }

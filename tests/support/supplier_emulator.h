@@ -103,7 +103,7 @@ struct Fault {
   qint64 truncate_at = -1;  // send only this many body bytes of the declared length, then close
   int stall_body_ms = 0;    // send the headers and half the body, wait, then the rest
   qint64 read_bytes_per_sec = 0;  // read the request body no faster than this (0: no limit)
-  int count = -1;           // how many requests it applies to; -1 until cleared
+  int count = -1;                 // how many requests it applies to; -1 until cleared
 
   // An ErrorCommon body {"error_code": "<code>", "error_msg": "<message>"} with `status`.
   static Fault ErrorCommon(int status, const QString& message, const QString& code = "E1001");

@@ -1,9 +1,11 @@
 #include "gui/features/config_save.h"
 
+#include "actions/server_session.h"
 #include "base/ostler_thread.h"
-#include "gui/main_window.h"
 #include "gui/features/settings_form.h"
 #include "gui/features/settings_row.h"
+#include "gui/features/window_views.h"
+#include "gui/toolkit/observable_controls.h"
 #include "service/user_message.h"
 #include "settings/catalogue.h"
 #include "settings/config_text.h"
@@ -31,21 +33,24 @@ namespace {
 constexpr char kSaveConfigTip[] = "res_save_config_tip";
 constexpr char kConfigNow[] = "res_config_now";
 constexpr char kConfigInvalid[] = "res_config_invalid";
-// Where the change list sits: above the confirmation card, below the drag area.
-const QRect kChangePanelGeometry(98, 72, 400, 140);
 
 QString Text(const char* id) { return LanguageText(QString::fromLatin1(id)); }
 
 }  // namespace
 
-ConfigSave::ConfigSave(MainWindow* window, SettingsForm* form, WorldOptionList* world_options)
-    : QObject(window), window_(window), form_(form), world_options_(world_options) {
-  QWidget* pop = window_->FindControl(QStringLiteral("popwarning_layout"));
-  if (!pop) return;
-  change_panel_ = new QScrollArea(pop);
+ConfigSave::ConfigSave(ServerSession& session, WindowViews& views, QWidget* layout,
+                       SettingsForm* form, WorldOptionList* world_options)
+    : QObject(layout),
+      session_(session),
+      views_(views),
+      form_(form),
+      world_options_(world_options) {
+  Subscribe(LayoutControl(layout, QStringLiteral("save_button")), QStringLiteral("click"),
+            [this] { OnClickSave(); });
+  // The frame places the list above the confirmation card while the save's question shows.
+  change_panel_ = new QScrollArea(layout);
   change_panel_->setObjectName(QStringLiteral("config_change_list"));
   change_panel_->setProperty("skinStyle", QStringLiteral("change_list"));
-  change_panel_->setGeometry(kChangePanelGeometry);
   change_panel_->setWidgetResizable(true);
   // The list scrolls with the wheel and, once focused (Tab or a click), with the arrow keys.
   change_panel_->setFocusPolicy(Qt::StrongFocus);
@@ -58,8 +63,6 @@ ConfigSave::ConfigSave(MainWindow* window, SettingsForm* form, WorldOptionList* 
   change_panel_->setWidget(change_text_);
   change_panel_->hide();
   change_panel_->installEventFilter(this);  // Home and End
-  // The list belongs to the save's confirmation only: it goes when the pop-up goes.
-  pop->installEventFilter(this);
 }
 
 bool ConfigSave::eventFilter(QObject* watched, QEvent* event) {
@@ -72,35 +75,32 @@ bool ConfigSave::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  if (event->type() == QEvent::Hide && change_panel_ && watched == change_panel_->parent())
-    change_panel_->hide();
   return QObject::eventFilter(watched, event);
 }
 
-QString ConfigSave::change_list_text() const {
-  return change_text_ ? change_text_->text() : QString();
-}
-
-int ConfigSave::CurrentPage() const {
-  auto* tab = window_->FindControl<QStackedWidget>(QStringLiteral("config_tab"));
-  return tab ? tab->currentIndex() : 0;
-}
+QString ConfigSave::change_list_text() const { return change_text_->text(); }
 
 void ConfigSave::OnClickSave() {
-  if (!window_->CheckRestartCooldown()) return;
-  const int page = CurrentPage();
-  window_->ShowConfirmation(QString::fromLatin1(kSaveConfigTip), QString::fromLatin1(kConfigNow),
-                            [this] { UpdateConfig(); });
+  if (!ReadyForServerAction(session_, views_)) return;
+  Confirmation question(QString::fromLatin1(kSaveConfigTip), QString::fromLatin1(kConfigNow),
+                        [this] { UpdateConfig(); });
+  if (const std::optional<QString> changes = ChangeListText(form_->current_page())) {
+    change_text_->setText(*changes);
+    question.panel = change_panel_;
+  }
+  views_.Confirm(std::move(question));
+}
+
+std::optional<QString> ConfigSave::ChangeListText(int page) const {
   const QList<EditItemModel> catalogue =
       form_->built() ? form_->ShippedCatalogue() : form_->catalogue_items();
   if (page >= SettingsForm::kCustomPage) {
-    if (form_->built())
-      ShowChangeList(DiffOptionLists(catalogue, *world_options_, form_->ListForSave()), {});
-    return;
+    if (!form_->built()) return std::nullopt;
+    return ChangeLines(DiffOptionLists(catalogue, *world_options_, form_->ListForSave()), {});
   }
   QStringList reset;
   const OptionSettingsText found = FindOptionSettingsText(PresetToSend(page, &reset));
-  if (!found.ok) return;  // an unreadable preset: the confirm refuses it
+  if (!found.ok) return std::nullopt;  // an unreadable preset: the confirm refuses it
   WorldOptionList preset;
   preset.ParseOptionList(found.value);
   QStringList warnings;
@@ -118,7 +118,7 @@ void ConfigSave::OnClickSave() {
       warnings << FillStringPlaceholders(Text("res_preset_resets_passwords"),
                                          {passwords.join(QStringLiteral(", "))});
   }
-  ShowChangeList(DiffOptionLists(catalogue, *world_options_, preset), warnings);
+  return ChangeLines(DiffOptionLists(catalogue, *world_options_, preset), warnings);
 }
 
 QByteArray ConfigSave::PresetToSend(int page, QStringList* reset_keys) const {
@@ -128,8 +128,8 @@ QByteArray ConfigSave::PresetToSend(int page, QStringList* reset_keys) const {
   return preset.text;
 }
 
-void ConfigSave::ShowChangeList(const QList<SettingChange>& changes, const QStringList& warnings) {
-  if (!change_panel_) return;
+QString ConfigSave::ChangeLines(const QList<SettingChange>& changes,
+                                const QStringList& warnings) const {
   QStringList lines = warnings;
   lines << Text("res_config_changes_title");
   if (changes.isEmpty()) lines << Text("res_config_no_changes");
@@ -157,40 +157,33 @@ void ConfigSave::ShowChangeList(const QList<SettingChange>& changes, const QStri
   }
   if (summary.defaults_added > 0)
     lines << Text("res_config_defaults_added").arg(summary.defaults_added);
-  change_text_->setText(lines.join(QLatin1Char('\n')));
-  change_panel_->show();
-  change_panel_->raise();
+  return lines.join(QLatin1Char('\n'));
 }
 
 void ConfigSave::UpdateConfig() {
-  const int page = CurrentPage();
-  auto done = BindWeak(this, [this](const ActionOutcome& outcome) {
-    window_->SetServerBusy(false);
-    window_->ShowActionOutcome(outcome);
-  });
+  const int page = form_->current_page();
   if (page < SettingsForm::kCustomPage) {
-    window_->SetServerBusy(true);
-    window_->session().PushPreset(static_cast<SettingsMode>(page), done);
+    session_.PushPreset(static_cast<SettingsMode>(page),
+                        BusyUntilDone(views_, BusyView::kServerCall, this));
     return;
   }
   // The save button is off while a row is refused; a refused value is never sent all the same.
   if (form_->FirstInvalidRow()) {
-    window_->ShowFloatingText(QString::fromLatin1(kConfigInvalid));
+    views_.ShowToastText(QString::fromLatin1(kConfigInvalid));
     return;
   }
   const WorldOptionList after = form_->ListForSave();
-  window_->SetServerBusy(true);
-  window_->session().PushCustom(
-      form_->catalogue_items(), after,
-      BindWeak(this, [this, after, done](const ActionOutcome& outcome) mutable {
-        // The local file keeps the owner's values once they went out (or may have): the form is
-        // saved. A save refused before sending leaves the form unsaved.
-        if (!outcome.nothing_sent()) {
-          *world_options_ = after;
-          form_->MarkSaved();
-        }
-        done(outcome);
-      }));
+  auto done = BusyUntilDone(views_, BusyView::kServerCall, this);
+  session_.PushCustom(form_->catalogue_items(), after,
+                      BindWeak(this, [this, after, done](const ActionOutcome& outcome) mutable {
+                        // The local file keeps the owner's values once they went out (or may have):
+                        // the form is saved. A save refused before sending leaves the form unsaved.
+                        if (!outcome.nothing_sent()) {
+                          *world_options_ = after;
+                          form_->MarkSaved();
+                        }
+                        done(outcome);
+                      }));
 }
 
 }  // namespace quillet

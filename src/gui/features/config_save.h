@@ -14,19 +14,25 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QLabel;
+class QWidget;
 class QScrollArea;
 
 namespace quillet {
 
-class MainWindow;
+class ServerSession;
 class SettingsForm;
+class WindowViews;
 class WorldOptionList;
 
 class ConfigSave : public QObject {
   Q_OBJECT
  public:
-  ConfigSave(MainWindow* window, SettingsForm* form, WorldOptionList* world_options);
+  // Binds "save_button" of `layout`; `form` and `world_options` outlive the save.
+  ConfigSave(ServerSession& session, WindowViews& views, QWidget* layout, SettingsForm* form,
+             WorldOptionList* world_options);
 
   // The click of "save_button".
   void OnClickSave();
@@ -40,12 +46,15 @@ class ConfigSave : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  int CurrentPage() const;
-  void ShowChangeList(const QList<SettingChange>& changes, const QStringList& warnings);
+  // What a save of `page` would change, with the preset's warnings first; none when the form
+  // was never built (Custom) or the preset cannot be read.
+  std::optional<QString> ChangeListText(int page) const;
+  QString ChangeLines(const QList<SettingChange>& changes, const QStringList& warnings) const;
   // The preset of `page` as it is sent: its bytes with the local identity values.
   QByteArray PresetToSend(int page, QStringList* reset_keys) const;
 
-  MainWindow* window_;
+  ServerSession& session_;
+  WindowViews& views_;
   SettingsForm* form_;
   WorldOptionList* world_options_;
   QScrollArea* change_panel_ = nullptr;

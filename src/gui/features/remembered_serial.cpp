@@ -1,6 +1,6 @@
 #include "gui/features/remembered_serial.h"
 
-#include "gui/main_window.h"
+#include "gui/features/window_views.h"
 #include "gui/toolkit/observable_controls.h"
 #include "platform/serial_store.h"
 #include "service/user_message.h"
@@ -20,12 +20,12 @@ constexpr char kForgottenTextId[] = "res_serial_forgotten";
 
 }  // namespace
 
-RememberedSerial::RememberedSerial(MainWindow* window, QLineEdit* serial_field)
-    : QObject(window),
-      window_(window),
+RememberedSerial::RememberedSerial(WindowViews& views, QWidget* layout, QLineEdit* serial_field)
+    : QObject(layout),
+      views_(views),
       serial_field_(serial_field),
-      remember_check_(window->FindControl<QAbstractButton>(QLatin1String(kRememberCheck))),
-      forget_button_(window->FindControl<QAbstractButton>(QLatin1String(kForgetButton))) {
+      remember_check_(LayoutControl<QAbstractButton>(layout, QLatin1String(kRememberCheck))),
+      forget_button_(LayoutControl<QAbstractButton>(layout, QLatin1String(kForgetButton))) {
   // Until the store has answered, nothing can be remembered or forgotten.
   remember_check_->setEnabled(false);
   forget_button_->hide();
@@ -72,7 +72,7 @@ void RememberedSerial::OnLoginSucceeded(const QString& serial) {
       forget_button_->show();
       return;
     }
-    window_->ShowFloatingText(UserMessage::FromServer(FillStringPlaceholders(
+    views_.ShowToast(UserMessage::FromServer(FillStringPlaceholders(
         LanguageText(QLatin1String(kRememberFailedTextId)), {answer.error})));
   });
 }
@@ -82,13 +82,13 @@ void RememberedSerial::Forget() {
   SerialStore::Forget(this, [this](const SerialStore::Answer& answer) {
     forget_button_->setEnabled(true);
     if (answer.result == SerialStore::Result::kUnavailable) {
-      window_->ShowFloatingText(UserMessage::FromServer(
+      views_.ShowToast(UserMessage::FromServer(
           FillStringPlaceholders(LanguageText(QLatin1String(kNoStoreTextId)), {answer.error})));
       return;
     }
     forget_button_->hide();
     remember_check_->setChecked(false);
-    window_->ShowFloatingText(QString::fromLatin1(kForgottenTextId));
+    views_.ShowToastText(QString::fromLatin1(kForgottenTextId));
   });
 }
 

@@ -14,12 +14,13 @@ class QLineEdit;
 
 namespace quillet {
 
-class MainWindow;
+class WindowViews;
 
 class RememberedSerial : public QObject {
   Q_OBJECT
  public:
-  RememberedSerial(MainWindow* window, QLineEdit* serial_field);
+  // `layout` holds the check and the forget button; `serial_field` is the login page's.
+  RememberedSerial(WindowViews& views, QWidget* layout, QLineEdit* serial_field);
 
   // Asks the store for a remembered serial (and whether there is a store at all).
   void Start();
@@ -34,7 +35,7 @@ class RememberedSerial : public QObject {
   void ShowStore(bool available, const QString& why);
   void Forget();
 
-  MainWindow* window_;
+  WindowViews& views_;
   QLineEdit* serial_field_;
   QAbstractButton* remember_check_;
   QAbstractButton* forget_button_;

@@ -4,12 +4,12 @@
 
 #include "actions/server_session.h"
 #include "base/ostler_thread.h"
-#include "gui/toolkit/file_dialogs.h"
-#include "gui/main_window.h"
-#include "gui/toolkit/modal_overlays.h"
-#include "gui/toolkit/observable_controls.h"
 #include "gui/features/save_hub_worlds.h"
 #include "gui/features/searched_places_list.h"
+#include "gui/features/window_views.h"
+#include "gui/toolkit/file_dialogs.h"
+#include "gui/toolkit/modal_overlays.h"
+#include "gui/toolkit/observable_controls.h"
 #include "gui/toolkit/text_ids.h"
 #include "saves/chosen_save_folder.h"
 #include "saves/save_check.h"
@@ -51,8 +51,6 @@ constexpr char kSaveCheckMore[] = "res_save_check_more";
 constexpr char kUploadAnyway[] = "res_upload_anyway";
 // The confirmation card has room for this many check lines; the rest are counted.
 constexpr int kShownCheckLines = 2;
-// The pop-up's text shows the check's lines in the skin's smaller "dense" look until it hides.
-constexpr char kDenseProperty[] = "dense";
 constexpr int kCountDownSeconds = 3;
 
 QString Id(const char* id) { return QString::fromLatin1(id); }
@@ -67,65 +65,70 @@ QString SystemFolderPicker(QWidget* parent, const QString& initial_folder) {
 
 }  // namespace
 
-SaveHub::SaveHub(MainWindow* window) : QObject(window), window_(window) {
+SaveHub::SaveHub(ServerSession& session, WindowViews& views, QWidget* layout)
+    : QObject(layout), session_(session), views_(views), layout_(layout) {
   setObjectName(QStringLiteral("save_hub"));
-  folder_picker_ = [window](const QString& initial) { return SystemFolderPicker(window, initial); };
-  save_setting_host_ = window->FindControl(QStringLiteral("save_setting_host"));
-  choose_local_path_host_ = window->FindControl(QStringLiteral("choose_local_path_host"));
-  save_empty_host_ = window->FindControl(QStringLiteral("save_empty_host"));
-  searched_places_ = std::make_unique<SearchedPlacesList>(window);
-  world_list_ = std::make_unique<WorldListPage>(window);
-  upload_choice_ = std::make_unique<UploadChoicePage>(window);
-  rollback_host_ = window->FindControl(QStringLiteral("rollback_host"));
-  rollback_item_host_ = window->FindControl<QScrollArea>(QStringLiteral("rollback_item_host"));
+  folder_picker_ = [this](const QString& initial) {
+    return SystemFolderPicker(views_.DialogParent(), initial);
+  };
+  save_setting_host_ = LayoutControl(layout_, QStringLiteral("save_setting_host"));
+  choose_local_path_host_ = LayoutControl(layout_, QStringLiteral("choose_local_path_host"));
+  save_empty_host_ = LayoutControl(layout_, QStringLiteral("save_empty_host"));
+  searched_places_ = std::make_unique<SearchedPlacesList>(layout);
+  world_list_ = std::make_unique<WorldListPage>(layout);
+  upload_choice_ = std::make_unique<UploadChoicePage>(layout);
+  rollback_host_ = LayoutControl(layout_, QStringLiteral("rollback_host"));
+  rollback_item_host_ = LayoutControl<QScrollArea>(layout_, QStringLiteral("rollback_item_host"));
   choose_roolback_button_ =
-      window->FindControl<QAbstractButton>(QStringLiteral("choose_roolback_button"));
-  progress_bar_ = window->FindControl<QProgressBar>(QStringLiteral("upload_progress_bar"));
-  progress_text_ = window->FindControl<QLabel>(QStringLiteral("upload_progress_text"));
+      LayoutControl<QAbstractButton>(layout_, QStringLiteral("choose_roolback_button"));
+  progress_bar_ = LayoutControl<QProgressBar>(layout_, QStringLiteral("upload_progress_bar"));
+  progress_text_ = LayoutControl<QLabel>(layout_, QStringLiteral("upload_progress_text"));
   cancel_upload_button_ =
-      window->FindControl<QAbstractButton>(QStringLiteral("cancel_upload_button"));
-  window->installEventFilter(this);
-  connect(&window->session(), &ServerSession::uploadProgress, this,
+      LayoutControl<QAbstractButton>(layout_, QStringLiteral("cancel_upload_button"));
+  // The window's close and Esc: the layout's root is the window.
+  layout->installEventFilter(this);
+  connect(&session_, &ServerSession::uploadProgress, this,
           [this](UploadPhase phase, qint64 done, qint64 total) {
             if (uploading_) ShowUploadProgress(phase, done, total);
           });
-  popwarning_layout_ = window->FindControl(QStringLiteral("popwarning_layout"));
-  if (popwarning_layout_) popwarning_layout_->installEventFilter(this);
 }
 
 SaveHub::~SaveHub() {
   // The job keeps running on the IO thread; it stops at its next check and removes its archive.
-  if (uploading_) window_->session().Cancel();
+  if (uploading_) session_.Cancel();
 }
 
 void SaveHub::Bind() {
   auto hub_button = [this](const char* name, std::function<void()> flow) {
-    Subscribe(window_->FindControl(QString::fromLatin1(name)), QStringLiteral("click"),
+    Subscribe(LayoutControl(layout_, QString::fromLatin1(name)), QStringLiteral("click"),
               [this, flow = std::move(flow)] {
                 save_setting_host_->hide();
                 flow();
               });
   };
-  hub_button("upload_save_btn", [this] { window_->ShowUploadConfirmPage(); });
+  hub_button("upload_save_btn", [this] { ShowUploadConfirmPage(); });
   hub_button("clear_remote_btn", [this] { ShowDeleteWarningPage(); });
   hub_button("restore_remote_btn", [this] { FetchServerSaves(); });
   Subscribe(cancel_upload_button_, QStringLiteral("click"), [this] { CancelUpload(); });
+  Subscribe(LayoutControl(layout_, QStringLiteral("save_setting_button")), QStringLiteral("click"),
+            [this] { save_setting_host_->show(); });
+  Subscribe(LayoutControl(layout_, QStringLiteral("close_save_setting_host_button")),
+            QStringLiteral("click"), [this] { save_setting_host_->hide(); });
 }
 
 void SaveHub::SetFolderPicker(FolderPicker picker) { folder_picker_ = std::move(picker); }
 
 bool SaveHub::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_ && event->type() == QEvent::Close && uploading_) {
+  if (watched == layout_ && event->type() == QEvent::Close && uploading_) {
     if (!close_after_upload_) {
       event->ignore();
       AskToCloseDuringUpload();
       return true;
     }
     qInfo() << "The window closes during an upload; cancelling it";
-    window_->session().Cancel();
+    session_.Cancel();
   }
-  if (watched == popwarning_layout_ && event->type() == QEvent::Hide) SetDenseWarningText(false);
-  if (watched == window_ && event->type() == QEvent::KeyPress &&
+  if (watched == layout_ && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && CloseTopPage())
     return true;
   return QObject::eventFilter(watched, event);
@@ -133,7 +136,7 @@ bool SaveHub::eventFilter(QObject* watched, QEvent* event) {
 
 bool SaveHub::CloseTopPage() {
   // Only one of the hub's own pages; the pop-up or the busy layer above them keeps Esc.
-  QWidget* top = window_->overlays() ? window_->overlays()->TopOverlay() : nullptr;
+  QWidget* top = views_.TopOverlay();
   if (!top ||
       !(top == save_setting_host_ || top == choose_local_path_host_ || top == save_empty_host_ ||
         top == rollback_host_ || top == world_list_->page() || top == upload_choice_->page()))
@@ -148,27 +151,27 @@ void SaveHub::ShowPage(QWidget* page) {
 }
 
 void SaveHub::ShowUploadConfirmPage() {
-  if (!window_->CheckRestartCooldown()) return;
-  window_->ShowConfirmation(Id(kNoAvatarWarning), Id(kNextStep),
-                            [this] { window_->ShowUploadConfirmPage2(); });
+  if (!ReadyForServerAction(session_, views_)) return;
+  views_.Confirm(
+      Confirmation(Id(kNoAvatarWarning), Id(kNextStep), [this] { ShowUploadConfirmPage2(); }));
 }
 
 void SaveHub::ShowUploadConfirmPage2() {
-  window_->ShowConfirmation(
-      Id(kUploadConfirmText), Id(kConfirm), [this] { window_->ShowChooseUploadStylePage(); },
-      kCountDownSeconds);
+  views_.Confirm(Confirmation(
+      Id(kUploadConfirmText), Id(kConfirm), [this] { ShowChooseUploadStylePage(); },
+      kCountDownSeconds));
 }
 
 void SaveHub::ShowChooseUploadStylePage() {
   ShowPage(choose_local_path_host_);
-  Subscribe(window_->FindControl(QStringLiteral("cancel_choose_local_path_button")),
+  Subscribe(LayoutControl(layout_, QStringLiteral("cancel_choose_local_path_button")),
             QStringLiteral("click"), [this] { choose_local_path_host_->hide(); });
-  Subscribe(window_->FindControl(QStringLiteral("auto_detect_button")), QStringLiteral("click"),
+  Subscribe(LayoutControl(layout_, QStringLiteral("auto_detect_button")), QStringLiteral("click"),
             [this] {
               choose_local_path_host_->hide();
               DetectAndUpload();
             });
-  Subscribe(window_->FindControl(QStringLiteral("manual_choose_button")), QStringLiteral("click"),
+  Subscribe(LayoutControl(layout_, QStringLiteral("manual_choose_button")), QStringLiteral("click"),
             [this] {
               choose_local_path_host_->hide();
               ChooseSaveFolder();
@@ -179,25 +182,25 @@ void SaveHub::DetectAndUpload() {
   const SaveSearch search = SearchLocalSaves(DefaultHomeFolder(), UserSaveSearchFolders());
   const QStringList& found = search.saves;
   if (found.size() == 1) {
-    window_->DoUpload(found.front());
+    DoUpload(found.front());
   } else if (found.isEmpty()) {
     ShowUploadEmptyPage(true, search.searched);
   } else {
     // Several: listed newest first, each chosen by a click; the folder dialog is still offered.
     world_list_->Show(
-        DescribeWorlds(found), [this](const QString& folder) { window_->DoUpload(folder); },
+        DescribeWorlds(found), [this](const QString& folder) { DoUpload(folder); },
         [this] { ChooseSaveFolder(); });
   }
 }
 
 void SaveHub::ShowUploadEmptyPage(bool none_found, const QList<SearchedPlace>& searched) {
-  SetTextId(window_->FindControl(QStringLiteral("save_empty_title_label")),
+  SetTextId(LayoutControl(layout_, QStringLiteral("save_empty_title_label")),
             Id(none_found ? kNoSaveTitle : kMultiSaveTitle));
   searched_places_->Show(searched);
   for (const char* name : {"cancel_save_empty_button", "cancel_save_empty_button2"})
-    Subscribe(window_->FindControl(QString::fromLatin1(name)), QStringLiteral("click"),
+    Subscribe(LayoutControl(layout_, QString::fromLatin1(name)), QStringLiteral("click"),
               [this] { save_empty_host_->hide(); });
-  Subscribe(window_->FindControl(QStringLiteral("choose_file_button")), QStringLiteral("click"),
+  Subscribe(LayoutControl(layout_, QStringLiteral("choose_file_button")), QStringLiteral("click"),
             [this] {
               save_empty_host_->hide();
               ChooseSaveFolder();
@@ -212,13 +215,13 @@ void SaveHub::ChooseSaveFolder() {
   QString error;
   if (!RememberSaveFolder(folder, &error))
     qWarning().noquote() << "The chosen folder is not remembered:" << error;
-  window_->DoUpload(folder);
+  DoUpload(folder);
 }
 
 void SaveHub::DoUpload(const QString& save_folder) {
   if (uploading_) return;  // the busy layer covers the window while a job runs
   if (!IsValidSaveFolder(save_folder)) {
-    window_->ShowFloatingText(Id(text_ids::kAddSaveFailed));
+    views_.ShowToastText(Id(text_ids::kAddSaveFailed));
     return;
   }
   SaveCheckReport report = CheckSaveFolder(save_folder);
@@ -243,8 +246,8 @@ void SaveHub::DoUpload(const QString& save_folder) {
 }
 
 void SaveHub::ShowCheckWarnings(const QString& save_folder, const SaveCheckReport& report) {
-  window_->ShowConfirmation(Id(kSaveCheckFound), Id(kUploadAnyway),
-                            [this, save_folder] { StartUpload(save_folder); });
+  Confirmation question(Id(kSaveCheckFound), Id(kUploadAnyway),
+                        [this, save_folder] { StartUpload(save_folder); });
   QStringList lines{LanguageText(Id(kSaveCheckFound))};
   for (qsizetype i = 0; i < report.warnings.size() && i < kShownCheckLines; ++i)
     lines << QStringLiteral("\u2022 ") + report.warnings[i];
@@ -252,50 +255,37 @@ void SaveHub::ShowCheckWarnings(const QString& save_folder, const SaveCheckRepor
     lines << FormatPercentText(LanguageText(Id(kSaveCheckMore)),
                                static_cast<int>(report.warnings.size() - kShownCheckLines));
   // File names come from the disk: shown as plain text, the whole list as the tool tip.
-  if (auto* text = window_->FindControl<QLabel>(QStringLiteral("warning_text"))) {
-    text->setTextFormat(Qt::PlainText);
-    SetLiteralText(text, lines.join(u'\n'));
-    text->setToolTip(report.warnings.join(u'\n'));
-    SetDenseWarningText(true);
-  }
-}
-
-void SaveHub::SetDenseWarningText(bool dense) {
-  auto* text = window_->FindControl<QLabel>(QStringLiteral("warning_text"));
-  if (!text || text->property(kDenseProperty).toBool() == dense) return;
-  text->setProperty(kDenseProperty, dense);
-  if (!dense) text->setToolTip(QString());
-  text->style()->unpolish(text);
-  text->style()->polish(text);
+  question.lines = lines.join(u'\n');
+  question.tip = report.warnings.join(u'\n');
+  views_.Confirm(std::move(question));
 }
 
 void SaveHub::StartUpload(const QString& save_folder, const PackFilter& filter) {
   uploading_ = true;
-  window_->ShowCommonLoading(true);
+  views_.ShowBusy(BusyView::kLayer, true);
   ShowUploadProgress(UploadPhase::kPacking, 0, 0);
   SetProgressVisible(true);
-  window_->session().Upload(
-      {save_folder, filter},
-      BindWeak(this, [this](const ActionOutcome& outcome) { OnUploadDone(outcome); }));
+  session_.Upload({save_folder, filter},
+                  BindWeak(this, [this](const ActionOutcome& outcome) { OnUploadDone(outcome); }));
 }
 
 void SaveHub::CancelUpload() {
   if (!uploading_) return;
-  window_->session().Cancel();
+  session_.Cancel();
   cancel_upload_button_->setEnabled(false);
 }
 
 void SaveHub::AskToCloseDuringUpload() {
-  window_->ShowConfirmation(Id(kCloseDuringUpload), Id(kCancelAndClose), [this] {
+  views_.Confirm(Confirmation(Id(kCloseDuringUpload), Id(kCancelAndClose), [this] {
     if (!uploading_) {
-      window_->close();
+      views_.CloseWindow();
       return;
     }
     // The window closes once the upload has stopped and told what became of it (within a
     // second), so that a cancel after the last byte still starts the cool-down.
     close_after_upload_ = true;
     CancelUpload();
-  });
+  }));
 }
 
 void SaveHub::ShowUploadProgress(UploadPhase phase, qint64 done, qint64 total) {
@@ -322,9 +312,9 @@ void SaveHub::SetProgressVisible(bool visible) {
 void SaveHub::OnUploadDone(const ActionOutcome& outcome) {
   uploading_ = false;
   SetProgressVisible(false);
-  window_->ShowCommonLoading(false);
-  window_->ShowActionOutcome(outcome);
-  if (close_after_upload_) window_->close();
+  views_.ShowBusy(BusyView::kLayer, false);
+  views_.ShowOutcome(outcome);
+  if (close_after_upload_) views_.CloseWindow();
 }
 
 QString UploadSizeText(qint64 done, qint64 total) {

@@ -29,9 +29,10 @@ class QScrollArea;
 
 namespace quillet {
 
-class MainWindow;
 class SearchedPlacesList;
+class ServerSession;
 class UploadChoicePage;
+class WindowViews;
 class WorldListPage;
 struct SaveCheckReport;
 enum class UploadPhase;
@@ -42,8 +43,8 @@ class SaveHub : public QObject {
   // Asks the user for a folder, opening at `initial_folder` (may be empty); empty when cancelled.
   using FolderPicker = std::function<QString(const QString& initial_folder)>;
 
-  // Finds the hub's controls in `window`'s layout; Bind() subscribes the hub's buttons.
-  explicit SaveHub(MainWindow* window);
+  // Finds the hub's controls in `layout` (the window's); Bind() subscribes the hub's buttons.
+  SaveHub(ServerSession& session, WindowViews& views, QWidget* layout);
   ~SaveHub() override;
 
   void Bind();
@@ -77,7 +78,6 @@ class SaveHub : public QObject {
 
  private:
   void ShowCheckWarnings(const QString& save_folder, const SaveCheckReport& report);
-  void SetDenseWarningText(bool dense);
   void StartUpload(const QString& save_folder, const PackFilter& filter = {});
   void ShowUploadProgress(UploadPhase phase, qint64 done, qint64 total);
   void SetProgressVisible(bool visible);
@@ -89,13 +89,14 @@ class SaveHub : public QObject {
   // Esc: hides the hub's page on top, unless the pop-up or the busy layer covers it.
   bool CloseTopPage();
 
-  MainWindow* window_;
+  ServerSession& session_;
+  WindowViews& views_;
+  QWidget* layout_;
   FolderPicker folder_picker_;
   bool uploading_ = false;
   bool close_after_upload_ = false;  // the owner chose to cancel the upload and close
   QButtonGroup* rollback_options_ = nullptr;
 
-  QWidget* popwarning_layout_ = nullptr;
   QWidget* save_setting_host_ = nullptr;
   QWidget* choose_local_path_host_ = nullptr;
   QWidget* save_empty_host_ = nullptr;

@@ -2,9 +2,9 @@
 // rollback call, and the deletion of every server save. UI thread.
 #include "actions/server_session.h"
 #include "base/ostler_thread.h"
-#include "gui/main_window.h"
-#include "gui/toolkit/observable_controls.h"
 #include "gui/features/save_hub.h"
+#include "gui/features/window_views.h"
+#include "gui/toolkit/observable_controls.h"
 #include "gui/toolkit/text_ids.h"
 #include "saves/save_name_time.h"
 #include "service/text_ids.h"
@@ -37,21 +37,21 @@ QString Id(const char* id) { return QString::fromLatin1(id); }
 }  // namespace
 
 void SaveHub::FetchServerSaves() {
-  if (!window_->CheckRestartCooldown()) return;
-  window_->ShowCommonLoading(true);
-  window_->session().ListSaves(
+  if (!ReadyForServerAction(session_, views_)) return;
+  views_.ShowBusy(BusyView::kLayer, true);
+  session_.ListSaves(
       BindWeak(this, [this](const ActionOutcome& outcome, const QList<SavedGameInfo>& saves) {
-        window_->ShowCommonLoading(false);
+        views_.ShowBusy(BusyView::kLayer, false);
         if (outcome.ok())
-          window_->ShowRollbackPage(saves);
+          ShowRollbackPage(saves);
         else
-          window_->ShowActionOutcome(outcome);
+          views_.ShowOutcome(outcome);
       }));
 }
 
 void SaveHub::ShowRollbackPage(const QList<SavedGameInfo>& saves) {
   for (const char* name : {"cancel_rollback_button", "cancel_rollback_button2"})
-    Subscribe(window_->FindControl(QString::fromLatin1(name)), QStringLiteral("click"),
+    Subscribe(LayoutControl(layout_, QString::fromLatin1(name)), QStringLiteral("click"),
               [this] { rollback_host_->hide(); });
   ShowPage(rollback_host_);
   choose_roolback_button_->setEnabled(false);
@@ -90,8 +90,14 @@ void SaveHub::ShowRollbackPage(const QList<SavedGameInfo>& saves) {
               [this] { choose_roolback_button_->setEnabled(true); });
   Subscribe(choose_roolback_button_, QStringLiteral("click"), [this] {
     rollback_host_->hide();
-    window_->ShowRollbackWarningPage();
+    ShowRollbackWarningPage();
   });
+  // The keyboard starts at the first save that can be chosen (Space chooses it).
+  for (QAbstractButton* option : rollback_options_->buttons()) {
+    if (!option->isEnabled()) continue;
+    option->setFocus(Qt::OtherFocusReason);
+    break;
+  }
 }
 
 QWidget* SaveHub::AddRollbackEntry(QWidget* list, const SavedGameInfo& save, bool newest) {
@@ -132,9 +138,9 @@ QWidget* SaveHub::AddRollbackEntry(QWidget* list, const SavedGameInfo& save, boo
 }
 
 void SaveHub::ShowRollbackWarningPage() {
-  window_->ShowConfirmation(
+  views_.Confirm(Confirmation(
       Id(text_ids::kRollbackWarning), Id(kConfirm), [this] { RollbackServerSave(); },
-      kCountDownSeconds);
+      kCountDownSeconds));
 }
 
 void SaveHub::RollbackServerSave() {
@@ -144,26 +150,18 @@ void SaveHub::RollbackServerSave() {
     qWarning() << "Rollback without a chosen save or with an empty save id; nothing is sent";
     return;
   }
-  window_->ShowCommonLoading(true);
-  window_->session().Rollback(pwd, BindWeak(this, [this](const ActionOutcome& outcome) {
-                                window_->ShowCommonLoading(false);
-                                window_->ShowActionOutcome(outcome);
-                              }));
+  session_.Rollback(pwd, BusyUntilDone(views_, BusyView::kLayer, this));
 }
 
 void SaveHub::ShowDeleteWarningPage() {
-  if (!window_->CheckRestartCooldown()) return;
-  window_->ShowConfirmation(
-      Id(text_ids::kDeleteSaveWarning), Id(kCleanNow), [this] { window_->CleanRemoteFiles(); },
-      kCountDownSeconds);
+  if (!ReadyForServerAction(session_, views_)) return;
+  views_.Confirm(Confirmation(
+      Id(text_ids::kDeleteSaveWarning), Id(kCleanNow), [this] { CleanRemoteFiles(); },
+      kCountDownSeconds));
 }
 
 void SaveHub::CleanRemoteFiles() {
-  window_->SetServerBusy(true);
-  window_->session().DeleteSaves(BindWeak(this, [this](const ActionOutcome& outcome) {
-    window_->SetServerBusy(false);
-    window_->ShowActionOutcome(outcome);
-  }));
+  session_.DeleteSaves(BusyUntilDone(views_, BusyView::kServerCall, this));
 }
 
 }  // namespace quillet

@@ -1,7 +1,7 @@
 // The world list page and the choice before an upload.
 #include "gui/features/save_hub_worlds.h"
 
-#include "gui/main_window.h"
+#include "gui/features/window_views.h"
 #include "gui/toolkit/observable_controls.h"
 #include "gui/toolkit/text_ids.h"
 #include "saves/save_check.h"
@@ -38,9 +38,9 @@ void ShowOnTop(QWidget* page) {
 
 }  // namespace
 
-WorldListPage::WorldListPage(MainWindow* window) : window_(window) {
-  host_ = window->FindControl(QStringLiteral("world_list_host"));
-  items_ = window->FindControl<QScrollArea>(QStringLiteral("world_list_items"));
+WorldListPage::WorldListPage(QWidget* layout) : layout_(layout) {
+  host_ = LayoutControl(layout_, QStringLiteral("world_list_host"));
+  items_ = LayoutControl<QScrollArea>(layout_, QStringLiteral("world_list_items"));
 }
 
 void WorldListPage::Show(const QList<FoundWorld>& worlds,
@@ -82,9 +82,9 @@ void WorldListPage::Show(const QList<FoundWorld>& worlds,
   items_->setWidget(list);
 
   for (const char* name : {"cancel_world_list_button", "cancel_world_list_button2"})
-    Subscribe(window_->FindControl(QString::fromLatin1(name)), QStringLiteral("click"),
+    Subscribe(LayoutControl(layout_, QString::fromLatin1(name)), QStringLiteral("click"),
               [this] { host_->hide(); });
-  Subscribe(window_->FindControl(QStringLiteral("world_list_choose_button")),
+  Subscribe(LayoutControl(layout_, QStringLiteral("world_list_choose_button")),
             QStringLiteral("click"), [this, choose_folder] {
               host_->hide();
               if (choose_folder) choose_folder();
@@ -92,13 +92,14 @@ void WorldListPage::Show(const QList<FoundWorld>& worlds,
   ShowOnTop(host_);
 }
 
-UploadChoicePage::UploadChoicePage(MainWindow* window) : window_(window) {
-  host_ = window->FindControl(QStringLiteral("upload_choice_host"));
-  text_ = window->FindControl<QLabel>(QStringLiteral("upload_choice_text"));
-  without_backups_ = window->FindControl<QAbstractButton>(QStringLiteral("without_backups_check"));
+UploadChoicePage::UploadChoicePage(QWidget* layout) : layout_(layout) {
+  host_ = LayoutControl(layout_, QStringLiteral("upload_choice_host"));
+  text_ = LayoutControl<QLabel>(layout_, QStringLiteral("upload_choice_text"));
+  without_backups_ =
+      LayoutControl<QAbstractButton>(layout_, QStringLiteral("without_backups_check"));
   without_world_option_ =
-      window->FindControl<QAbstractButton>(QStringLiteral("upload_without_world_option_button"));
-  as_is_ = window->FindControl<QAbstractButton>(QStringLiteral("upload_as_is_button"));
+      LayoutControl<QAbstractButton>(layout_, QStringLiteral("upload_without_world_option_button"));
+  as_is_ = LayoutControl<QAbstractButton>(layout_, QStringLiteral("upload_as_is_button"));
 }
 
 bool UploadChoicePage::Needed(const SaveCheckReport& report) {
@@ -134,7 +135,7 @@ void UploadChoicePage::Show(const SaveCheckReport& report,
   };
   Subscribe(without_world_option_, QStringLiteral("click"), [go] { go(true); });
   Subscribe(as_is_, QStringLiteral("click"), [go] { go(false); });
-  Subscribe(window_->FindControl(QStringLiteral("cancel_upload_choice_button")),
+  Subscribe(LayoutControl(layout_, QStringLiteral("cancel_upload_choice_button")),
             QStringLiteral("click"), [this] { host_->hide(); });
   ShowOnTop(host_);
 }

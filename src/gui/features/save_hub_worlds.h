@@ -21,13 +21,12 @@ class QWidget;
 
 namespace quillet {
 
-class MainWindow;
 struct SaveCheckReport;
 
 class WorldListPage {
  public:
-  // Finds "world_list_host" and its controls in `window`'s layout.
-  explicit WorldListPage(MainWindow* window);
+  // Finds "world_list_host" and its controls in `layout`.
+  explicit WorldListPage(QWidget* layout);
 
   // Lists `worlds` (newest first, as DescribeWorlds orders them) and shows the page. A click on a
   // world hides the page and calls `chosen` with its folder; "Select folder" hides it and calls
@@ -37,15 +36,15 @@ class WorldListPage {
   QWidget* page() const { return host_; }
 
  private:
-  MainWindow* window_;
+  QWidget* layout_;
   QWidget* host_ = nullptr;
   QScrollArea* items_ = nullptr;
 };
 
 class UploadChoicePage {
  public:
-  // Finds "upload_choice_host" and its controls in `window`'s layout.
-  explicit UploadChoicePage(MainWindow* window);
+  // Finds "upload_choice_host" and its controls in `layout`.
+  explicit UploadChoicePage(QWidget* layout);
 
   // True when `report` asks the owner a question before the upload: WorldOption.sav or the
   // game's backup/ folder is there.
@@ -58,7 +57,7 @@ class UploadChoicePage {
   QWidget* page() const { return host_; }
 
  private:
-  MainWindow* window_;
+  QWidget* layout_;
   QWidget* host_ = nullptr;
   QLabel* text_ = nullptr;
   QAbstractButton* without_backups_ = nullptr;

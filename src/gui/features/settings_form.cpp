@@ -1,9 +1,9 @@
 #include "gui/features/settings_form.h"
 
-#include "gui/toolkit/file_dialogs.h"
-#include "gui/main_window.h"
-#include "gui/toolkit/observable_controls.h"
 #include "gui/features/settings_row.h"
+#include "gui/features/window_views.h"
+#include "gui/toolkit/file_dialogs.h"
+#include "gui/toolkit/observable_controls.h"
 #include "gui/toolkit/switch_button.h"
 #include "gui/toolkit/text_ids.h"
 #include "service/user_message.h"
@@ -56,23 +56,26 @@ class EscapeClears : public QObject {
 
 QString Text(const char* id) { return LanguageText(QString::fromLatin1(id)); }
 
+constexpr char kModeGroup[] = "server_group";
+
 }  // namespace
 
-SettingsForm::SettingsForm(MainWindow* window, QList<EditItemModel>* catalogue_items,
-                           WorldOptionList* world_options, Options options)
-    : QObject(window),
-      window_(window),
+SettingsForm::SettingsForm(WindowViews& views, QWidget* layout,
+                           QList<EditItemModel>* catalogue_items, WorldOptionList* world_options,
+                           Options options)
+    : QObject(layout),
+      views_(views),
+      layout_(layout),
       catalogue_items_(catalogue_items),
       world_options_(world_options),
       options_(std::move(options)) {
-  for (const EditItemModel& item : *catalogue_items_)
-    catalogue_defaults_.append(item.value);
-  host_ = window_->FindControl<QScrollArea>(QStringLiteral("edit_item_host"));
-  config_tab_ = window_->FindControl<QStackedWidget>(QStringLiteral("config_tab"));
-  save_button_ = window_->FindControl<QAbstractButton>(QStringLiteral("save_button"));
-  search_edit_ = window_->FindControl<QLineEdit>(QStringLiteral("settings_search_edit"));
-  help_line_ = window_->FindControl<QLabel>(QStringLiteral("settings_help_line"));
-  invalid_line_ = window_->FindControl<QAbstractButton>(QStringLiteral("settings_invalid_line"));
+  for (const EditItemModel& item : *catalogue_items_) catalogue_defaults_.append(item.value);
+  host_ = LayoutControl<QScrollArea>(layout_, QStringLiteral("edit_item_host"));
+  config_tab_ = LayoutControl<QStackedWidget>(layout_, QStringLiteral("config_tab"));
+  save_button_ = LayoutControl<QAbstractButton>(layout_, QStringLiteral("save_button"));
+  search_edit_ = LayoutControl<QLineEdit>(layout_, QStringLiteral("settings_search_edit"));
+  help_line_ = LayoutControl<QLabel>(layout_, QStringLiteral("settings_help_line"));
+  invalid_line_ = LayoutControl<QAbstractButton>(layout_, QStringLiteral("settings_invalid_line"));
   if (help_line_) help_line_->setTextFormat(Qt::PlainText);
   // The rows keep their place when a search leaves too few of them to scroll.
   if (host_) host_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -88,11 +91,22 @@ void SettingsForm::BindPageControls() {
     search_edit_->installEventFilter(new EscapeClears(search_edit_));
     search_edit_->setClearButtonEnabled(true);
   }
-  Subscribe(window_->FindControl(QStringLiteral("settings_import_button")), QStringLiteral("click"),
-            [this] { ImportSettings(); });
-  Subscribe(window_->FindControl(QStringLiteral("settings_export_button")), QStringLiteral("click"),
-            [this] { ExportSettings(); });
+  Subscribe(LayoutControl(layout_, QStringLiteral("settings_import_button")),
+            QStringLiteral("click"), [this] { ImportSettings(); });
+  Subscribe(LayoutControl(layout_, QStringLiteral("settings_export_button")),
+            QStringLiteral("click"), [this] { ExportSettings(); });
   Subscribe(invalid_line_, QStringLiteral("click"), [this] { ScrollToRow(FirstInvalidRow()); });
+  // The mode selector: each option's "userData" is the number of its page.
+  for (QAbstractButton* option : layout_->findChildren<QAbstractButton*>()) {
+    if (option->property("group").toString() != QLatin1String(kModeGroup)) continue;
+    Subscribe(option, QStringLiteral("selectchanged"), [this, option] {
+      bool ok = false;
+      const int page = option->property("userData").toString().toInt(&ok, 10);
+      if (!ok || !config_tab_ || page < 0 || page >= config_tab_->count()) return;
+      config_tab_->setCurrentIndex(page);
+      OnModeSelected(page);
+    });
+  }
   // The help text follows the keyboard too: the row that holds the focus.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     for (QWidget* widget = now; widget; widget = widget->parentWidget()) {
@@ -133,7 +147,7 @@ void SettingsForm::SetTabOrder() {
   QList<QWidget*> order;
   for (const char* name :
        {"settings_search_edit", "settings_import_button", "settings_export_button"})
-    if (QWidget* control = window_->FindControl(QString::fromLatin1(name))) order << control;
+    if (QWidget* control = LayoutControl(layout_, QString::fromLatin1(name))) order << control;
   for (const SettingsRow* row : rows_) order << row->TabStops();
   if (invalid_line_) order << invalid_line_;
   if (save_button_) order << save_button_;
@@ -211,7 +225,7 @@ void SettingsForm::InitEditItemsUI() {
     const std::optional<WorldOption> pair = row->GetKeyValue();
     row->SetBaseline(pair ? std::optional<QString>(pair->value) : std::nullopt);
   }
-  Retranslate(window_->language());
+  Retranslate(CurrentLanguage().name());
   host_->setWidget(content);
   content_ = content;
   built_ = true;
@@ -237,6 +251,8 @@ void SettingsForm::OnModeSelected(int page) {
   if (!built_) InitEditItemsUI();
   ApplySaveButton();
 }
+
+int SettingsForm::current_page() const { return config_tab_ ? config_tab_->currentIndex() : 0; }
 
 SettingsRow* SettingsForm::FirstInvalidRow() const {
   for (SettingsRow* row : rows_)
@@ -321,27 +337,28 @@ void SettingsForm::SetFilter(const QString& filter) {
 }
 
 void SettingsForm::ImportSettings() {
-  const QString path = options_.choose_import_file
-                           ? options_.choose_import_file(window_)
-                           : ChooseFileToOpen(window_, Text("res_import_settings_title"),
-                                              QDir::homePath(), QString::fromLatin1(kFileFilter));
+  const QString path =
+      options_.choose_import_file
+          ? options_.choose_import_file(views_.DialogParent())
+          : ChooseFileToOpen(views_.DialogParent(), Text("res_import_settings_title"),
+                             QDir::homePath(), QString::fromLatin1(kFileFilter));
   if (path.isEmpty()) return;
   QString message;
   ImportFrom(path, &message);
-  window_->ShowFloatingText(UserMessage::FromServer(message));
+  views_.ShowToast(UserMessage::FromServer(message));
 }
 
 void SettingsForm::ExportSettings() {
   const QString path =
       options_.choose_export_file
-          ? options_.choose_export_file(window_)
-          : ChooseFileToSave(window_, Text("res_export_settings_title"),
+          ? options_.choose_export_file(views_.DialogParent())
+          : ChooseFileToSave(views_.DialogParent(), Text("res_export_settings_title"),
                              QDir::home().filePath(QString::fromLatin1(kExportFileName)),
                              QString::fromLatin1(kFileFilter));
   if (path.isEmpty()) return;
   QString message;
   ExportTo(path, &message);
-  window_->ShowFloatingText(UserMessage::FromServer(message));
+  views_.ShowToast(UserMessage::FromServer(message));
 }
 
 bool SettingsForm::ImportFrom(const QString& path, QString* message) {

@@ -33,7 +33,7 @@ class QWidget;
 
 namespace quillet {
 
-class MainWindow;
+class WindowViews;
 class SettingsRow;
 
 class SettingsForm : public QObject {
@@ -48,8 +48,9 @@ class SettingsForm : public QObject {
     std::function<QString(QWidget* parent)> choose_export_file;
   };
 
-  // `catalogue_items` and `world_options` are the window's and outlive the form.
-  SettingsForm(MainWindow* window, QList<EditItemModel>* catalogue_items,
+  // `layout` holds the Custom page's controls; `catalogue_items` and `world_options` are the
+  // frame's and outlive the form.
+  SettingsForm(WindowViews& views, QWidget* layout, QList<EditItemModel>* catalogue_items,
                WorldOptionList* world_options, Options options);
   ~SettingsForm() override;
 
@@ -60,6 +61,8 @@ class SettingsForm : public QObject {
   // The mode selector chose `page`: the save button's state, and the form on the first Custom.
   void OnModeSelected(int page);
 
+  // The mode whose page "config_tab" shows (a SettingsMode; kCustomPage for Custom).
+  int current_page() const;
   bool built() const { return built_; }
   // Whether every row is valid, as last computed; none before the first check.
   std::optional<bool> all_rows_valid() const { return all_rows_valid_; }
@@ -107,7 +110,8 @@ class SettingsForm : public QObject {
   void ShowHelpOf(const SettingsRow* row);
   void SetTabOrder();
 
-  MainWindow* window_;
+  WindowViews& views_;
+  QWidget* layout_;
   QList<EditItemModel>* catalogue_items_;
   WorldOptionList* world_options_;
   Options options_;
