@@ -2,14 +2,18 @@
 // side in alternating pairs on the X display of $DISPLAY (a bare X server such as Xvfb, without a
 // window manager, so that a program's top-level windows are children of the root window).
 //
-//   window_start [--runs N] [--warmup N] PROGRAM_A PROGRAM_B
+//   window_start [--runs N] [--warmup N] [--linger MS] PROGRAM_A PROGRAM_B
 //
 // Each run starts the program (in the environment of this one), waits for the X server's
 // MapNotify of its first top-level window that is not override-redirect, records the time since
-// just before fork(), then ends the program with SIGTERM and waits for it. Prints every pair and
-// the medians of A, B and A/B pair by pair. Not a test: it asserts nothing.
+// just before fork() and the CPU time the program's threads have used until then (from
+// /proc/PID/task/*/schedstat, which the load of other processes on the machine changes far less
+// than the wall time), then ends the program with SIGTERM (after --linger milliseconds, so that a
+// program that profiles its start can write its marks after the first paint) and waits for it.
+// Prints every pair and the medians of A, B and A/B pair by pair. Not a test: it asserts nothing.
 #include <xcb/xcb.h>
 
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -73,19 +77,50 @@ bool WaitForMap(Display* display, int timeout_ms) {
   }
 }
 
-// Milliseconds from just before fork() to the first mapped window; nothing on a failure.
-std::optional<double> TimeOneStart(Display* display, const char* program) {
+// The CPU time all threads of process `pid` have used so far, in milliseconds (the first field of
+// each thread's schedstat, in nanoseconds); a process that cannot be read gives nothing.
+std::optional<double> CpuMilliseconds(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* folder = ::opendir(tasks.c_str());
+  if (!folder) return std::nullopt;
+  unsigned long long total = 0;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    FILE* file = std::fopen((tasks + '/' + entry->d_name + "/schedstat").c_str(), "r");
+    if (!file) continue;
+    unsigned long long ns = 0;
+    if (std::fscanf(file, "%llu", &ns) == 1) total += ns;
+    std::fclose(file);
+  }
+  ::closedir(folder);
+  return static_cast<double>(total) / 1e6;
+}
+
+struct Start {
+  double wall_ms = 0;  // from just before fork() to the first mapped window
+  double cpu_ms = 0;   // CPU time of the program's threads until then
+};
+
+// One start of `program`; nothing on a failure.
+std::optional<Start> TimeOneStart(Display* display, const char* program, int linger_ms) {
   DrainEvents(display);
   const Clock::time_point start = Clock::now();
+  // The fork's moment for a program that profiles its own start (quillet with
+  // QUILLET_START_PROFILE set); other programs ignore it. steady_clock is CLOCK_MONOTONIC.
+  const std::string origin = std::to_string(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count());
   const pid_t pid = ::fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
+    ::setenv("QUILLET_START_T0_NS", origin.c_str(), 1);
     ::execl(program, program, static_cast<char*>(nullptr));
     std::perror(program);
     ::_exit(127);
   }
   const bool mapped = WaitForMap(display, 20000);
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  const std::optional<double> cpu = CpuMilliseconds(pid);
+  if (linger_ms > 0) ::usleep(static_cast<useconds_t>(linger_ms) * 1000);
   ::kill(pid, SIGTERM);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -94,7 +129,11 @@ std::optional<double> TimeOneStart(Display* display, const char* program) {
     std::fprintf(stderr, "%s: no window was mapped\n", program);
     return std::nullopt;
   }
-  return ms;
+  if (!cpu) {
+    std::fprintf(stderr, "%s: its CPU time could not be read\n", program);
+    return std::nullopt;
+  }
+  return Start{ms, *cpu};
 }
 
 double Median(std::vector<double> values) {
@@ -108,10 +147,13 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
   int runs = 11;
   int warmup = 2;
+  int linger_ms = 0;
   std::vector<const char*> programs;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--linger") == 0 && i + 1 < argc) {
+      linger_ms = std::max(0, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--warmup") == 0 && i + 1 < argc) {
       warmup = std::max(0, std::atoi(argv[++i]));
     } else {
@@ -119,7 +161,8 @@ int main(int argc, char** argv) {
     }
   }
   if (programs.size() != 2) {
-    std::fprintf(stderr, "usage: window_start [--runs N] [--warmup N] PROGRAM_A PROGRAM_B\n");
+    std::fprintf(stderr,
+                 "usage: window_start [--runs N] [--warmup N] [--linger MS] PROGRAM_A PROGRAM_B\n");
     return 2;
   }
   Display display;
@@ -129,24 +172,33 @@ int main(int argc, char** argv) {
   }
   for (int i = 0; i < warmup; ++i) {
     for (const char* program : programs) {
-      if (!TimeOneStart(&display, program)) return 1;
+      if (!TimeOneStart(&display, program, linger_ms)) return 1;
     }
   }
-  std::vector<double> a, b, ratio;
-  std::printf("pair  A ms  B ms  A/B\n");
+  std::vector<double> a, b, ratio, a_cpu, b_cpu, cpu_ratio;
+  std::printf("pair  A ms  B ms  A/B    A cpu  B cpu  A/B cpu\n");
   for (int i = 0; i < runs; ++i) {
-    const std::optional<double> first = TimeOneStart(&display, programs[0]);
-    const std::optional<double> second = TimeOneStart(&display, programs[1]);
+    const std::optional<Start> first = TimeOneStart(&display, programs[0], linger_ms);
+    const std::optional<Start> second = TimeOneStart(&display, programs[1], linger_ms);
     if (!first || !second) return 1;
-    a.push_back(*first);
-    b.push_back(*second);
-    ratio.push_back(*first / *second);
-    std::printf("%4d %6.1f %6.1f %6.3f\n", i + 1, *first, *second, *first / *second);
+    a.push_back(first->wall_ms);
+    b.push_back(second->wall_ms);
+    ratio.push_back(first->wall_ms / second->wall_ms);
+    a_cpu.push_back(first->cpu_ms);
+    b_cpu.push_back(second->cpu_ms);
+    cpu_ratio.push_back(first->cpu_ms / second->cpu_ms);
+    std::printf("%4d %6.1f %6.1f %6.3f %6.1f %6.1f %6.3f\n", i + 1, first->wall_ms, second->wall_ms,
+                ratio.back(), first->cpu_ms, second->cpu_ms, cpu_ratio.back());
   }
   std::printf("A: %s\nB: %s\n", programs[0], programs[1]);
   std::printf("median of %d pairs: A %.1f ms, B %.1f ms, A/B %.3f (min %.3f, max %.3f)\n", runs,
               Median(a), Median(b), Median(ratio), *std::min_element(ratio.begin(), ratio.end()),
               *std::max_element(ratio.begin(), ratio.end()));
+  std::printf(
+      "CPU until the window is mapped: A %.1f ms, B %.1f ms, A/B %.3f (min %.3f, max %.3f)\n",
+      Median(a_cpu), Median(b_cpu), Median(cpu_ratio),
+      *std::min_element(cpu_ratio.begin(), cpu_ratio.end()),
+      *std::max_element(cpu_ratio.begin(), cpu_ratio.end()));
   xcb_disconnect(display.connection);
   return 0;
 }

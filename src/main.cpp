@@ -5,6 +5,7 @@
 #include "base/program_help.h"
 #include "gui/process_starter.h"
 #include "gui/toolkit/file_dialogs.h"
+#include "gui/toolkit/start_profile.h"
 #include "gui/window_usage.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+  quillet::StartMark("main");
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   quillet::CommandLine::Init(arguments);
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
 
   quillet::SingleInstance instance(QStringLiteral("quillet_class"), quillet::RuntimeDirectory());
   if (instance.Acquire() == quillet::SingleInstance::Outcome::kWokeOther) return 0;
+  quillet::StartMark("single instance");
 
   quillet::EnsureIcuDataFile(quillet::ModuleDirectory());
   quillet::PreferDesktopFileChooser();

@@ -7,6 +7,7 @@
 #include "base/logging_application.h"
 #include "gui/main_window.h"
 #include "gui/toolkit/product_icon.h"
+#include "gui/toolkit/start_profile.h"
 #include "gui/toolkit/window_activation.h"
 #include "net/http_lib.h"
 #include "platform/open_url.h"
@@ -41,6 +42,7 @@ void ProcessStarter::PreStartup() {
   // The start-up language; the window switches to its own once it is built.
   CurrentLanguage().SetName(QStringLiteral("zh_cn"));
   CurrentLanguage().Load(QStringLiteral("language/zh_cn.xml"));
+  StartMark("logging, configuration, skin, language");
 }
 
 std::unique_ptr<QCoreApplication> ProcessStarter::CreateApplication(int& argc, char** argv) {
@@ -50,13 +52,17 @@ std::unique_ptr<QCoreApplication> ProcessStarter::CreateApplication(int& argc, c
   QApplication::setApplicationName(QStringLiteral("quillet"));
   ApplyDesktopIdentity();
   QApplication::setQuitOnLastWindowClosed(true);
+  StartMark("QApplication");
   return application;
 }
 
 void ProcessStarter::PreRun() {
+  StartMark("worker threads");
   ResourceLoader::GetInstance()->InitWithPath(ResourceLoader::DefaultCacheFolder());
   SetUrlOpener(&url_opener_);
+  StartMark("  cache folder");
   auto* window = new MainWindow;
+  StartMark("main window object");
   main_window_ = window;
   if (!window->Create()) {
     qCritical() << "The main window could not be built; ending";
@@ -68,6 +74,7 @@ void ProcessStarter::PreRun() {
     window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
   }
   window->show();
+  StartMark("show()");
   // After the window: it has set the local settings file's name, and the user sees it at once.
   RemoveLeftoverCopies();
   if (instance_) {

@@ -3,6 +3,7 @@
 #include "gui/toolkit/shadow_window.h"
 #include "gui/toolkit/skin_form_loader.h"
 #include "gui/toolkit/skin_images.h"
+#include "gui/toolkit/start_profile.h"
 #include "gui/toolkit/text_ids.h"
 #include "gui/toolkit/window_rules.h"
 #include "net/http_lib.h"
@@ -45,27 +46,36 @@ OstWindowBase::OstWindowBase(const Options& options, QWidget* parent)
   auto* alt_f4 = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
   alt_f4->setContext(Qt::WindowShortcut);
   connect(alt_f4, &QShortcut::activated, this, &QWidget::close);
+  StartMark("  window base");
   if (options_.link_to_host)
     host_link_ = std::make_unique<ShareMapManger>(
         options_.host ? *options_.host : ShareMapManger::Options::FromConfig());
+  StartMark("  host link");
   SetProgramUserAgent();
+  StartMark("  user agent");
 }
 
 OstWindowBase::~OstWindowBase() = default;
 
 bool OstWindowBase::Create() {
   QString error;
-  if (!LoadSkinForm(SkinFile(), this, &error)) {
+  if (!LoadSkinForm(SkinFile(), this, &error, PartsBuiltAfterFirstPaint(), &deferred_parts_)) {
     qCritical().noquote() << "The window layout could not be loaded:" << error;
     return false;
   }
+  StartMark("skin form loaded");
   setFixedSize(size());
-  setStyleSheet(SkinStyleSheet());
+  const QString sheet = SkinStyleSheet();
+  StartMark("  style sheet read");
+  setStyleSheet(sheet);
+  StartMark("style sheet");
   InitWindow();
+  StartMark("InitWindow");
   if (ShadowWindow::DesktopCanBlend()) {
     shadow_ = new ShadowWindow(this);
     shadow_->SetPicture(shadow_picture(), dpi_);
   }
+  StartMark("shadow");
   return true;
 }
 
@@ -97,6 +107,15 @@ void OstWindowBase::UpdateLanguage(const QString& requested) {
   update();
 }
 
+void OstWindowBase::CompleteBuild() {
+  if (build_complete_) return;
+  build_complete_ = true;
+  deferred_parts_.Build(this);
+  InitAfterFirstPaint();
+  DrawPendingSkinImages(this);
+  StartMark("built after the first paint");
+}
+
 QString OstWindowBase::shadow_picture() const {
   return ShadowPictureName(QString::fromLatin1(kShadowPicture), dpi_);
 }
@@ -109,6 +128,13 @@ void OstWindowBase::UpdateDpi() {
 }
 
 void OstWindowBase::paintEvent(QPaintEvent*) {
+  if (!painted_) {
+    painted_ = true;
+    StartMark("first paint");
+    // After this paint has reached the screen: the queued call runs once the event that drew the
+    // window is done.
+    QMetaObject::invokeMethod(this, &OstWindowBase::CompleteBuild, Qt::QueuedConnection);
+  }
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath area;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/task_helper.h"
+#include "gui/toolkit/skin_form_loader.h"
 #include "platform/host_link/share_map_manager.h"
 #include "platform/system_info.h"
 
@@ -30,8 +31,14 @@ class OstWindowBase : public QWidget {
   explicit OstWindowBase(const Options& options, QWidget* parent = nullptr);
   ~OstWindowBase() override;
 
-  // Builds the layout and runs InitWindow once.
+  // Builds the layout and runs InitWindow once. The parts named by PartsBuiltAfterFirstPaint are
+  // built, and InitAfterFirstPaint runs, right after the window's first paint.
   bool Create();
+  // Builds the parts left for after the first paint now and runs InitAfterFirstPaint, unless that
+  // has happened already (for a flow that needs them before the first paint, and for a window
+  // that is never shown).
+  void CompleteBuild();
+  bool build_complete() const { return build_complete_; }
 
   // Switches every text of the window to `language` ("en" when its table is missing).
   virtual void UpdateLanguage(const QString& language);
@@ -53,6 +60,12 @@ class OstWindowBase : public QWidget {
   virtual QString SkinFile() const = 0;
   // Runs once after the layout exists; derived windows call the base's first part from theirs.
   virtual void InitWindow();
+  // Containers of the layout (pages and overlays that are not shown at start, their children
+  // placed by geometry) whose children are built only after the first paint, so that the window
+  // shows sooner. The containers themselves exist from the start, empty. None by default.
+  virtual QStringList PartsBuiltAfterFirstPaint() const { return {}; }
+  // Runs once, after the window's first paint (or from CompleteBuild), when the parts above exist.
+  virtual void InitAfterFirstPaint() {}
 
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -66,6 +79,9 @@ class OstWindowBase : public QWidget {
   QString language_;
   double dpi_ = 96.0;
   int font_charset_ = 1;
+  bool painted_ = false;
+  bool build_complete_ = false;
+  DeferredFormParts deferred_parts_;
   TaskHelperInterface* task_helper_;
   std::unique_ptr<ShareMapManger> host_link_;
   QPointer<ShadowWindow> shadow_;

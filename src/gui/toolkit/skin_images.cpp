@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -79,16 +80,51 @@ QPixmap SkinPixmap(const QString& name, const QSize& size, qreal device_pixel_ra
   return pixmap;
 }
 
+namespace {
+
+constexpr char kSkinImageProperty[] = "skinImage";
+// Set on a label whose picture is still to be drawn.
+constexpr char kPendingProperty[] = "skinImagePending";
+
+void DrawSkinImage(QLabel* label) {
+  label->setProperty(kPendingProperty, QVariant());
+  const QString name = label->property(kSkinImageProperty).toString();
+  const QPixmap pixmap = SkinPixmap(name, label->size(), label->devicePixelRatioF());
+  if (pixmap.isNull())
+    qWarning().noquote() << "Skin picture missing:" << name;
+  else
+    label->setPixmap(pixmap);
+}
+
+// Draws a label's picture when the label is first shown.
+class DrawOnShow : public QObject {
+ public:
+  explicit DrawOnShow(QLabel* label) : QObject(label) { label->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      auto* label = static_cast<QLabel*>(watched);
+      if (label->property(kPendingProperty).toBool()) DrawSkinImage(label);
+      deleteLater();
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
 void ApplySkinImages(QWidget* root) {
   for (auto* label : root->findChildren<QLabel*>()) {
-    const QString name = label->property("skinImage").toString();
-    if (name.isEmpty()) continue;
-    const QPixmap pixmap = SkinPixmap(name, label->size(), label->devicePixelRatioF());
-    if (pixmap.isNull())
-      qWarning().noquote() << "Skin picture missing:" << name;
-    else
-      label->setPixmap(pixmap);
+    if (label->property(kSkinImageProperty).toString().isEmpty()) continue;
+    label->setProperty(kPendingProperty, true);
+    new DrawOnShow(label);
   }
+}
+
+void DrawPendingSkinImages(QWidget* root) {
+  for (auto* label : root->findChildren<QLabel*>())
+    if (label->property(kPendingProperty).toBool()) DrawSkinImage(label);
 }
 
 QString SkinStyleSheet() {

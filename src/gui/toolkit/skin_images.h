@@ -14,8 +14,13 @@ namespace quillet {
 // pixels for a screen of `device_pixel_ratio`; a null picture when the skin has none.
 QPixmap SkinPixmap(const QString& name, const QSize& size, qreal device_pixel_ratio);
 
-// Draws the picture named by each control's "skinImage" property under `root` into the control.
+// Gives each label under `root` the picture named by its "skinImage" property. A picture is drawn
+// when its label is first shown, or by DrawPendingSkinImages, so that the pictures of pages not
+// shown at start cost nothing before the window appears.
 void ApplySkinImages(QWidget* root);
+
+// Draws every picture under `root` that ApplySkinImages left for later.
+void DrawPendingSkinImages(QWidget* root);
 
 // The skin's style sheet with every "url(skin:NAME)" replaced by a file holding that picture.
 QString SkinStyleSheet();
