@@ -75,19 +75,37 @@ void MainWindow::InitWindow() {
   connect(session_, &ServerSession::stillWaiting, views_, &FrameViews::ShowStillWaiting);
   Subscribe(FindControl(QStringLiteral("closebtn")), QStringLiteral("click"), [this] { close(); });
   SetTextId(FindControl(QStringLiteral("warning_text")), QStringLiteral("res_save_config_tip"));
+  // The login page is complete at the first paint; the other pages and features follow it.
+  login_page_ = new LoginPage(*session_, *views_, this);
+  connect(login_page_, &LoginPage::loggedIn, this, [this](const QString& serial) {
+    CompleteBuild();
+    remembered_serial_->OnLoginSucceeded(serial);
+    server_page_->RefreshServerMemory();
+  });
+  views_->ShowPage(FramePage::kLogin);
+  login_page_->serial_field()->setFocus();
+}
+
+QStringList MainWindow::PartsBuiltAfterFirstPaint() const {
+  return {QStringLiteral("server_page"),
+          QStringLiteral("save_setting_host"),
+          QStringLiteral("choose_local_path_host"),
+          QStringLiteral("save_empty_host"),
+          QStringLiteral("world_list_host"),
+          QStringLiteral("upload_choice_host"),
+          QStringLiteral("rollback_host")};
+}
+
+void MainWindow::InitAfterFirstPaint() {
   PlaceFeatures();
   SetTabOrder();
-
-  views_->ShowPage(FramePage::kLogin);
   if (auto* modes = FindControl<QStackedWidget>(QStringLiteral("config_tab")))
     modes->setCurrentIndex(0);
-  login_page_->serial_field()->setFocus();
 }
 
 void MainWindow::PlaceFeatures() {
   FillWorldOptionList(&world_options_, LocalSettingsPath());
   LoadCatalogue(&catalogue_items_);
-  login_page_ = new LoginPage(*session_, *views_, this);
   server_page_ = new ServerPage(*session_, *views_, this);
   settings_form_ =
       new SettingsForm(*views_, this, &catalogue_items_, &world_options_, options_.settings_form);
@@ -95,10 +113,6 @@ void MainWindow::PlaceFeatures() {
   save_hub_ = new SaveHub(*session_, *views_, this);
   save_hub_->Bind();
   remembered_serial_ = new RememberedSerial(*views_, this, login_page_->serial_field());
-  connect(login_page_, &LoginPage::loggedIn, this, [this](const QString& serial) {
-    remembered_serial_->OnLoginSucceeded(serial);
-    server_page_->RefreshServerMemory();
-  });
   remembered_serial_->Start();
 }
 
@@ -164,13 +178,34 @@ void MainWindow::StartCountDownTextTimer(int count, std::function<void()> done) 
 bool MainWindow::CheckRestartCooldown() { return ReadyForServerAction(*session_, *views_); }
 
 void MainWindow::OnConfirmClick() { login_page_->OnConfirmClick(); }
-void MainWindow::RefreshServerMemory() { server_page_->RefreshServerMemory(); }
-void MainWindow::ShowServerLoad(int percent) { server_page_->ShowServerLoad(percent); }
-void MainWindow::OnClickReboot() { server_page_->OnClickReboot(); }
-void MainWindow::RebootServer() { server_page_->RebootServer(); }
-void MainWindow::InitEditItemsUI() { settings_form_->InitEditItemsUI(); }
-void MainWindow::ApplyDependency(const QString& key) { settings_form_->ApplyDependency(key); }
-void MainWindow::OnClickSave() { config_save_->OnClickSave(); }
-void MainWindow::UpdateConfig() { config_save_->UpdateConfig(); }
+void MainWindow::RefreshServerMemory() { server_page()->RefreshServerMemory(); }
+void MainWindow::ShowServerLoad(int percent) { server_page()->ShowServerLoad(percent); }
+void MainWindow::OnClickReboot() { server_page()->OnClickReboot(); }
+void MainWindow::RebootServer() { server_page()->RebootServer(); }
+void MainWindow::InitEditItemsUI() { settings_form()->InitEditItemsUI(); }
+void MainWindow::ApplyDependency(const QString& key) { settings_form()->ApplyDependency(key); }
+void MainWindow::OnClickSave() { config_save()->OnClickSave(); }
+void MainWindow::UpdateConfig() { config_save()->UpdateConfig(); }
+
+ServerPage* MainWindow::server_page() {
+  CompleteBuild();
+  return server_page_;
+}
+SettingsForm* MainWindow::settings_form() {
+  CompleteBuild();
+  return settings_form_;
+}
+ConfigSave* MainWindow::config_save() {
+  CompleteBuild();
+  return config_save_;
+}
+SaveHub* MainWindow::save_hub() {
+  CompleteBuild();
+  return save_hub_;
+}
+RememberedSerial* MainWindow::remembered_serial() {
+  CompleteBuild();
+  return remembered_serial_;
+}
 
 }  // namespace quillet

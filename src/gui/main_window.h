@@ -79,12 +79,13 @@ class MainWindow : public OstWindowBase {
   void OnClickSave();
   void UpdateConfig();
 
+  // The features; those made after the first paint are made at once when asked for earlier.
   LoginPage* login_page() const { return login_page_; }
-  ServerPage* server_page() const { return server_page_; }
-  SettingsForm* settings_form() const { return settings_form_; }
-  ConfigSave* config_save() const { return config_save_; }
-  SaveHub* save_hub() const { return save_hub_; }
-  RememberedSerial* remembered_serial() const { return remembered_serial_; }
+  ServerPage* server_page();
+  SettingsForm* settings_form();
+  ConfigSave* config_save();
+  SaveHub* save_hub();
+  RememberedSerial* remembered_serial();
 
   void UpdateLanguage(const QString& language) override;
 
@@ -96,6 +97,8 @@ class MainWindow : public OstWindowBase {
  protected:
   QString SkinFile() const override;
   void InitWindow() override;
+  QStringList PartsBuiltAfterFirstPaint() const override;
+  void InitAfterFirstPaint() override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:

@@ -58,6 +58,7 @@ class MainWindowTest : public ::testing::Test {
     auto window = std::make_unique<MainWindow>(options);
     EXPECT_TRUE(window->Create());
     window->show();
+    window->CompleteBuild();
     return window;
   }
 

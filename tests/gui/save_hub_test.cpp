@@ -102,6 +102,7 @@ class SaveHubTest : public ::testing::Test {
     window_ = std::make_unique<MainWindow>(options);
     ASSERT_TRUE(window_->Create());
     window_->show();
+    window_->CompleteBuild();
     window_->save_hub()->SetFolderPicker([this](const QString& initial) {
       picker_initial_ << initial;
       return picker_answer_;
