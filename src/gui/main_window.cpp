@@ -187,25 +187,10 @@ void MainWindow::ApplyDependency(const QString& key) { settings_form()->ApplyDep
 void MainWindow::OnClickSave() { config_save()->OnClickSave(); }
 void MainWindow::UpdateConfig() { config_save()->UpdateConfig(); }
 
-ServerPage* MainWindow::server_page() {
-  CompleteBuild();
-  return server_page_;
-}
-SettingsForm* MainWindow::settings_form() {
-  CompleteBuild();
-  return settings_form_;
-}
-ConfigSave* MainWindow::config_save() {
-  CompleteBuild();
-  return config_save_;
-}
-SaveHub* MainWindow::save_hub() {
-  CompleteBuild();
-  return save_hub_;
-}
-RememberedSerial* MainWindow::remembered_serial() {
-  CompleteBuild();
-  return remembered_serial_;
-}
+ServerPage* MainWindow::server_page() { return Built(server_page_); }
+SettingsForm* MainWindow::settings_form() { return Built(settings_form_); }
+ConfigSave* MainWindow::config_save() { return Built(config_save_); }
+SaveHub* MainWindow::save_hub() { return Built(save_hub_); }
+RememberedSerial* MainWindow::remembered_serial() { return Built(remembered_serial_); }
 
 }  // namespace quillet

@@ -102,6 +102,12 @@ class MainWindow : public OstWindowBase {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // `feature` once the build after the first paint has run (now, if it had not yet).
+  template <typename Feature>
+  Feature* Built(Feature* const& feature) {
+    CompleteBuild();
+    return feature;
+  }
   void PlaceFeatures();
   void SetTabOrder();
 
