@@ -138,6 +138,8 @@ bool VirtualDisplay::StartUnderXvfb(const QString& program, const QStringList& a
       "ready=$1; shift; xdpyinfo >/dev/null 2>&1 || exit 97; "
       "printf '%s %s\\n' \"$$\" \"$DISPLAY\" > \"$ready.part\" && "
       "mv \"$ready.part\" \"$ready\" && exec setpriv --pdeathsig KILL \"$@\"");
+  // -noreset: the server must not reset when the display check (the first client) disconnects,
+  // or the program, connecting at that moment, finds no display.
   // Two xvfb-run -a started at the same moment may pick the same display: the loser's server does
   // not start, or its command finds the display is another run's; either way it is tried again.
   for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
@@ -151,7 +153,7 @@ bool VirtualDisplay::StartUnderXvfb(const QString& program, const QStringList& a
     xvfb_run_->start(
         QStringLiteral("xvfb-run"),
         QStringList{QStringLiteral("-a"), QStringLiteral("-f"), auth_file, QStringLiteral("-s"),
-                    QStringLiteral("-screen 0 1280x900x24 -nolisten tcp"), QStringLiteral("sh"),
+                    QStringLiteral("-screen 0 1280x900x24 -nolisten tcp -noreset"), QStringLiteral("sh"),
                     QStringLiteral("-c"), command, QStringLiteral("sh"), ready_file,
                     program_copy()} +
             arguments);

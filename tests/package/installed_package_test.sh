@@ -243,7 +243,7 @@ wait "$pid" || status=$?
 echo "ok: X11 window class $class, icons $icons, closed by its button"
 X11
 run env XAUTHORITY="$home/tmp/Xauthority" xvfb-run -a -f "$home/tmp/Xauthority" \
-  -s "-screen 0 1280x900x24" bash "$home/x11.sh" "$wm_class" || fail "the window under X11"
+  -s "-screen 0 1280x900x24 -noreset" bash "$home/x11.sh" "$wm_class" || fail "the window under X11"
 grep -q "Installed program; logging to $home/state/quillet/uitool.log" \
   "$home/state/quillet/uitool.log" || fail "the window did not log to the state folder"
 grep -Eq "skin archive is unreadable|could not be built" "$home/state/quillet/uitool.log" &&
