@@ -1,10 +1,11 @@
-// The window program's libcurl, loaded on the first HTTP call instead of at exec. libcurl and the
+// The programs' libcurl, loaded on the first HTTP call instead of at exec. libcurl and the
 // libraries it brings (TLS, Kerberos, LDAP, SSH, RTMP, IDN: about 27) would otherwise be mapped and
-// relocated before main on every start, although the first request comes only after the owner
-// has typed the serial. The functions the HTTP library calls are defined here: the first call
-// opens the system's libcurl (the one the program was built against) and every call is passed on
-// unchanged. Linked into the window program only (quillet-cli and the tests use libcurl directly);
-// the program is linked with --as-needed, so that libcurl is then no longer needed at exec.
+// relocated before main on every start, although the window's first request comes only after the
+// owner has typed the serial and many of quillet-cli's commands (packing, checking and finding
+// saves, the settings files) make none. The functions the HTTP library calls are defined here:
+// the first call opens the system's libcurl (the one the programs were built against) and every
+// call is passed on unchanged. Linked into both programs (the tests use libcurl directly); they
+// are linked with --as-needed, so that libcurl is then no longer needed at exec.
 // Any thread: the library is opened once behind a thread-safe static.
 //
 // curl_global_init only notes its flags: the HTTP library calls it when the user agent is set,

@@ -5,15 +5,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <csignal>
 
 namespace quillet {
 namespace {
@@ -26,6 +32,36 @@ constexpr int kWakeAnswerWaitMs = 3000;
 constexpr qsizetype kSocketPathRoom = sizeof(sockaddr_un::sun_path);
 
 bool ProcessAlive(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+// A stream socket's address for `path`; false when the path does not fit.
+bool SocketAddress(const QString& path, sockaddr_un* address) {
+  const QByteArray native = QFile::encodeName(path);
+  if (native.size() >= kSocketPathRoom) return false;
+  *address = sockaddr_un{};
+  address->sun_family = AF_UNIX;
+  std::memcpy(address->sun_path, native.constData(), static_cast<size_t>(native.size()));
+  return true;
+}
+
+// Waits until `fd` is readable or `deadline` passes.
+bool WaitReadable(int fd, const QDeadlineTimer& deadline) {
+  pollfd watched{fd, POLLIN, 0};
+  for (;;) {
+    const int result =
+        ::poll(&watched, 1, static_cast<int>(qMax<qint64>(0, deadline.remainingTime())));
+    if (result >= 0 || errno != EINTR) return result > 0;
+  }
+}
+
+void SendAll(int fd, const char* text) {
+  for (size_t left = std::strlen(text); left > 0;) {
+    const ssize_t sent = ::send(fd, text, left, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return;
+    text += sent;
+    left -= static_cast<size_t>(sent);
+  }
+}
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& name, const QString& directory)
@@ -36,7 +72,19 @@ SingleInstance::SingleInstance(const QString& name, const QString& directory)
 }
 
 SingleInstance::~SingleInstance() {
-  server_.close();
+  for (auto& [fd, client] : clients_) {
+    client.notifier.reset();
+    ::close(fd);
+  }
+  listen_notifier_.reset();
+  if (listen_fd_ >= 0) {
+    // The socket's name goes with it, unless a later instance has put its own there.
+    const QByteArray name = QFile::encodeName(reachable_path(name_ + ".sock"));
+    struct stat meta {};
+    if (::lstat(name.constData(), &meta) == 0 && static_cast<quint64>(meta.st_ino) == listen_inode_)
+      ::unlink(name.constData());
+    ::close(listen_fd_);
+  }
   if (lock_fd_ >= 0) ::close(lock_fd_);  // releases the lock
   if (directory_fd_ >= 0) ::close(directory_fd_);
 }
@@ -44,11 +92,11 @@ SingleInstance::~SingleInstance() {
 QString SingleInstance::lock_path() const { return QDir(directory_).filePath(name_ + ".lock"); }
 QString SingleInstance::socket_path() const { return QDir(directory_).filePath(name_ + ".sock"); }
 
-QString SingleInstance::reachable_socket_path() const {
-  const QString path = socket_path();
+QString SingleInstance::reachable_path(const QString& file_name) const {
+  const QString path = QDir(directory_).filePath(file_name);
   if (QFile::encodeName(path).size() < kSocketPathRoom || directory_fd_ < 0) return path;
   // A folder deeper than a socket address can name is reached through its open descriptor.
-  return QStringLiteral("/proc/self/fd/%1/%2.sock").arg(directory_fd_).arg(name_);
+  return QStringLiteral("/proc/self/fd/%1/%2").arg(directory_fd_).arg(file_name);
 }
 
 bool SingleInstance::TryLock() {
@@ -92,17 +140,33 @@ SingleInstance::Outcome SingleInstance::Acquire(int kill_wait_ms) {
 }
 
 SingleInstance::WakeResult SingleInstance::WakeRunningInstance() {
-  QLocalSocket socket;
-  socket.connectToServer(reachable_socket_path());
-  if (!socket.waitForConnected(1000)) return WakeResult::kNobodyListens;
+  sockaddr_un address{};
+  if (!SocketAddress(reachable_path(name_ + ".sock"), &address)) return WakeResult::kNobodyListens;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return WakeResult::kNobodyListens;
+  // A local connect is answered at once: accepted into the listening socket's queue, or refused.
+  int connected = -1;
+  do {
+    connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  } while (connected != 0 && errno == EINTR);
+  if (connected != 0) {
+    ::close(fd);
+    return WakeResult::kNobodyListens;
+  }
   // From here on a window is there: the kernel accepted the connection on its listening socket
   // even if the process is stopped.
-  socket.write(kWakeMessage);
-  QDeadlineTimer deadline(kWakeAnswerWaitMs);
-  while (socket.bytesAvailable() < 3 && !deadline.hasExpired() &&
-         socket.state() == QLocalSocket::ConnectedState)
-    socket.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
-  return socket.readAll().startsWith(kWakeAnswer) ? WakeResult::kWoke : WakeResult::kNoAnswer;
+  SendAll(fd, kWakeMessage);
+  QByteArray answer;
+  const QDeadlineTimer deadline(kWakeAnswerWaitMs);
+  while (answer.size() < 3 && WaitReadable(fd, deadline)) {
+    char buffer[16];
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    answer.append(buffer, got);
+  }
+  ::close(fd);
+  return answer.startsWith(kWakeAnswer) ? WakeResult::kWoke : WakeResult::kNoAnswer;
 }
 
 void SingleInstance::EndStaleHolder(int kill_wait_ms) {
@@ -119,25 +183,74 @@ void SingleInstance::EndStaleHolder(int kill_wait_ms) {
 
 bool SingleInstance::Listen(std::function<void()> on_wake) {
   on_wake_ = std::move(on_wake);
-  if (directory_fd_ < 0) return false;
-  QLocalServer::removeServer(reachable_socket_path());
-  server_.setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_.listen(reachable_socket_path())) {
-    qWarning().noquote() << "Single-instance socket not available:" << server_.errorString();
+  // The socket listens under a name of its own first and is then renamed into place: a second
+  // start that finds the socket's name can connect at once, and a stale socket left by an earlier
+  // run is replaced in one step.
+  const QByteArray final_name = QFile::encodeName(reachable_path(name_ + ".sock"));
+  sockaddr_un address{};
+  if (directory_fd_ < 0 ||
+      !SocketAddress(reachable_path(name_ + QStringLiteral(".sock.%1").arg(::getpid())), &address))
+    return false;
+  listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  ::unlink(address.sun_path);
+  if (listen_fd_ < 0 ||
+      ::bind(listen_fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::chmod(address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(listen_fd_, 8) != 0 ||
+      ::rename(address.sun_path, final_name.constData()) != 0) {
+    qWarning().noquote() << "Single-instance socket not available:" << std::strerror(errno);
+    ::unlink(address.sun_path);
+    if (listen_fd_ >= 0) ::close(listen_fd_);
+    listen_fd_ = -1;
     return false;
   }
-  connect(&server_, &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* client = server_.nextPendingConnection()) {
-      connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-      connect(client, &QLocalSocket::readyRead, this, [this, client] {
-        if (!client->readAll().startsWith(kWakeMessage)) return;
-        client->write(kWakeAnswer);
-        client->flush();
-        if (on_wake_) on_wake_();
-      });
-    }
-  });
+  struct stat meta {};
+  if (::stat(final_name.constData(), &meta) == 0) listen_inode_ = static_cast<quint64>(meta.st_ino);
+  listen_notifier_ = std::make_unique<QSocketNotifier>(listen_fd_, QSocketNotifier::Read);
+  connect(listen_notifier_.get(), &QSocketNotifier::activated, this, [this] { AcceptWaiting(); });
   return true;
+}
+
+void SingleInstance::AcceptWaiting() {
+  for (;;) {
+    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // EAGAIN: every waiting connection is taken
+    }
+    auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(notifier.get(), &QSocketNotifier::activated, this, [this, fd] { AnswerClient(fd); });
+    clients_[fd].notifier = std::move(notifier);
+  }
+}
+
+void SingleInstance::AnswerClient(int fd) {
+  const auto client = clients_.find(fd);
+  if (client == clients_.end()) return;
+  QByteArray& received = client->second.received;
+  char buffer[64];
+  ssize_t got = -1;
+  do {
+    got = ::recv(fd, buffer, sizeof buffer, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  if (got > 0) received.append(buffer, got);
+  const QByteArray wake(kWakeMessage);
+  if (got > 0 && received.size() < wake.size() && wake.startsWith(received))
+    return;  // more to come
+  const bool woken = received.startsWith(wake);
+  if (woken) SendAll(fd, kWakeAnswer);
+  CloseClient(fd);  // answered, closed by the other side, or not a wake request
+  if (woken && on_wake_) on_wake_();
+}
+
+void SingleInstance::CloseClient(int fd) {
+  const auto client = clients_.find(fd);
+  if (client == clients_.end()) return;
+  // Deleted later: it may be the notifier whose signal is being delivered.
+  client->second.notifier->setEnabled(false);
+  client->second.notifier.release()->deleteLater();
+  clients_.erase(client);
+  ::close(fd);
 }
 
 bool EndProcessIfNamed(qint64 pid, const QString& executable_name, int wait_ms) {

@@ -6,12 +6,14 @@
 // folder is one only this user can enter (RuntimeDirectory). UI thread.
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
+
+class QSocketNotifier;
 
 namespace quillet {
 
@@ -35,9 +37,9 @@ class SingleInstance : public QObject {
 
  private:
   enum class WakeResult { kWoke, kNoAnswer, kNobodyListens };
-  // socket_path, or the same socket through the folder's descriptor when the path is too long
-  // for a socket address.
-  QString reachable_socket_path() const;
+  // `file_name` in the folder, or the same file through the folder's descriptor when the path is
+  // too long for a socket address.
+  QString reachable_path(const QString& file_name) const;
   WakeResult WakeRunningInstance();
   void EndStaleHolder(int kill_wait_ms);
 
@@ -46,7 +48,18 @@ class SingleInstance : public QObject {
   int directory_fd_ = -1;
   bool TryLock();
   int lock_fd_ = -1;
-  QLocalServer server_;
+  // The listening socket (plain POSIX, watched by the event loop) and the connections it took.
+  void AcceptWaiting();
+  void AnswerClient(int fd);
+  void CloseClient(int fd);
+  struct Client {
+    std::unique_ptr<QSocketNotifier> notifier;
+    QByteArray received;
+  };
+  int listen_fd_ = -1;
+  quint64 listen_inode_ = 0;  // the socket file renamed into place, removed again at the end
+  std::unique_ptr<QSocketNotifier> listen_notifier_;
+  std::map<int, Client> clients_;
   std::function<void()> on_wake_;
 };
 

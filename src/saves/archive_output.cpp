@@ -159,7 +159,11 @@ bool ArchiveOutputFile::Seek(qint64 offset) {
 bool ArchiveOutputFile::CloseTemporary() {
   const int fd = fd_;
   fd_ = -1;
-  if (::fsync(fd) != 0) {
+  // The flush guards the file it replaces: after a power loss the output holds the old archive
+  // or the new one, never a part of the new. A new output replaces nothing; it is left to the
+  // system's write-back, as zip and tar leave theirs, since the flush of a large archive can take
+  // as long as its packing and a loss could only take the archive itself, which can be made again.
+  if (checked_.exists && ::fsync(fd) != 0) {
     const int error = errno;
     ::close(fd);
     return Fail(QStringLiteral("finishing the archive failed: %1").arg(SystemError(error)));
@@ -238,7 +242,7 @@ bool ArchiveOutputFile::Commit() {
     }
   }
   temporary_path_.clear();
-  SyncFolder(QFileInfo(path_).absolutePath());
+  if (checked_.exists) SyncFolder(QFileInfo(path_).absolutePath());
   return true;
 }
 

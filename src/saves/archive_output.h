@@ -36,8 +36,9 @@ class ArchiveOutputFile {
   bool Open();
   bool Write(const char* data, qint64 size);
   bool Seek(qint64 offset);
-  // Flushes the archive to the disk and renames it over the output path, if that is still what
-  // Open found there; its folder's entry is flushed after the rename.
+  // Renames the archive to the output path, if that is still what Open found there. When it
+  // replaces a file, the archive is flushed to the disk before the rename and its folder's entry
+  // after it.
   bool Commit();
   // Removes the temporary file; the output path is left as it was.
   void Cancel();

@@ -169,7 +169,7 @@ class ArchiveWriter {
     return true;
   }
 
-  // The archive's bytes reach the disk before the rename, its folder's entry after it.
+  // Renames the archive into place (flushed to the disk first when it replaces a file).
   bool Commit() {
     if (!error_.isEmpty()) return false;
     if (!file_.Commit()) {

@@ -13,6 +13,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 #include "support/bounded_wait.h"
 #include "support/file_bytes.h"
 
@@ -20,6 +22,11 @@ namespace {
 
 using quillet::test::ReadAll;
 using quillet::test::WaitFor;
+
+ino_t InodeOf(const QString& path) {
+  struct stat meta {};
+  return ::stat(QFile::encodeName(path).constData(), &meta) == 0 ? meta.st_ino : 0;
+}
 
 bool Alive(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
 
@@ -114,6 +121,30 @@ TEST_F(ProgramCopy, ASlowWindowIsNeverEndedByASecondStart) {
   ASSERT_TRUE(third->waitForFinished(15000));
   EXPECT_EQ(third->exitCode(), 0);
   EXPECT_EQ(first->state(), QProcess::Running);
+  EXPECT_TRUE(WaitFor(
+      [this] { return ReadAll(log_path()).contains("A second start asked for the window"); }));
+}
+
+TEST_F(ProgramCopy, ASocketLeftByAKilledWindowIsReplacedByTheNextOne) {
+  // One killed outright leaves the name behind, with nobody listening on it.
+  QProcess* killed = Start(program());
+  ASSERT_TRUE(WaitForWindow());
+  killed->kill();
+  ASSERT_TRUE(killed->waitForFinished(10000));
+  ASSERT_TRUE(QFileInfo::exists(socket_path()));
+
+  // The next start puts a socket of its own there; a start after it wakes it rather than ending
+  // it.
+  const ino_t stale = InodeOf(socket_path());
+  QProcess* next = Start(program());
+  ASSERT_TRUE(WaitFor([&] {
+    const ino_t now = InodeOf(socket_path());
+    return now != 0 && now != stale;
+  }));
+  QProcess* second = Start(program());
+  ASSERT_TRUE(second->waitForFinished(15000));
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_EQ(next->state(), QProcess::Running);
   EXPECT_TRUE(WaitFor(
       [this] { return ReadAll(log_path()).contains("A second start asked for the window"); }));
 }
