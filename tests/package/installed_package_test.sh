@@ -62,6 +62,16 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 check "icon: scalable and 16 to 256 pixels"
 
+# Both programs open libcurl on their first HTTP call and do without Qt Network: neither library
+# is loaded at exec (the start of both programs depends on it).
+for program in quillet quillet-cli; do
+  needed=$(readelf -d "$root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  [ -n "$needed" ] || fail "readelf lists no libraries for $program"
+  late=$(grep -E '^(libcurl|libQt6Network)' <<<"$needed" || true)
+  [ -z "$late" ] || fail "$program loads at exec what it should open later: $late"
+done
+check "neither program loads libcurl or Qt Network at exec"
+
 output=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $output"
 grep -Eiq 'error|warning' <<<"$output" && fail "desktop-file-validate: $output"
 appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
