@@ -142,16 +142,19 @@ SingleInstance::Outcome SingleInstance::Acquire(int kill_wait_ms) {
 SingleInstance::WakeResult SingleInstance::WakeRunningInstance() {
   sockaddr_un address{};
   if (!SocketAddress(reachable_path(name_ + ".sock"), &address)) return WakeResult::kNobodyListens;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return WakeResult::kNobodyListens;
-  // A local connect is answered at once: accepted into the listening socket's queue, or refused.
+  // A local connect is answered at once: accepted into the listening socket's queue, refused
+  // (nobody listens), or, with that queue full of earlier starts, EAGAIN (a window listens but
+  // takes nobody in now).
   int connected = -1;
   do {
     connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   } while (connected != 0 && errno == EINTR);
   if (connected != 0) {
+    const bool busy = errno == EAGAIN;
     ::close(fd);
-    return WakeResult::kNobodyListens;
+    return busy ? WakeResult::kNoAnswer : WakeResult::kNobodyListens;
   }
   // From here on a window is there: the kernel accepted the connection on its listening socket
   // even if the process is stopped.

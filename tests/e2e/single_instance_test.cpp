@@ -125,6 +125,27 @@ TEST_F(ProgramCopy, ASlowWindowIsNeverEndedByASecondStart) {
       [this] { return ReadAll(log_path()).contains("A second start asked for the window"); }));
 }
 
+TEST_F(ProgramCopy, MoreStartsThanAStoppedWindowQueuesAllEndWithoutEndingIt) {
+  QProcess* first = Start(program());
+  ASSERT_TRUE(WaitForWindow());
+  ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGSTOP), 0);
+  // More starts at once than the window's socket keeps waiting (8): the later ones find its
+  // queue full, which still means a window listens.
+  std::vector<QProcess*> starts;
+  for (int i = 0; i < 12; ++i) starts.push_back(Start(program(), {}, QProcess::SeparateChannels));
+  bool all_ended = true;
+  for (QProcess* start : starts) all_ended = start->waitForFinished(20000) && all_ended;
+  const bool first_alive = Alive(first->processId());
+  ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGCONT), 0);
+  EXPECT_TRUE(all_ended);
+  EXPECT_TRUE(first_alive);
+  for (QProcess* start : starts) {
+    EXPECT_EQ(start->exitCode(), 0);
+    EXPECT_FALSE(start->readAllStandardError().contains("Ended an earlier instance"));
+  }
+  EXPECT_EQ(first->state(), QProcess::Running);
+}
+
 TEST_F(ProgramCopy, ASocketLeftByAKilledWindowIsReplacedByTheNextOne) {
   // One killed outright leaves the name behind, with nobody listening on it.
   QProcess* killed = Start(program());
