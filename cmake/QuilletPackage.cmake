@@ -1,6 +1,6 @@
 # The Debian package: `cpack -G DEB` in a build folder makes quillet_<version>_<arch>.deb from the
 # install rules. Its dependencies are computed from the programs' shared libraries by
-# dpkg-shlibdeps (package dpkg-dev), not listed by hand.
+# dpkg-shlibdeps (package dpkg-dev); only libcurl, which no program names at exec, is listed here.
 set(CPACK_PACKAGE_NAME quillet)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The quillet developers")
