@@ -183,28 +183,27 @@ bool DeferredFormParts::Build(QWidget* host) {
 
 bool LoadSkinForm(const QString& form_name, QWidget* host, QString* error,
                   const QStringList& deferred_containers, DeferredFormParts* deferred) {
-  QByteArray form = ReadSkinFile(form_name);
+  const QByteArray form = ReadSkinFile(form_name);
   if (form.isEmpty()) {
     if (error) *error = QStringLiteral("the skin has no entry ") + form_name;
     return false;
   }
-  QSize size;
-  QString title;
+  // The form built now: the whole of it, or what is left once the deferred parts are cut out.
+  QByteArray now = form;
+  QList<std::pair<QString, QByteArray>> parts;
   if (deferred && !deferred_containers.isEmpty()) {
-    QList<std::pair<QString, QByteArray>> parts;
     const QByteArray rest = CutOutParts(form, deferred_containers, &parts);
     if (rest.isEmpty()) {
       qWarning() << "The skin form's parts cannot be built later; building all of it now";
-    } else if (!BuildInto(rest, host, error, &size, &title)) {
-      return false;
+      parts.clear();
     } else {
-      for (auto& [container, part] : parts) deferred->parts_.append({container, part});
-      host->resize(size);
-      if (!title.isEmpty()) host->setWindowTitle(title);
-      return true;
+      now = rest;
     }
   }
-  if (!BuildInto(form, host, error, &size, &title)) return false;
+  QSize size;
+  QString title;
+  if (!BuildInto(now, host, error, &size, &title)) return false;
+  for (auto& [container, part] : parts) deferred->parts_.append({container, part});
   host->resize(size);
   if (!title.isEmpty()) host->setWindowTitle(title);
   return true;
