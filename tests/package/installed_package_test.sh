@@ -35,7 +35,7 @@ deb=$(ls "$work"/package/quillet_"$version"_*.deb 2>/dev/null | head -n 1)
 check "package $(basename "$deb")"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6core6 libqt6widgets6 libqt6svg6 libcurl4 'libcrypto++8' zlib1g libc6; do
+for library in libqt6core6 libqt6widgets6 libqt6svg6 libcurl4 zlib1g libc6; do
   grep -Eq "(^|, )${library//+/\\+}( |,|$)" <<<"$depends" ||
     fail "Depends lacks $library: $depends"
 done
@@ -62,15 +62,16 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 check "icon: scalable and 16 to 256 pixels"
 
-# Both programs open libcurl on their first HTTP call and do without Qt Network: neither library
-# is loaded at exec (the start of both programs depends on it).
+# Both programs open libcurl on their first HTTP call, do without Qt Network and carry the one
+# Crypto++ cipher they use: none of these libraries is loaded at exec (the start of both programs
+# depends on it).
 for program in quillet quillet-cli; do
   needed=$(readelf -d "$root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
   [ -n "$needed" ] || fail "readelf lists no libraries for $program"
-  late=$(grep -E '^(libcurl|libQt6Network)' <<<"$needed" || true)
+  late=$(grep -E '^(libcurl|libQt6Network|libcrypto\+\+)' <<<"$needed" || true)
   [ -z "$late" ] || fail "$program loads at exec what it should open later: $late"
 done
-check "neither program loads libcurl or Qt Network at exec"
+check "neither program loads libcurl, Qt Network or Crypto++ at exec"
 
 output=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $output"
 grep -Eiq 'error|warning' <<<"$output" && fail "desktop-file-validate: $output"
