@@ -64,6 +64,7 @@ void ProcessStarter::PreRun() {
   auto* window = new MainWindow;
   StartMark("main window object");
   main_window_ = window;
+  QObject::connect(window, &OstWindowBase::firstPainted, qApp, &ApplyProductIcon);
   if (!window->Create()) {
     qCritical() << "The main window could not be built; ending";
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);

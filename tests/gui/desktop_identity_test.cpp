@@ -1,10 +1,11 @@
 // The window program's desktop identity on the real loop, offscreen: the application's name is the
 // desktop entry's StartupWMClass (the X11 class of the window), its desktop file name the entry's
 // id (the Wayland app id), and the window and task bar show the product icon from the skin at the
-// sizes desktops ask for.
+// sizes desktops ask for once the window has been painted.
 #include "base/ostler_main_loop.h"
 #include "base/product_info.h"
 #include "gui/process_starter.h"
+#include "gui/toolkit/ost_window_base.h"
 #include "gui/toolkit/product_icon.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ class IdentityStarter : public ProcessStarter {
   };
   IconSeen application_icon;
   IconSeen window_icon;
+  bool painted = false;
 
   static IconSeen Look(const QIcon& icon) {
     IconSeen seen{icon.availableSizes(), {}};
@@ -75,9 +77,20 @@ class IdentityStarter : public ProcessStarter {
     ProcessStarter::PreRun();
     application_name = QCoreApplication::applicationName();
     desktop_file_name = QGuiApplication::desktopFileName();
-    application_icon = Look(QApplication::windowIcon());
-    if (QWidget* window = main_window()) window_icon = Look(window->windowIcon());
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    auto* window = qobject_cast<OstWindowBase*>(main_window());
+    if (!window) {
+      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+      return;
+    }
+    // Looked at once the icon has been handed out after the first paint (this connection runs
+    // after the starter's own), or after 10 s with whatever is there.
+    QObject::connect(window, &OstWindowBase::firstPainted, qApp, [this, window] {
+      painted = true;
+      application_icon = Look(QApplication::windowIcon());
+      window_icon = Look(window->windowIcon());
+      QCoreApplication::quit();
+    });
+    QTimer::singleShot(10000, qApp, &QCoreApplication::quit);
   }
 };
 
@@ -93,6 +106,7 @@ TEST(DesktopIdentity, ClassDesktopFileNameAndIconMatchTheDesktopEntry) {
     OstlerMainLoop loop(&starter, g_argc, g_argv);
     EXPECT_EQ(loop.Run(), 0);
   }
+  ASSERT_TRUE(starter.painted) << "the window was not painted within 10 s";
   EXPECT_EQ(starter.application_name, entry.value("StartupWMClass"));
   EXPECT_EQ(starter.desktop_file_name, id);
 

@@ -116,6 +116,11 @@ void OstWindowBase::CompleteBuild() {
   StartMark("built after the first paint");
 }
 
+void OstWindowBase::AfterFirstPaint() {
+  emit firstPainted();
+  CompleteBuild();
+}
+
 QString OstWindowBase::shadow_picture() const {
   return ShadowPictureName(QString::fromLatin1(kShadowPicture), dpi_);
 }
@@ -133,7 +138,7 @@ void OstWindowBase::paintEvent(QPaintEvent*) {
     StartMark("first paint");
     // After this paint has reached the screen: the queued call runs once the event that drew the
     // window is done.
-    QMetaObject::invokeMethod(this, &OstWindowBase::CompleteBuild, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &OstWindowBase::AfterFirstPaint, Qt::QueuedConnection);
   }
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);

@@ -56,6 +56,11 @@ class OstWindowBase : public QWidget {
     return findChild<Control*>(name);
   }
 
+ signals:
+  // Once, right after the window's first paint has reached the screen, before the parts left for
+  // later are built: the time for what the user does not need to see the window at once.
+  void firstPainted();
+
  protected:
   virtual QString SkinFile() const = 0;
   // Runs once after the layout exists; derived windows call the base's first part from theirs.
@@ -74,6 +79,7 @@ class OstWindowBase : public QWidget {
 
  private:
   void UpdateDpi();
+  void AfterFirstPaint();
 
   Options options_;
   QString language_;

@@ -8,18 +8,13 @@
 namespace quillet {
 
 QIcon ProductIcon() {
-  QIcon icon;
-  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-    const QPixmap picture =
-        SkinPixmap(QLatin1String(kProductIconImage), QSize(size, size), /*device_pixel_ratio=*/1.0);
-    if (!picture.isNull()) icon.addPixmap(picture);
-  }
-  return icon;
+  return SkinIcon(QLatin1String(kProductIconImage), {16, 24, 32, 48, 64, 128, 256});
 }
 
 void ApplyDesktopIdentity() {
   QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopEntryId()));
-  QApplication::setWindowIcon(ProductIcon());
 }
+
+void ApplyProductIcon() { QApplication::setWindowIcon(ProductIcon()); }
 
 }  // namespace quillet

@@ -13,7 +13,12 @@ inline constexpr char kProductIconImage[] = "product_icon.svg";
 // has no such picture.
 QIcon ProductIcon();
 
-// Sets the application's window icon and desktop file name (the desktop entry's id).
+// Sets the application's desktop file name (the desktop entry's id), before any window exists.
 void ApplyDesktopIdentity();
+
+// Sets the application's window icon, which every window shows. Drawing seven sizes and handing
+// them to the display costs about a tenth of the window's start, so the program does it once its
+// window has been painted; until then a task bar shows the desktop entry's icon or a generic one.
+void ApplyProductIcon();
 
 }  // namespace quillet

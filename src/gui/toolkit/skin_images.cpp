@@ -57,27 +57,45 @@ bool WritePictureFile(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
+QPixmap Render(QSvgRenderer& renderer, const QSize& size, qreal device_pixel_ratio) {
+  const QSize target = size.isEmpty() ? renderer.defaultSize() : size;
+  QPixmap pixmap(target * device_pixel_ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  renderer.render(&painter);
+  painter.end();
+  pixmap.setDevicePixelRatio(device_pixel_ratio);
+  return pixmap;
+}
+
+bool IsSvg(const QString& name) {
+  return name.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+}
+
 }  // namespace
 
 QPixmap SkinPixmap(const QString& name, const QSize& size, qreal device_pixel_ratio) {
   QString found;
   const QByteArray bytes = ReadPicture(name, &found);
   if (bytes.isEmpty()) return QPixmap();
-  if (found.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+  if (IsSvg(found)) {
     QSvgRenderer renderer(bytes);
-    if (!renderer.isValid()) return QPixmap();
-    const QSize target = size.isEmpty() ? renderer.defaultSize() : size;
-    QPixmap pixmap(target * device_pixel_ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    pixmap.setDevicePixelRatio(device_pixel_ratio);
-    return pixmap;
+    return renderer.isValid() ? Render(renderer, size, device_pixel_ratio) : QPixmap();
   }
   QPixmap pixmap;
   pixmap.loadFromData(bytes);
   return pixmap;
+}
+
+QIcon SkinIcon(const QString& name, const QList<int>& sides) {
+  QString found;
+  const QByteArray bytes = ReadPicture(name, &found);
+  QIcon icon;
+  if (bytes.isEmpty() || !IsSvg(found)) return icon;
+  QSvgRenderer renderer(bytes);
+  if (!renderer.isValid()) return icon;
+  for (const int side : sides) icon.addPixmap(Render(renderer, QSize(side, side), 1.0));
+  return icon;
 }
 
 namespace {

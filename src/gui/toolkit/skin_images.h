@@ -2,6 +2,8 @@
 // style sheet's "skin:" addresses turned into files Qt can read. UI thread.
 #pragma once
 
+#include <QIcon>
+#include <QList>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -13,6 +15,10 @@ namespace quillet {
 // The picture `name` (looked up as given, then under "images/") at `size` device-independent
 // pixels for a screen of `device_pixel_ratio`; a null picture when the skin has none.
 QPixmap SkinPixmap(const QString& name, const QSize& size, qreal device_pixel_ratio);
+
+// The SVG picture `name` (looked up as SkinPixmap does) drawn for each of the square `sides`, read
+// and parsed once; a null icon when the skin has no such SVG picture.
+QIcon SkinIcon(const QString& name, const QList<int>& sides);
 
 // Gives each label under `root` the picture named by its "skinImage" property. A picture is drawn
 // when its label is first shown, or by DrawPendingSkinImages, so that the pictures of pages not
