@@ -6,14 +6,14 @@
 //
 // Each run starts the program (in the environment of this one), waits for the X server's
 // MapNotify of its first top-level window that is not override-redirect, records the time since
-// just before fork() and the CPU time the program's threads have used until then (from
-// /proc/PID/task/*/schedstat, which the load of other processes on the machine changes far less
-// than the wall time), then ends the program with SIGTERM (after --linger milliseconds, so that a
+// just before fork() and the CPU time the program has used until then (its process CPU clock,
+// which counts threads that have already ended too, and which the load of other processes on the
+// machine changes far less than the wall time), then ends the program with SIGTERM (after --linger milliseconds, so that a
 // program that profiles its start can write its marks after the first paint) and waits for it.
 // Prints every pair and the medians of A, B and A/B pair by pair. Not a test: it asserts nothing.
 #include <xcb/xcb.h>
 
-#include <dirent.h>
+#include <time.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -77,23 +77,14 @@ bool WaitForMap(Display* display, int timeout_ms) {
   }
 }
 
-// The CPU time all threads of process `pid` have used so far, in milliseconds (the first field of
-// each thread's schedstat, in nanoseconds); a process that cannot be read gives nothing.
+// The CPU time process `pid` has used so far, in milliseconds: all its threads, also those that
+// have ended (summing /proc/PID/task/*/schedstat would miss those); nothing when it cannot be read.
 std::optional<double> CpuMilliseconds(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* folder = ::opendir(tasks.c_str());
-  if (!folder) return std::nullopt;
-  unsigned long long total = 0;
-  while (const dirent* entry = ::readdir(folder)) {
-    if (entry->d_name[0] == '.') continue;
-    FILE* file = std::fopen((tasks + '/' + entry->d_name + "/schedstat").c_str(), "r");
-    if (!file) continue;
-    unsigned long long ns = 0;
-    if (std::fscanf(file, "%llu", &ns) == 1) total += ns;
-    std::fclose(file);
-  }
-  ::closedir(folder);
-  return static_cast<double>(total) / 1e6;
+  clockid_t clock = 0;
+  timespec used{};
+  if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0)
+    return std::nullopt;
+  return static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
 }
 
 struct Start {
