@@ -32,16 +32,17 @@ QString Resolve(const UserMessage& message) {
 
 }  // namespace
 
-FrameViews::FrameViews(QWidget* window, const ModalOverlays* overlays, const Options& options)
-    : QObject(window), window_(window), overlays_(overlays), options_(options) {
+FrameViews::FrameViews(QWidget* window, const ModalOverlays* overlays, const Options& options,
+                       std::function<void()> build_rest)
+    : QObject(window),
+      window_(window),
+      overlays_(overlays),
+      options_(options),
+      build_rest_(std::move(build_rest)) {
   toast_ = LayoutControl<QLabel>(window, QStringLiteral("floating_text"));
   busy_layer_ = LayoutControl(window, QStringLiteral("common_loading"));
-  busy_layer_text_ = LayoutControl<QLabel>(window, QStringLiteral("common_loading_text"));
   busy_strip_ = LayoutControl(window, QStringLiteral("loading_layout_v"));
-  busy_strip_text_ = LayoutControl<QLabel>(window, QStringLiteral("loading_text"));
   popup_ = LayoutControl(window, QStringLiteral("popwarning_layout"));
-  popup_text_ = LayoutControl<QLabel>(window, QStringLiteral("warning_text"));
-  ok_button_ = LayoutControl<QAbstractButton>(window, QStringLiteral("ok_button"));
   pages_ = LayoutControl<QStackedWidget>(window, QStringLiteral("content_tab"));
   if (popup_) popup_->installEventFilter(this);
 
@@ -56,10 +57,25 @@ FrameViews::FrameViews(QWidget* window, const ModalOverlays* overlays, const Opt
     if (count_down_done_) count_down_done_();
     SetTextId(ok_button_, ok_button_->property("userData").toString());
   });
-  Subscribe(LayoutControl(window, QStringLiteral("cancel_button")), QStringLiteral("click"),
+}
+
+void FrameViews::BindOverlayContents() {
+  if (contents_bound_) return;
+  contents_bound_ = true;
+  busy_layer_text_ = LayoutControl<QLabel>(window_, QStringLiteral("common_loading_text"));
+  busy_strip_text_ = LayoutControl<QLabel>(window_, QStringLiteral("loading_text"));
+  popup_text_ = LayoutControl<QLabel>(window_, QStringLiteral("warning_text"));
+  ok_button_ = LayoutControl<QAbstractButton>(window_, QStringLiteral("ok_button"));
+  Subscribe(LayoutControl(window_, QStringLiteral("cancel_button")), QStringLiteral("click"),
             [this] { CancelConfirmation(); });
-  Subscribe(LayoutControl(window, QStringLiteral("close_warning")), QStringLiteral("click"),
+  Subscribe(LayoutControl(window_, QStringLiteral("close_warning")), QStringLiteral("click"),
             [this] { HideConfirmation(); });
+}
+
+void FrameViews::EnsureOverlayContents() {
+  if (contents_bound_) return;
+  if (build_rest_) build_rest_();
+  BindOverlayContents();
 }
 
 void FrameViews::ShowToast(const UserMessage& message) {
@@ -99,6 +115,7 @@ void FrameViews::ShowOutcome(const ActionOutcome& outcome) {
 }
 
 void FrameViews::ShowBusy(BusyView view, bool busy) {
+  EnsureOverlayContents();
   if (view == BusyView::kLayer) {
     if (busy_layer_) {
       if (busy) busy_layer_->raise();  // first, so that it is the top overlay when it appears
@@ -114,12 +131,14 @@ void FrameViews::ShowBusy(BusyView view, bool busy) {
 }
 
 void FrameViews::ShowStillWaiting() {
+  EnsureOverlayContents();
   const QString id = QString::fromLatin1(text_ids::kWaitingForAnswer);
   SetTextId(busy_strip_text_, id);
   if (busy_layer_text_) SetTextId(busy_layer_text_, id);
 }
 
 void FrameViews::Confirm(Confirmation confirmation) {
+  EnsureOverlayContents();
   popup_->raise();
   popup_->show();
   Subscribe(ok_button_, QStringLiteral("click"), [this, confirm = std::move(confirmation.confirm)] {
@@ -166,6 +185,7 @@ void FrameViews::Confirm(Confirmation confirmation) {
 }
 
 void FrameViews::StartCountDown(int count, std::function<void()> done) {
+  EnsureOverlayContents();
   count_down_value_ = count;
   count_down_done_ = std::move(done);
   ShowCountDownText();
@@ -179,6 +199,7 @@ void FrameViews::ShowCountDownText() {
 }
 
 void FrameViews::CancelConfirmation() {
+  EnsureOverlayContents();
   HideConfirmation();
   count_down_timer_.stop();
   ok_button_->setEnabled(true);

@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <functional>
+
 class QAbstractButton;
 class QLabel;
 class QStackedWidget;
@@ -25,8 +27,14 @@ class FrameViews : public QObject, public WindowViews {
     int toast_min_width = 294;
   };
 
-  // `window` holds the frame's controls; `overlays` keeps them modal.
-  FrameViews(QWidget* window, const ModalOverlays* overlays, const Options& options);
+  // `window` holds the frame's controls; `overlays` keeps them modal. The overlays' contents may
+  // be built after the window's first paint: `build_rest` builds them at once when one is needed
+  // sooner, and the window calls BindOverlayContents once they are there.
+  FrameViews(QWidget* window, const ModalOverlays* overlays, const Options& options,
+             std::function<void()> build_rest = {});
+
+  // Finds the overlays' contents (texts and buttons) and connects their buttons; once only.
+  void BindOverlayContents();
 
   void ShowToast(const UserMessage& message) override;
   void ShowOutcome(const ActionOutcome& outcome) override;
@@ -50,6 +58,8 @@ class FrameViews : public QObject, public WindowViews {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The overlays' contents, built first if the window has not built them yet.
+  void EnsureOverlayContents();
   void HideConfirmation();
   void SetDenseText(bool dense);
   void ShowCountDownText();
@@ -60,6 +70,8 @@ class FrameViews : public QObject, public WindowViews {
   QTimer count_down_timer_;
   int count_down_value_ = 0;
   std::function<void()> count_down_done_;
+  std::function<void()> build_rest_;
+  bool contents_bound_ = false;
   QPointer<QWidget> shown_panel_;
 
   QLabel* toast_ = nullptr;

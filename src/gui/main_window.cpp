@@ -71,10 +71,9 @@ void MainWindow::InitWindow() {
   FrameViews::Options views;
   views.count_down_tick_ms = options_.count_down_tick_ms;
   views.toast_duration_ms = options_.toast_duration_ms;
-  views_ = new FrameViews(this, overlays_.get(), views);
+  views_ = new FrameViews(this, overlays_.get(), views, [this] { CompleteBuild(); });
   connect(session_, &ServerSession::stillWaiting, views_, &FrameViews::ShowStillWaiting);
   Subscribe(FindControl(QStringLiteral("closebtn")), QStringLiteral("click"), [this] { close(); });
-  SetTextId(FindControl(QStringLiteral("warning_text")), QStringLiteral("res_save_config_tip"));
   // The login page is complete at the first paint; the other pages and features follow it.
   login_page_ = new LoginPage(*session_, *views_, this);
   connect(login_page_, &LoginPage::loggedIn, this, [this](const QString& serial) {
@@ -87,16 +86,18 @@ void MainWindow::InitWindow() {
 }
 
 QStringList MainWindow::PartsBuiltAfterFirstPaint() const {
-  return {QStringLiteral("server_page"),
-          QStringLiteral("save_setting_host"),
-          QStringLiteral("choose_local_path_host"),
-          QStringLiteral("save_empty_host"),
-          QStringLiteral("world_list_host"),
-          QStringLiteral("upload_choice_host"),
-          QStringLiteral("rollback_host")};
+  return {QStringLiteral("server_page"), QStringLiteral("save_setting_host"),
+          QStringLiteral("choose_local_path_host"), QStringLiteral("save_empty_host"),
+          QStringLiteral("world_list_host"), QStringLiteral("upload_choice_host"),
+          QStringLiteral("rollback_host"),
+          // The busy strip and layer and the pop-up are first shown by a click.
+          QStringLiteral("loading_layout_v"), QStringLiteral("common_loading"),
+          QStringLiteral("popwarning_layout")};
 }
 
 void MainWindow::InitAfterFirstPaint() {
+  SetTextId(FindControl(QStringLiteral("warning_text")), QStringLiteral("res_save_config_tip"));
+  views_->BindOverlayContents();
   PlaceFeatures();
   SetTabOrder();
   if (auto* modes = FindControl<QStackedWidget>(QStringLiteral("config_tab")))

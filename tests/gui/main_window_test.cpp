@@ -49,7 +49,7 @@ class MainWindowTest : public ::testing::Test {
     window_ = MakeWindow(MainWindow::Options{});
   }
 
-  std::unique_ptr<MainWindow> MakeWindow(MainWindow::Options options) {
+  std::unique_ptr<MainWindow> MakeWindow(MainWindow::Options options, bool complete_build = true) {
     options.base.link_to_host = options.base.host.has_value();
     options.wall_clock = [this] { return now_; };
     options.restart_record_file = restart_record_.filePath(QStringLiteral("last-restart"));
@@ -58,7 +58,7 @@ class MainWindowTest : public ::testing::Test {
     auto window = std::make_unique<MainWindow>(options);
     EXPECT_TRUE(window->Create());
     window->show();
-    window->CompleteBuild();
+    if (complete_build) window->CompleteBuild();
     return window;
   }
 
@@ -273,6 +273,32 @@ TEST_F(MainWindowTest, RestartSuccessStartsTheCooldownAndFailureDoesNot) {
   now_ += 1;
   Click("reboot_btn");
   EXPECT_TRUE(Find("popwarning_layout")->isVisible());
+}
+
+TEST_F(MainWindowTest, ALoginBeforeTheFirstPaintBuildsTheBusyStripFirst) {
+  // Shown and not yet painted: the overlays' contents are left for after the first paint.
+  window_ = MakeWindow(MainWindow::Options{}, /*complete_build=*/false);
+  ASSERT_FALSE(window_->build_complete());
+  ASSERT_EQ(window_->FindControl(QStringLiteral("loading_text")), nullptr);
+  ASSERT_EQ(window_->FindControl(QStringLiteral("ok_button")), nullptr);
+
+  emulator_.SetMemoryPercent(30);
+  TypeSerial(emulator_.serial());
+  QTest::keyClick(Find<QLineEdit>("token_edit"), Qt::Key_Return);
+  EXPECT_TRUE(window_->build_complete());
+  EXPECT_TRUE(Find("loading_layout_v")->isVisible());
+  EXPECT_EQ(Text("loading_text"), "Processing...");
+  ASSERT_TRUE(WaitUntil([&] { return Text("server_status_label") == "Server load low 30%"; }));
+  EXPECT_FALSE(Find("loading_layout_v")->isVisible());
+
+  // The pop-up's buttons answer as in a window built at once.
+  now_ += 60;
+  Click("reboot_btn");
+  ASSERT_TRUE(Find("popwarning_layout")->isVisible());
+  EXPECT_EQ(Text("ok_button"), "Restart");
+  Click("cancel_button");
+  EXPECT_FALSE(Find("popwarning_layout")->isVisible());
+  EXPECT_EQ(emulator_.State().value("reboots").toInt(), 0);
 }
 
 TEST_F(MainWindowTest, ALateRestartAnswerIsWaitedForAndTheStripSaysSo) {

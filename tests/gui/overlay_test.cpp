@@ -61,6 +61,8 @@ class OverlayTest : public ::testing::Test {
     window_->show();
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    // As the owner finds it: painted, with the rest built after the first paint.
+    ASSERT_TRUE(WaitUntil([this] { return window_->build_complete(); }));
   }
 
   template <typename Control = QWidget>
