@@ -8,6 +8,7 @@
 #include "support/bounded_wait.h"
 #include "support/window_application.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -164,18 +165,27 @@ TEST(WindowStart, SkinPicturesAreDrawnWhenShownAndTheHiddenOnesAfterTheFirstPain
   const auto window = MakeWindow({});
   auto* icon = window->FindControl<QLabel>(QStringLiteral("product_icon"));
   auto* preset = window->FindControl<QLabel>(QStringLiteral("preset_preview_1"));
-  ASSERT_TRUE(icon && preset);
+  auto* close = window->FindControl<QAbstractButton>(QStringLiteral("closebtn"));
+  auto* close_warning = window->FindControl<QAbstractButton>(QStringLiteral("close_warning"));
+  ASSERT_TRUE(icon && preset && close && close_warning);
   EXPECT_TRUE(icon->pixmap().isNull());
   EXPECT_TRUE(preset->pixmap().isNull());
+  EXPECT_TRUE(close->icon().isNull());
 
   window->show();
-  EXPECT_FALSE(icon->pixmap().isNull());  // on the login page: drawn as it is shown
+  // On the login page: drawn as they are shown; a button's picture is its icon, filling it.
+  EXPECT_FALSE(icon->pixmap().isNull());
+  EXPECT_FALSE(close->icon().isNull());
+  EXPECT_EQ(close->iconSize(), close->size());
+  EXPECT_EQ(close->icon().availableSizes(), QList<QSize>{close->size()});
   EXPECT_FALSE(preset->isVisible());
   EXPECT_TRUE(preset->pixmap().isNull());
+  EXPECT_TRUE(close_warning->icon().isNull());
 
   ASSERT_TRUE(WaitForCompleteBuild(window.get()));
   EXPECT_FALSE(preset->pixmap().isNull());
   EXPECT_EQ(preset->pixmap().deviceIndependentSize().toSize(), preset->size());
+  EXPECT_FALSE(close_warning->icon().isNull());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "skin/skin_files.h"
 
+#include <QAbstractButton>
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
@@ -104,26 +105,36 @@ constexpr char kSkinImageProperty[] = "skinImage";
 // Set on a label whose picture is still to be drawn.
 constexpr char kPendingProperty[] = "skinImagePending";
 
-void DrawSkinImage(QLabel* label) {
-  label->setProperty(kPendingProperty, QVariant());
-  const QString name = label->property(kSkinImageProperty).toString();
-  const QPixmap pixmap = SkinPixmap(name, label->size(), label->devicePixelRatioF());
-  if (pixmap.isNull())
+// A label shows the picture; a button shows it as its icon, filling the button.
+void DrawSkinImage(QWidget* control) {
+  control->setProperty(kPendingProperty, QVariant());
+  const QString name = control->property(kSkinImageProperty).toString();
+  const QPixmap pixmap = SkinPixmap(name, control->size(), control->devicePixelRatioF());
+  if (pixmap.isNull()) {
     qWarning().noquote() << "Skin picture missing:" << name;
-  else
+  } else if (auto* label = qobject_cast<QLabel*>(control)) {
     label->setPixmap(pixmap);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    button->setIcon(QIcon(pixmap));
+    button->setIconSize(control->size());
+  }
 }
 
-// Draws a label's picture when the label is first shown.
+bool ShowsSkinImage(const QWidget* control) {
+  return (qobject_cast<const QLabel*>(control) || qobject_cast<const QAbstractButton*>(control)) &&
+         !control->property(kSkinImageProperty).toString().isEmpty();
+}
+
+// Draws a control's picture when the control is first shown.
 class DrawOnShow : public QObject {
  public:
-  explicit DrawOnShow(QLabel* label) : QObject(label) { label->installEventFilter(this); }
+  explicit DrawOnShow(QWidget* control) : QObject(control) { control->installEventFilter(this); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show) {
-      auto* label = static_cast<QLabel*>(watched);
-      if (label->property(kPendingProperty).toBool()) DrawSkinImage(label);
+      auto* control = static_cast<QWidget*>(watched);
+      if (control->property(kPendingProperty).toBool()) DrawSkinImage(control);
       deleteLater();
     }
     return false;
@@ -133,16 +144,16 @@ class DrawOnShow : public QObject {
 }  // namespace
 
 void ApplySkinImages(QWidget* root) {
-  for (auto* label : root->findChildren<QLabel*>()) {
-    if (label->property(kSkinImageProperty).toString().isEmpty()) continue;
-    label->setProperty(kPendingProperty, true);
-    new DrawOnShow(label);
+  for (auto* control : root->findChildren<QWidget*>()) {
+    if (!ShowsSkinImage(control)) continue;
+    control->setProperty(kPendingProperty, true);
+    new DrawOnShow(control);
   }
 }
 
 void DrawPendingSkinImages(QWidget* root) {
-  for (auto* label : root->findChildren<QLabel*>())
-    if (label->property(kPendingProperty).toBool()) DrawSkinImage(label);
+  for (auto* control : root->findChildren<QWidget*>())
+    if (control->property(kPendingProperty).toBool()) DrawSkinImage(control);
 }
 
 QString SkinStyleSheet() {

@@ -20,9 +20,11 @@ QPixmap SkinPixmap(const QString& name, const QSize& size, qreal device_pixel_ra
 // and parsed once; a null icon when the skin has no such SVG picture.
 QIcon SkinIcon(const QString& name, const QList<int>& sides);
 
-// Gives each label under `root` the picture named by its "skinImage" property. A picture is drawn
-// when its label is first shown, or by DrawPendingSkinImages, so that the pictures of pages not
-// shown at start cost nothing before the window appears.
+// Gives each label and button under `root` the picture named by its "skinImage" property; a
+// button shows it as its icon, filling the button. A picture is drawn when its control is first
+// shown, or by DrawPendingSkinImages, so that the pictures of pages not shown at start cost
+// nothing before the window appears. (A picture the style sheet names would load Qt's SVG icon
+// plugin before the window appears.)
 void ApplySkinImages(QWidget* root);
 
 // Draws every picture under `root` that ApplySkinImages left for later.
