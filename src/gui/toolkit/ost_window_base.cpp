@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QScreen>
 #include <QShortcut>
 #include <QWindow>
@@ -27,6 +28,13 @@ namespace {
 constexpr int kCaptionHeight = 68;
 constexpr int kCornerRadius = 16;
 const char kShadowPicture[] = "bgshadw.png";
+// The area inside a frame of `size` with corners rounded by `radius`.
+QRegion RoundedRegion(const QSize& size, int radius) {
+  QPainterPath frame;
+  frame.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+  return QRegion(frame.toFillPolygon().toPolygon());
+}
+
 }  // namespace
 
 void SetProgramUserAgent() {
@@ -40,7 +48,10 @@ void SetProgramUserAgent() {
 OstWindowBase::OstWindowBase(const Options& options, QWidget* parent)
     : QWidget(parent), options_(options), task_helper_(TaskHelper::GetInstance()) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-  setAttribute(Qt::WA_TranslucentBackground);
+  // Without a compositing manager the X server ignores a window's alpha, and the transparent
+  // corners would show black; a window with alpha also costs the X server an off-screen copy.
+  desktop_blends_ = ShadowWindow::DesktopCanBlend();
+  if (desktop_blends_) setAttribute(Qt::WA_TranslucentBackground);
   // The window has no frame, so where no window manager turns Alt+F4 into a close request the
   // window does it itself; it ends the program like the close button.
   auto* alt_f4 = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
@@ -65,13 +76,14 @@ bool OstWindowBase::Create() {
   }
   StartMark("skin form loaded");
   setFixedSize(size());
+  if (!desktop_blends_) setMask(RoundedRegion(size(), kCornerRadius));
   const QString sheet = SkinStyleSheet();
   StartMark("  style sheet read");
   setStyleSheet(sheet);
   StartMark("style sheet");
   InitWindow();
   StartMark("InitWindow");
-  if (ShadowWindow::DesktopCanBlend()) {
+  if (desktop_blends_) {
     shadow_ = new ShadowWindow(this);
     shadow_->SetPicture(shadow_picture(), dpi_);
   }

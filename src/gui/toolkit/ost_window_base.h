@@ -1,7 +1,8 @@
 // The base of the tool's window: product identity and the user agent every request carries, the
 // skin layout, the language and its switch at run time, the screen's DPI (capped at 200 percent),
 // the drag area and closing the program with the window (also on Alt+F4, which a frameless window
-// handles itself), and the link to the host application whose language the window follows.
+// handles itself), its rounded corners, and the link to the host application whose language the
+// window follows.
 // UI thread.
 #pragma once
 
@@ -85,6 +86,10 @@ class OstWindowBase : public QWidget {
   QString language_;
   double dpi_ = 96.0;
   int font_charset_ = 1;
+  // Whether the desktop blends windows with what lies beneath (a compositing manager runs). Then
+  // the corners outside the rounded frame are transparent, and a shadow surrounds the window;
+  // otherwise the window is cut to its rounded shape.
+  bool desktop_blends_ = false;
   bool painted_ = false;
   bool build_complete_ = false;
   DeferredFormParts deferred_parts_;
