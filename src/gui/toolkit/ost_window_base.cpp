@@ -49,7 +49,7 @@ OstWindowBase::OstWindowBase(const Options& options, QWidget* parent)
     : QWidget(parent), options_(options), task_helper_(TaskHelper::GetInstance()) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   // Without a compositing manager the X server ignores a window's alpha, and the transparent
-  // corners would show black; a window with alpha also costs the X server an off-screen copy.
+  // corners would show black: there the window is cut to its rounded frame instead (Create).
   desktop_blends_ = ShadowWindow::DesktopCanBlend();
   if (desktop_blends_) setAttribute(Qt::WA_TranslucentBackground);
   // The window has no frame, so where no window manager turns Alt+F4 into a close request the

@@ -102,7 +102,7 @@ QIcon SkinIcon(const QString& name, const QList<int>& sides) {
 namespace {
 
 constexpr char kSkinImageProperty[] = "skinImage";
-// Set on a label whose picture is still to be drawn.
+// Set on a control whose picture is still to be drawn.
 constexpr char kPendingProperty[] = "skinImagePending";
 
 // A label shows the picture; a button shows it as its icon, filling the button.
