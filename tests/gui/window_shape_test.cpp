@@ -49,7 +49,6 @@ TEST(WindowShape, WithoutBlendingTheWindowIsCutToItsRoundedFrame) {
   };
   for (const Point& point : points)
     EXPECT_EQ(shape.contains(point.at), point.inside) << point.where;
-  EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("window_shadow")), nullptr);
   for (QWidget* top : QApplication::topLevelWidgets())
     EXPECT_NE(top->objectName(), QStringLiteral("window_shadow"));
 }

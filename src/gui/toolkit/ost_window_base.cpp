@@ -28,11 +28,11 @@ namespace {
 constexpr int kCaptionHeight = 68;
 constexpr int kCornerRadius = 16;
 const char kShadowPicture[] = "bgshadw.png";
-// The area inside a frame of `size` with corners rounded by `radius`.
-QRegion RoundedRegion(const QSize& size, int radius) {
+// The window's rounded frame within `area`.
+QPainterPath RoundedFrame(const QRectF& area) {
   QPainterPath frame;
-  frame.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-  return QRegion(frame.toFillPolygon().toPolygon());
+  frame.addRoundedRect(area, kCornerRadius, kCornerRadius);
+  return frame;
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ bool OstWindowBase::Create() {
   }
   StartMark("skin form loaded");
   setFixedSize(size());
-  if (!desktop_blends_) setMask(RoundedRegion(size(), kCornerRadius));
+  if (!desktop_blends_) setMask(QRegion(RoundedFrame(rect()).toFillPolygon().toPolygon()));
   const QString sheet = SkinStyleSheet();
   StartMark("  style sheet read");
   setStyleSheet(sheet);
@@ -154,8 +154,8 @@ void OstWindowBase::paintEvent(QPaintEvent*) {
   }
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath area;
-  area.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+  // Half a pixel in, so that the border's line falls on whole pixels.
+  const QPainterPath area = RoundedFrame(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
   painter.fillPath(area, QColor(0x1B, 0x1E, 0x24));
   painter.setPen(QColor(255, 255, 255, 28));
   painter.drawPath(area);
