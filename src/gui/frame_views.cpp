@@ -74,7 +74,7 @@ void FrameViews::BindOverlayContents() {
 
 void FrameViews::EnsureOverlayContents() {
   if (contents_bound_) return;
-  if (build_rest_) build_rest_();
+  build_rest_();
   BindOverlayContents();
 }
 

@@ -27,11 +27,11 @@ class FrameViews : public QObject, public WindowViews {
     int toast_min_width = 294;
   };
 
-  // `window` holds the frame's controls; `overlays` keeps them modal. The overlays' contents may
-  // be built after the window's first paint: `build_rest` builds them at once when one is needed
+  // `window` holds the frame's controls; `overlays` keeps them modal. The overlays' contents are
+  // built after the window's first paint: `build_rest` builds them at once when one is needed
   // sooner, and the window calls BindOverlayContents once they are there.
   FrameViews(QWidget* window, const ModalOverlays* overlays, const Options& options,
-             std::function<void()> build_rest = {});
+             std::function<void()> build_rest);
 
   // Finds the overlays' contents (texts and buttons) and connects their buttons; once only.
   void BindOverlayContents();
