@@ -31,7 +31,19 @@ struct SourceFile {
   QString open_path;  // the file to read (a link inside the folder is resolved)
   QString name;       // entry name, relative with "/"
   qint64 size = 0;    // as enumerated, for progress only
+  FileStamp stamp;    // as enumerated
+  // Packing a checked list: the file must still be as it was listed (its stamp).
+  bool must_match_stamp = false;
 };
+
+// The file at `path` as it is listed now: its stamp and size (none when it vanished meanwhile).
+SourceFile Listed(const QString& path, const QString& name) {
+  SourceFile file;
+  file.open_path = path;
+  file.name = name;
+  if (ReadFileStamp(path, &file.stamp)) file.size = file.stamp.size;
+  return file;
+}
 
 bool IsInside(const QString& path, const QString& root) {
   return path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/');
@@ -90,7 +102,7 @@ class FolderWalker {
       if (IsLeftOut(filter_, entry.kind == FolderEntryKind::kFolder ? name + u'/' : name)) continue;
       switch (entry.kind) {
         case FolderEntryKind::kFile:
-          files->push_back({path, name, QFileInfo(path).size()});
+          files->push_back(Listed(path, name));
           break;
         case FolderEntryKind::kFolder:
           folders.push_back(entry.name);
@@ -102,8 +114,7 @@ class FolderWalker {
             qWarning().noquote() << "Not following a link out of the save folder:" << name;
             break;
           }
-          const QFileInfo target_info(target);
-          if (target_info.isFile()) files->push_back({target, name, target_info.size()});
+          if (QFileInfo(target).isFile()) files->push_back(Listed(target, name));
           break;  // linked folders are not entered
         }
         case FolderEntryKind::kOther:
@@ -231,6 +242,8 @@ class Packer {
     const bool stamped = ReadFileStamp(source.open_path, &before);
     RegularFile file;
     if (!stamped || !file.Open(source.open_path)) return SkipOrFailUnopened(source, file, skipped);
+    if (source.must_match_stamp && !(before == source.stamp))
+      return Fail(ChangedSinceCheckedText(source.name));
     const RegularFileInfo& info = file.info();
     if (!FitsTheArchive(source, info, *writer)) return false;
 
@@ -470,6 +483,10 @@ QString ChangedWhilePackedText(const QString& name) {
   return QStringLiteral("%1 changed while it was packed; close the game and try again").arg(name);
 }
 
+QString ChangedSinceCheckedText(const QString& name) {
+  return QStringLiteral("%1 changed after it was checked; close the game and try again").arg(name);
+}
+
 QString SaveArchivePathIn(const QString& folder) {
   if (folder.isEmpty()) return QString();
   return QDir(folder).filePath(QString::fromLatin1(kSaveArchiveName));
@@ -496,7 +513,8 @@ bool ListSaveFiles(const QString& save_folder, QList<SaveSourceFile>* files, QSt
   std::vector<SourceFile> found;
   FolderWalker walker(root, filter);
   const bool walked = walker.Walk(root, QString(), &found);
-  for (const SourceFile& file : found) files->append({file.open_path, file.name, file.size});
+  for (const SourceFile& file : found)
+    files->append({file.open_path, file.name, file.size, file.stamp});
   if (!walked && error) *error = walker.error();
   return walked;
 }
@@ -507,21 +525,12 @@ bool IsInsideSaveFolder(const QString& save_folder, const QString& archive_path)
   return IsInside(ResolvedPath(archive_path), root);
 }
 
-bool PackSaveFolder(const QString& save_folder, const QString& archive_path,
-                    const PackProgress& progress, QString* error, PackStats* stats,
-                    const std::atomic<bool>* cancel, const PackFilter& filter) {
-  const QString root = QFileInfo(save_folder).canonicalFilePath();
-  if (root.isEmpty() || !QFileInfo(root).isDir()) {
-    return Failed(QStringLiteral("the save folder does not exist: ") + save_folder, error);
-  }
-  if (archive_path.isEmpty()) return Failed(QStringLiteral("no archive path"), error);
-  if (IsInsideSaveFolder(root, archive_path)) {
-    return Failed(QStringLiteral("the archive path lies inside the save folder: ") + archive_path,
-                  error);
-  }
-  std::vector<SourceFile> files;
-  FolderWalker walker(root, filter);
-  if (!walker.Walk(root, QString(), &files)) return Failed(walker.error(), error);
+namespace {
+
+// Packs `files` into `archive_path`.
+bool PackSourceFiles(const std::vector<SourceFile>& files, const QString& archive_path,
+                     const PackProgress& progress, QString* error, PackStats* stats,
+                     const std::atomic<bool>* cancel) {
   qint64 total = 0;
   for (const SourceFile& file : files) total += file.size;
 
@@ -550,6 +559,50 @@ bool PackSaveFolder(const QString& save_folder, const QString& archive_path,
     stats->archive_bytes = writer.position();
   }
   return true;
+}
+
+// The canonical save folder when it exists and `archive_path` may be written for it; empty, with
+// the failure logged and put in `error`, otherwise.
+QString PackRoot(const QString& save_folder, const QString& archive_path, QString* error) {
+  const QString root = QFileInfo(save_folder).canonicalFilePath();
+  if (root.isEmpty() || !QFileInfo(root).isDir()) {
+    Failed(QStringLiteral("the save folder does not exist: ") + save_folder, error);
+    return QString();
+  }
+  if (archive_path.isEmpty()) {
+    Failed(QStringLiteral("no archive path"), error);
+    return QString();
+  }
+  if (IsInsideSaveFolder(root, archive_path)) {
+    Failed(QStringLiteral("the archive path lies inside the save folder: ") + archive_path, error);
+    return QString();
+  }
+  return root;
+}
+
+}  // namespace
+
+bool PackSaveFolder(const QString& save_folder, const QString& archive_path,
+                    const PackProgress& progress, QString* error, PackStats* stats,
+                    const std::atomic<bool>* cancel, const PackFilter& filter) {
+  const QString root = PackRoot(save_folder, archive_path, error);
+  if (root.isEmpty()) return false;
+  std::vector<SourceFile> files;
+  FolderWalker walker(root, filter);
+  if (!walker.Walk(root, QString(), &files)) return Failed(walker.error(), error);
+  return PackSourceFiles(files, archive_path, progress, error, stats, cancel);
+}
+
+bool PackSaveFiles(const QString& save_folder, const QList<SaveSourceFile>& listed,
+                   const QString& archive_path, const PackProgress& progress, QString* error,
+                   PackStats* stats, const std::atomic<bool>* cancel) {
+  const QString root = PackRoot(save_folder, archive_path, error);
+  if (root.isEmpty()) return false;
+  std::vector<SourceFile> files;
+  files.reserve(static_cast<size_t>(listed.size()));
+  for (const SaveSourceFile& file : listed)
+    files.push_back({file.path, file.name, file.size, file.stamp, /*must_match_stamp=*/true});
+  return PackSourceFiles(files, archive_path, progress, error, stats, cancel);
 }
 
 }  // namespace quillet

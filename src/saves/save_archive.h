@@ -24,6 +24,8 @@
 #include <atomic>
 #include <functional>
 
+#include "platform/file_stamp.h"
+
 namespace quillet {
 
 inline constexpr char kSaveArchiveName[] = "PalSavedInfo.zip";
@@ -51,11 +53,13 @@ struct PackFilter {
 bool IsLeftOut(const PackFilter& filter, const QString& name);
 
 // One file that PackSaveFolder packs: read from `path` (a link inside the folder resolved to its
-// target), stored under `name` (relative, "/" separators); `size` as listed.
+// target), stored under `name` (relative, "/" separators); `size` and `stamp` as listed (a file
+// that vanished as it was listed has neither).
 struct SaveSourceFile {
   QString path;
   QString name;
   qint64 size = 0;
+  FileStamp stamp;
 };
 
 // The files PackSaveFolder would pack from `save_folder` (links resolved) with the same `filter`,
@@ -86,7 +90,19 @@ bool PackSaveFolder(const QString& save_folder, const QString& archive_path,
                     PackStats* stats = nullptr, const std::atomic<bool>* cancel = nullptr,
                     const PackFilter& filter = {});
 
+// Packs exactly `files`, as ListSaveFiles listed them for `save_folder` (a filter applied), into
+// `archive_path` as PackSaveFolder packs, without walking the folder again: the archive holds what
+// was listed and checked, nothing added since. A file whose stamp is no longer the one listed
+// (the game wrote it after the check) fails the pack with "<name> changed after it was checked;
+// close the game and try again"; one that vanished is skipped as PackSaveFolder skips it.
+bool PackSaveFiles(const QString& save_folder, const QList<SaveSourceFile>& files,
+                   const QString& archive_path, const PackProgress& progress = {},
+                   QString* error = nullptr, PackStats* stats = nullptr,
+                   const std::atomic<bool>* cancel = nullptr);
+
 // "<name> changed while it was packed; close the game and try again"
 QString ChangedWhilePackedText(const QString& name);
+// "<name> changed after it was checked; close the game and try again"
+QString ChangedSinceCheckedText(const QString& name);
 
 }  // namespace quillet

@@ -1,4 +1,5 @@
-// The check before an upload: the files the packer packs, the save header of every .sav, the sizes.
+// The check before an upload: one read of the folder (its entries, the files the packer packs, the
+// save header of every .sav), judged for a filter: the sizes, what is missing, what looks wrong.
 #include "saves/save_check.h"
 
 #include <QFileInfo>
@@ -6,9 +7,11 @@
 
 #include <algorithm>
 
+#include "platform/file_stamp.h"
 #include "platform/folder_listing.h"
 #include "platform/regular_file.h"
 #include "platform/running_programs.h"
+#include "saves/save_detection.h"
 #include "saves/world_list.h"
 #include "saves/zip_layout.h"
 
@@ -56,13 +59,6 @@ QString CanonicalFolder(const QString& given_folder) {
   if (given_folder.isEmpty()) return QString();
   const QFileInfo given(given_folder);
   return given.exists() ? given.canonicalFilePath() : given.absoluteFilePath();
-}
-
-// Whether Players/ is a folder among the top entries (one the packer enters, not a link).
-bool HasPlayersFolder(const QList<FolderEntry>& top) {
-  return std::any_of(top.begin(), top.end(), [](const FolderEntry& entry) {
-    return entry.name == QLatin1String("Players") && entry.kind == FolderEntryKind::kFolder;
-  });
 }
 
 // What the upload packs, counted as the report shows it.
@@ -133,16 +129,14 @@ void JudgeWhatIsPacked(bool walked, const QString& walk_error, const PackedFiles
 
 // Judges the save header of each packed .sav, by name: a warning for each problem, and a broken
 // Level.sav stops the upload unless something else already does.
-void JudgeSaveHeaders(QList<const SaveSourceFile*> sav_files, SaveCheckReport* report) {
+void JudgeSaveHeaders(QList<const SaveSourceFile*> sav_files,
+                      const QHash<QString, SaveHeaderVerdict>& headers, SaveCheckReport* report) {
   std::sort(sav_files.begin(), sav_files.end(),
             [](const SaveSourceFile* a, const SaveSourceFile* b) { return a->name < b->name; });
   for (const SaveSourceFile* file : sav_files) {
-    QByteArray head;
-    qint64 size = 0;
-    // One that cannot be opened now vanished or stopped being a file: the packer skips it, or
-    // fails on it and says why.
-    if (!ReadHead(file->path, &head, &size)) continue;
-    const SaveHeaderVerdict verdict = JudgeSaveHeader(head, size);
+    const auto found = headers.constFind(file->name);
+    if (found == headers.cend()) continue;  // it could not be opened when it was read
+    const SaveHeaderVerdict verdict = *found;
     if (verdict == SaveHeaderVerdict::kSound) continue;
     const QString text = ProblemText(verdict, file->name);
     if (verdict == SaveHeaderVerdict::kUnrecognised) {
@@ -208,11 +202,10 @@ SaveHeaderVerdict JudgeSaveHeader(const QByteArray& head, qint64 file_size) {
 
 QStringList RunningGameWarnings(const QString& proc_root) {
   QStringList warnings;
-  const QStringList running = FindRunningPrograms(
-      {QString::fromLatin1(kGameClientProgram), QString::fromLatin1(kLocalServerProgram)},
-      proc_root);
+  const QStringList clients = GameClientPrograms();
+  const QStringList running = FindRunningPrograms(clients + LocalServerPrograms(), proc_root);
   for (const QString& program : running) {
-    warnings << (program == QLatin1String(kGameClientProgram)
+    warnings << (clients.contains(program)
                      ? QStringLiteral("Palworld is running (%1): close the game before uploading, "
                                       "or it may write the save while it is packed.")
                      : QStringLiteral("A local Palworld dedicated server is running (%1): stop it "
@@ -223,35 +216,62 @@ QStringList RunningGameWarnings(const QString& proc_root) {
   return warnings;
 }
 
-SaveCheckReport CheckSaveFolder(const QString& given_folder, const PackFilter& filter) {
-  SaveCheckReport report;
-  const QString folder = CanonicalFolder(given_folder);
+SaveFolderScan ScanSaveFolder(const QString& given_folder) {
+  SaveFolderScan scan;
+  scan.folder = CanonicalFolder(given_folder);
   QList<FolderEntry> top;
-  QString reason;
-  if (folder.isEmpty() || ListFolder(folder, &top, &reason) != FolderListing::kListed) {
-    report.blocking_reason =
-        QStringLiteral("The folder cannot be read: %1")
-            .arg(reason.isEmpty() ? QStringLiteral("it does not exist") : reason);
-    return report;
+  if (scan.folder.isEmpty() ||
+      ListFolder(scan.folder, &top, &scan.unreadable_reason) != FolderListing::kListed) {
+    if (scan.unreadable_reason.isEmpty())
+      scan.unreadable_reason = QStringLiteral("it does not exist");
+    return scan;
   }
-  report.folder_readable = true;
-
+  scan.folder_readable = true;
+  scan.has_players = HoldsPlayersFolder(top);
   // What the upload packs, listed as the packer lists it: regular files and links to files
   // inside the folder; FIFOs, sockets, devices, links leading out and linked folders are left
   // out, so a Level.sav or a Players/ that is such a link counts as missing. Listed whole, so
-  // that the sizes the filter saves are known.
-  QList<SaveSourceFile> files;
-  QString walk_error;
-  const bool walked = ListSaveFiles(folder, &files, &walk_error);
-  report.has_players = HasPlayersFolder(top);
-  const PackedFiles packed = CountPackedFiles(files, filter, &report);
-  JudgeWhatIsPacked(walked, walk_error, packed, &report);
+  // that the sizes a filter saves are known.
+  scan.walked = ListSaveFiles(scan.folder, &scan.files, &scan.walk_error);
+  for (const SaveSourceFile& file : scan.files) {
+    if (!file.name.endsWith(QStringLiteral(".sav"), Qt::CaseInsensitive)) continue;
+    QByteArray head;
+    qint64 size = 0;
+    if (ReadHead(file.path, &head, &size))
+      scan.headers.insert(file.name, JudgeSaveHeader(head, size));
+  }
+  return scan;
+}
+
+SaveCheckReport JudgeSaveFolder(const SaveFolderScan& scan, const PackFilter& filter) {
+  SaveCheckReport report;
+  if (!scan.folder_readable) {
+    report.blocking_reason =
+        QStringLiteral("The folder cannot be read: %1").arg(scan.unreadable_reason);
+    return report;
+  }
+  report.folder_readable = true;
+  report.has_players = scan.has_players;
+  const PackedFiles packed = CountPackedFiles(scan.files, filter, &report);
+  JudgeWhatIsPacked(scan.walked, scan.walk_error, packed, &report);
   if (!report.has_level_meta)
     report.warnings << QStringLiteral(
         "LevelMeta.sav is missing: the server may not list the world.");
-  JudgeSaveHeaders(packed.sav_files, &report);
-  AddWorldWarnings(folder, filter, &report);
+  JudgeSaveHeaders(packed.sav_files, scan.headers, &report);
+  AddWorldWarnings(scan.folder, filter, &report);
   return report;
+}
+
+bool ScanStillCurrent(const SaveFolderScan& scan) {
+  if (!scan.folder_readable) return false;
+  return std::all_of(scan.files.begin(), scan.files.end(), [](const SaveSourceFile& file) {
+    FileStamp now;
+    return ReadFileStamp(file.path, &now) && now == file.stamp;
+  });
+}
+
+SaveCheckReport CheckSaveFolder(const QString& folder, const PackFilter& filter) {
+  return JudgeSaveFolder(ScanSaveFolder(folder), filter);
 }
 
 }  // namespace quillet

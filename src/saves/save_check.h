@@ -4,11 +4,14 @@
 // 12-byte save header and the file's size. A Level.sav that is missing, empty, cut short or
 // damaged stops the upload (it would replace the server's world with a broken one), and so does a
 // file or a file count the archive cannot hold; every other problem is a warning that names its
-// file. Reads the folder on the calling thread (the UI thread
-// in the window; the folders are small).
+// file. The folder is read once (ScanSaveFolder) and judged for any filter from that one read
+// (JudgeSaveFolder). Reads on the calling thread (the UI thread in the window; the folders are
+// small); a scan is a plain value afterwards.
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -58,14 +61,42 @@ struct SaveCheckReport {
   bool can_upload() const { return folder_readable && blocking_reason.isEmpty(); }
 };
 
+// One read of a world folder: its own entries, every file the packer would pack with nothing left
+// out (with its stamp as listed), and the save header of each .sav among them.
+struct SaveFolderScan {
+  QString folder;                // canonical (a folder picked through a link is where it leads)
+  bool folder_readable = false;  // the folder exists and can be listed
+  QString unreadable_reason;     // why not
+  bool has_players = false;      // its entries make it a world save folder (HoldsPlayersFolder)
+  bool walked = false;           // every sub-folder could be read
+  QString walk_error;            // why not
+  QList<SaveSourceFile> files;   // in the packer's order, nothing left out
+  // The verdict on each .sav by its name; none for one that could not be opened as it was read
+  // (it vanished or stopped being a file: the packer skips it, or fails on it and says why).
+  QHash<QString, SaveHeaderVerdict> headers;
+};
+
+// Reads `folder` once: its entries, the files (ListSaveFiles) and their save headers.
+SaveFolderScan ScanSaveFolder(const QString& folder);
+
+// The check of what the upload packs from `scan` with `filter`; reads nothing.
+SaveCheckReport JudgeSaveFolder(const SaveFolderScan& scan, const PackFilter& filter = {});
+
+// Whether every file of `scan` is still as it was read: its size, times and identity (no file is
+// opened). False when one changed, vanished or was replaced.
+bool ScanStillCurrent(const SaveFolderScan& scan);
+
+// ScanSaveFolder and JudgeSaveFolder in one.
 SaveCheckReport CheckSaveFolder(const QString& folder, const PackFilter& filter = {});
 
-// The game client (under Proton) and the Linux dedicated server, by their program names.
+// The game client (under Proton) and the Linux dedicated server, by their program names on Linux
+// (GameClientPrograms and LocalServerPrograms give each system's).
 inline constexpr char kGameClientProgram[] = "Palworld-Win64-Shipping.exe";
 inline constexpr char kLocalServerProgram[] = "PalServer-Linux-Shipping";
 
-// One English line per one of those programs found running in the process table under
-// `proc_root` (it may be writing the save while it is packed); empty when none runs.
+// One English line per one of the game's or the local server's programs found running (in the
+// process table under `proc_root` on Linux; it may be writing the save while it is packed); empty
+// when none runs.
 QStringList RunningGameWarnings(const QString& proc_root = QStringLiteral("/proc"));
 
 // "<name> is cut short: it may have been copied while the game was writing it."

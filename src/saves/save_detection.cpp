@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "saves/chosen_save_folder.h"
 #include "saves/save_search.h"
 
@@ -13,16 +15,20 @@ QString SaveRootOf(const QString& install_folder) {
   return JoinPath(install_folder, QString::fromLatin1(kSaveRootSuffix));
 }
 
+bool HoldsPlayersFolder(const QList<FolderEntry>& entries) {
+  return std::any_of(entries.begin(), entries.end(), [](const FolderEntry& entry) {
+    return entry.name == QLatin1String("Players") && entry.kind == FolderEntryKind::kFolder;
+  });
+}
+
 bool IsValidSaveFolder(const QString& folder) {
-  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
-  const QDir dir(folder);
-  if (dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-    return false;
-  }
-  // A file named "Players" does not make a world, nor does a link of that name: the packer does
-  // not enter linked folders.
-  const QFileInfo players(dir.filePath(QStringLiteral("Players")));
-  return players.isDir() && !players.isSymLink();
+  if (folder.isEmpty()) return false;
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  QList<FolderEntry> entries;
+  QString error;
+  return !canonical.isEmpty() &&
+         ListFolder(canonical, &entries, &error) == FolderListing::kListed &&
+         HoldsPlayersFolder(entries);
 }
 
 QStringList DetectLocalSaves(const QString& home) {

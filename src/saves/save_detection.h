@@ -3,9 +3,11 @@
 // opens at. Runs on the calling thread (the UI thread in the window).
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include "platform/folder_listing.h"
 #include "saves/steam_locator.h"
 
 namespace quillet {
@@ -18,7 +20,11 @@ inline constexpr char kSaveRootSuffix[] = "Pal/Saved/SaveGames/0/";
 // The save root of a server install folder.
 QString SaveRootOf(const QString& install_folder);
 
-// True when `folder` exists, is not empty and holds a folder named "Players".
+// The rule that makes a folder a world save folder, given its own entries: one of them is a folder
+// named "Players" (not a file, not a link: the packer does not enter linked folders).
+bool HoldsPlayersFolder(const QList<FolderEntry>& entries);
+
+// True when `folder` (a link to a folder followed) can be listed and its entries keep that rule.
 bool IsValidSaveFolder(const QString& folder);
 
 // Every valid world folder under every server install and in the user's own search folders, each

@@ -32,6 +32,10 @@ struct SaveSearch {
   QStringList installs;           // server installs, each once by identity, in the order found
   QStringList saves;              // valid world folders, each once by identity, in the order found
   QList<SearchedPlace> searched;  // every place looked at, each once
+
+  // The world an upload takes without asking: the only one found. Empty when none was found or
+  // several were (the owner chooses then).
+  QString only_save() const { return saves.size() == 1 ? saves.front() : QString(); }
 };
 
 // The user's own search folders: the configuration's list, then the folder last chosen in the

@@ -620,6 +620,29 @@ TEST_F(SaveArchiveTest, FilterLeavesOutWorldOptionAndBackups) {
   }
 }
 
+// A list packed as it was listed (and checked): a file added since is not packed, and one that was
+// written since fails the pack, naming it, with the old archive left as it was.
+TEST_F(SaveArchiveTest, AListedSetIsPackedAsListedAndAFileChangedSinceFailsThePack) {
+  tree_.Write(QStringLiteral("world/Level.sav"), "level");
+  tree_.Write(QStringLiteral("world/Players/a.sav"), "player");
+  QList<SaveSourceFile> listed;
+  ASSERT_TRUE(ListSaveFiles(World(), &listed));
+  tree_.Write(QStringLiteral("world/Players/b.sav"), "added after the listing");
+  PackStats stats;
+  QString error;
+  ASSERT_TRUE(PackSaveFiles(World(), listed, Archive(), {}, &error, &stats)) << error.toStdString();
+  RawArchive raw;
+  ASSERT_TRUE(ParseRaw(ReadAll(Archive()), &raw));
+  EXPECT_EQ(EntryNames(raw), (QStringList{"Level.sav", "Players/a.sav"}));
+  EXPECT_EQ(stats.entries, 2);
+
+  const QByteArray before = ReadAll(Archive());
+  tree_.Write(QStringLiteral("world/Players/a.sav"), "player, written again by the game");
+  EXPECT_FALSE(PackSaveFiles(World(), listed, Archive(), {}, &error));
+  EXPECT_EQ(error, ChangedSinceCheckedText(QStringLiteral("Players/a.sav")));
+  EXPECT_EQ(ReadAll(Archive()), before);
+}
+
 TEST_F(SaveArchiveTest, VanishedFilesAndNonRegularEntriesAreSkipped) {
   tree_.Write(QStringLiteral("world/a.sav"), "first");
   ASSERT_EQ(::mkfifo(QFile::encodeName(World() + QStringLiteral("/a2.fifo")).constData(), 0600), 0);
