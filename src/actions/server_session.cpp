@@ -1,11 +1,11 @@
 #include "actions/server_session.h"
 
 #include "actions/action_text_ids.h"
+#include "actions/save_folder_review.h"
 #include "base/ostler_thread.h"
 #include "net/easy_http_request.h"
 #include "platform/file_lock.h"
 #include "platform/paths.h"
-#include "saves/save_check.h"
 #include "service/request_failure.h"
 #include "service/restart_record.h"
 #include "service/server_load.h"
@@ -322,22 +322,18 @@ void ServerSession::DeleteSaves(Done done) {
 }
 
 void ServerSession::Upload(const UploadRequest& upload, Done done) {
-  const SaveCheckReport report = CheckSaveFolder(upload.save_folder, upload.filter);
-  if (!report.can_upload()) {
-    return done(ActionOutcome::Refused(
-        // The check's own line names the file and why, in both faces.
-        report.folder_readable ? UserMessage::FromServer(report.blocking_reason)
-                               : UserMessage::FromId(text_ids::kAddSaveFailed),
-        report.warnings));
-  }
+  // The last guard, in both faces: the check's own line names the file and why.
+  const auto review = ReviewForUpload(upload.save_folder, upload.filter, upload.review);
+  if (const std::optional<ActionOutcome> refused = review->refusal()) return done(*refused);
   int thread = OstlerThread::UI;
   OstlerThread::CurrentIdentifier(&thread);
   RunServerAction(
       kUploading,
-      [this, upload, thread](Done finish) {
+      [this, upload, review, thread](Done finish) {
         auto job = std::make_shared<UploadJob>();
         job->save_folder = upload.save_folder;
         job->filter = upload.filter;
+        job->checked_files = review->packed_files();
         job->token = serial_;
         job->cancel = cancel_;
         // Made here; the IO thread only copies into it and posts it back.

@@ -33,6 +33,7 @@ namespace quillet {
 
 class EasyHttpRequest;
 class FileLock;
+class SaveFolderReview;
 
 // What an upload sends: the world save folder, less what the owner chose to leave out.
 struct UploadRequest {
@@ -41,6 +42,9 @@ struct UploadRequest {
       : save_folder(std::move(folder)), filter(left_out) {}
   QString save_folder;
   PackFilter filter;
+  // The face's review of the folder, when it made one: taken while the folder is still as it was
+  // read, so that the folder is not read again before packing.
+  std::shared_ptr<const SaveFolderReview> review;
 };
 
 class ServerSession : public QObject {
@@ -89,7 +93,8 @@ class ServerSession : public QObject {
   // Rolls the server back to the save with the supplier's id `save_id`.
   void Rollback(const QString& save_id, Done done);
   void DeleteSaves(Done done);
-  // Checks the folder (a missing or damaged Level.sav stops it), packs it and sends it.
+  // Checks the folder (a missing or damaged Level.sav stops it; the request's review is taken
+  // while the folder is still as it was read), packs exactly the files checked and sends them.
   void Upload(const UploadRequest& request, Done done);
 
   // Stops the running action: before its request is out whole it ends as kCancelled with nothing

@@ -76,8 +76,13 @@ bool PackArchive(UploadJob* job, const UploadJobProgress& progress,
       progress(UploadPhase::kPacking, done, total);
     };
   }
-  if (!PackSaveFolder(job->save_folder, job->archive_path, pack_progress, &job->pack_error, nullptr,
-                      &cancel, job->filter)) {
+  const bool packed =
+      job->checked_files
+          ? PackSaveFiles(job->save_folder, *job->checked_files, job->archive_path, pack_progress,
+                          &job->pack_error, nullptr, &cancel)
+          : PackSaveFolder(job->save_folder, job->archive_path, pack_progress, &job->pack_error,
+                           nullptr, &cancel, job->filter);
+  if (!packed) {
     if (cancel.load()) {
       job->cancelled = true;
       qInfo() << "Save upload cancelled while packing; nothing was sent";

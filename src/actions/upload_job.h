@@ -10,18 +10,23 @@
 
 #include "saves/save_archive.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillet {
 
 struct UploadJob {
   QString save_folder;
   PackFilter filter;  // what the owner chose to leave out of the archive
+  // The files the save check judged, the filter applied: packed exactly (PackSaveFiles; one
+  // changed since fails the pack). None: the folder is walked again with the filter.
+  std::optional<QList<SaveSourceFile>> checked_files;
   QString token;      // the server's serial, taken when the job is created
   // Empty: "PalSavedInfo.zip" in a folder of the job's own inside PrivateWorkFolder(), set by the
   // task; that folder is removed when the task ends. A path given here: only the archive is.

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "actions/save_folder_review.h"
 #include "actions/server_session.h"
 #include "base/command_line.h"
 #include "base/ostler_thread.h"
@@ -166,9 +167,8 @@ PackFilter FilterFromSwitches() {
 
 void RunCheck(CommandContext* context) {
   const QString folder = context->arguments().value(0);
-  const PackFilter filter = FilterFromSwitches();
-  const SaveCheckReport report = CheckSaveFolder(folder, filter);
-  const QStringList running = RunningGameWarnings();
+  const auto review = SaveFolderReview::Make(folder, FilterFromSwitches());
+  const SaveCheckReport& report = review->check();
   const auto present = [](bool yes) {
     return yes ? QStringLiteral("present") : QStringLiteral("missing");
   };
@@ -180,20 +180,20 @@ void RunCheck(CommandContext* context) {
                   << QStringLiteral("Players/: ") + present(report.has_players)
                   << QStringLiteral("Upload size: %1, of which backup/: %2")
                          .arg(MiB(report.total_bytes),
-                              MiB(filter.without_backups ? 0 : report.backup_bytes));
+                              MiB(review->filter().without_backups ? 0 : report.backup_bytes));
     if (report.saved_bytes > 0)
       outcome.lines << QStringLiteral("Left out: %1").arg(MiB(report.saved_bytes));
-    if (report.backup_bytes > 0 && !filter.without_backups)
+    if (review->offers_without_backups())
       outcome.lines << QStringLiteral(
                            "The game's backup/ folder is %1 of the upload; --without-backups "
                            "leaves it out.")
                            .arg(MiB(report.backup_bytes));
-    if (report.has_world_option && !filter.without_world_option)
+    if (review->offers_without_world_option())
       outcome.lines << QStringLiteral(
           "--without-world-option uploads the world without WorldOption.sav, so that the "
           "server's own world settings apply.");
   }
-  for (const QString& warning : running + report.warnings)
+  for (const QString& warning : review->warnings())
     outcome.lines << QStringLiteral("Warning: ") + PlainText(warning);
   outcome.message = report.can_upload() ? QStringLiteral("The save folder can be uploaded.")
                                         : QStringLiteral("This folder cannot be uploaded: ") +
@@ -215,7 +215,7 @@ void RunCheck(CommandContext* context) {
   outcome.data.insert(QStringLiteral("backup_bytes"), report.backup_bytes);
   outcome.data.insert(QStringLiteral("world_option_bytes"), report.world_option_bytes);
   outcome.data.insert(QStringLiteral("saved_bytes"), report.saved_bytes);
-  outcome.data.insert(QStringLiteral("running"), QJsonArray::fromStringList(running));
+  outcome.data.insert(QStringLiteral("running"), QJsonArray::fromStringList(review->running()));
   outcome.data.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(report.warnings));
   outcome.data.insert(QStringLiteral("blocking_reason"), report.blocking_reason);
   context->Finish(outcome);
@@ -378,8 +378,8 @@ bool ChooseUploadFolder(CommandContext* context, QString* folder) {
     *folder = worlds[index - 1].folder;
     return true;
   }
-  if (automatic && worlds.size() == 1) {
-    *folder = worlds[0].folder;
+  if (automatic && !search.only_save().isEmpty()) {
+    *folder = search.only_save();
     return true;
   }
   CommandOutcome outcome;
@@ -403,26 +403,24 @@ bool ChooseUploadFolder(CommandContext* context, QString* folder) {
 void RunUpload(CommandContext* context) {
   QString folder;
   if (!ChooseUploadFolder(context, &folder)) return;
-  if (!IsValidSaveFolder(folder)) {
-    return context->Finish(Outcome(kExitFailed, Text(text_ids::kAddSaveFailed)));
-  }
-  // The check the upload makes, told before the question: what stops it, and what looks wrong.
-  const PackFilter filter = FilterFromSwitches();
-  const SaveCheckReport report = CheckSaveFolder(folder, filter);
-  if (!report.can_upload()) {
-    CommandOutcome outcome =
-        Outcome(kExitFailed, QStringLiteral("This folder cannot be uploaded: ") +
-                                 PlainText(report.blocking_reason));
+  // The review the upload goes by, told before the question: what stops it, and what looks wrong.
+  const auto review = SaveFolderReview::Make(folder, FilterFromSwitches());
+  if (const std::optional<ActionOutcome> refused = review->refusal()) {
+    if (!review->is_save_folder())
+      return context->Finish(Outcome(kExitFailed, Show(refused->message)));
+    const QString& reason = review->check().blocking_reason;
+    CommandOutcome outcome = Outcome(
+        kExitFailed, QStringLiteral("This folder cannot be uploaded: ") + PlainText(reason));
     outcome.data.insert(QStringLiteral("folder"), folder);
-    outcome.data.insert(QStringLiteral("blocking_reason"), report.blocking_reason);
+    outcome.data.insert(QStringLiteral("blocking_reason"), reason);
     return context->Finish(outcome);
   }
   QString question = Text(kNoAvatarWarning) + QLatin1Char('\n') + Text(kUploadConfirmText) +
                      QStringLiteral("\nSave folder: ") + folder;
-  for (const QString& warning : RunningGameWarnings() + report.warnings)
+  for (const QString& warning : review->warnings())
     question += QStringLiteral("\nWarning: ") + PlainText(warning);
-  if (report.saved_bytes > 0)
-    question += QStringLiteral("\nLeft out: %1").arg(MiB(report.saved_bytes));
+  if (review->check().saved_bytes > 0)
+    question += QStringLiteral("\nLeft out: %1").arg(MiB(review->check().saved_bytes));
   if (!context->Confirm(question)) {
     return context->Finish(Outcome(kExitFailed, QStringLiteral("Cancelled; nothing was sent.")));
   }
@@ -439,9 +437,11 @@ void RunUpload(CommandContext* context) {
                    });
   CommandOutcome extra;
   extra.data.insert(QStringLiteral("folder"), folder);
+  UploadRequest request(folder, review->filter());
+  request.review = review;
   context->RunAction(
-      [context, folder, filter, printer](ServerSession::Done done) {
-        context->session().Upload({folder, filter}, [printer, done](const ActionOutcome& outcome) {
+      [context, request, printer](ServerSession::Done done) {
+        context->session().Upload(request, [printer, done](const ActionOutcome& outcome) {
           printer->End();
           done(outcome);
         });

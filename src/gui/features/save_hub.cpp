@@ -2,6 +2,7 @@
 // dialog, the check of the folder, and the job on the IO thread with its progress and cancel.
 #include "gui/features/save_hub.h"
 
+#include "actions/save_folder_review.h"
 #include "actions/server_session.h"
 #include "base/ostler_thread.h"
 #include "gui/features/save_hub_worlds.h"
@@ -12,9 +13,7 @@
 #include "gui/toolkit/observable_controls.h"
 #include "gui/toolkit/text_ids.h"
 #include "saves/chosen_save_folder.h"
-#include "saves/save_check.h"
 #include "saves/save_detection.h"
-#include "saves/save_text_ids.h"
 #include "saves/world_list.h"
 #include "service/text_ids.h"
 #include "service/user_message.h"
@@ -180,15 +179,14 @@ void SaveHub::ShowChooseUploadStylePage() {
 
 void SaveHub::DetectAndUpload() {
   const SaveSearch search = SearchLocalSaves(DefaultHomeFolder(), UserSaveSearchFolders());
-  const QStringList& found = search.saves;
-  if (found.size() == 1) {
-    DoUpload(found.front());
-  } else if (found.isEmpty()) {
+  if (const QString only = search.only_save(); !only.isEmpty()) {
+    DoUpload(only);
+  } else if (search.saves.isEmpty()) {
     ShowUploadEmptyPage(true, search.searched);
   } else {
     // Several: listed newest first, each chosen by a click; the folder dialog is still offered.
     world_list_->Show(
-        DescribeWorlds(found), [this](const QString& folder) { DoUpload(folder); },
+        DescribeWorlds(search.saves), [this](const QString& folder) { DoUpload(folder); },
         [this] { ChooseSaveFolder(); });
   }
 }
@@ -220,52 +218,49 @@ void SaveHub::ChooseSaveFolder() {
 
 void SaveHub::DoUpload(const QString& save_folder) {
   if (uploading_) return;  // the busy layer covers the window while a job runs
-  if (!IsValidSaveFolder(save_folder)) {
-    views_.ShowToastText(Id(text_ids::kAddSaveFailed));
+  // One read of the folder; the session packs exactly what it judged.
+  const Review review = SaveFolderReview::Make(save_folder);
+  if (const std::optional<ActionOutcome> refused = review->refusal()) {
+    views_.ShowOutcome(*refused);
     return;
   }
-  SaveCheckReport report = CheckSaveFolder(save_folder);
-  if (!report.can_upload()) {
-    // The session refuses it before anything is sent, with the same text quillet-cli shows.
-    StartUpload(save_folder, PackFilter{});
-    return;
-  }
-  // The game or a local server writing the save while it is packed would fail the pack.
-  report.warnings = RunningGameWarnings() + report.warnings;
-  if (UploadChoicePage::Needed(report)) {
-    upload_choice_->Show(report, [this, save_folder](const PackFilter& filter) {
-      StartUpload(save_folder, filter);
+  if (review->asks_before_upload()) {
+    upload_choice_->Show(*review, [this, review](const PackFilter& filter) {
+      StartUpload(review->WithFilter(filter));
     });
     return;
   }
-  if (!report.warnings.isEmpty()) {
-    ShowCheckWarnings(save_folder, report);
+  if (!review->warnings().isEmpty()) {
+    ShowCheckWarnings(review);
     return;
   }
-  StartUpload(save_folder);
+  StartUpload(review);
 }
 
-void SaveHub::ShowCheckWarnings(const QString& save_folder, const SaveCheckReport& report) {
+void SaveHub::ShowCheckWarnings(const Review& review) {
   Confirmation question(Id(kSaveCheckFound), Id(kUploadAnyway),
-                        [this, save_folder] { StartUpload(save_folder); });
+                        [this, review] { StartUpload(review); });
+  const QStringList warnings = review->warnings();
   QStringList lines{LanguageText(Id(kSaveCheckFound))};
-  for (qsizetype i = 0; i < report.warnings.size() && i < kShownCheckLines; ++i)
-    lines << QStringLiteral("\u2022 ") + report.warnings[i];
-  if (report.warnings.size() > kShownCheckLines)
+  for (qsizetype i = 0; i < warnings.size() && i < kShownCheckLines; ++i)
+    lines << QStringLiteral("\u2022 ") + warnings[i];
+  if (warnings.size() > kShownCheckLines)
     lines << FormatPercentText(LanguageText(Id(kSaveCheckMore)),
-                               static_cast<int>(report.warnings.size() - kShownCheckLines));
+                               static_cast<int>(warnings.size() - kShownCheckLines));
   // File names come from the disk: shown as plain text, the whole list as the tool tip.
   question.lines = lines.join(u'\n');
-  question.tip = report.warnings.join(u'\n');
+  question.tip = warnings.join(u'\n');
   views_.Confirm(std::move(question));
 }
 
-void SaveHub::StartUpload(const QString& save_folder, const PackFilter& filter) {
+void SaveHub::StartUpload(const Review& review) {
   uploading_ = true;
   views_.ShowBusy(BusyView::kLayer, true);
   ShowUploadProgress(UploadPhase::kPacking, 0, 0);
   SetProgressVisible(true);
-  session_.Upload({save_folder, filter},
+  UploadRequest request(review->folder(), review->filter());
+  request.review = review;
+  session_.Upload(request,
                   BindWeak(this, [this](const ActionOutcome& outcome) { OnUploadDone(outcome); }));
 }
 

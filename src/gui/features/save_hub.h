@@ -29,12 +29,12 @@ class QScrollArea;
 
 namespace quillet {
 
+class SaveFolderReview;
 class SearchedPlacesList;
 class ServerSession;
 class UploadChoicePage;
 class WindowViews;
 class WorldListPage;
-struct SaveCheckReport;
 enum class UploadPhase;
 
 class SaveHub : public QObject {
@@ -77,8 +77,10 @@ class SaveHub : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void ShowCheckWarnings(const QString& save_folder, const SaveCheckReport& report);
-  void StartUpload(const QString& save_folder, const PackFilter& filter = {});
+  using Review = std::shared_ptr<const SaveFolderReview>;
+  void ShowCheckWarnings(const Review& review);
+  // Sends the reviewed folder, less what the review's filter leaves out.
+  void StartUpload(const Review& review);
   void ShowUploadProgress(UploadPhase phase, qint64 done, qint64 total);
   void SetProgressVisible(bool visible);
   void OnUploadDone(const ActionOutcome& outcome);

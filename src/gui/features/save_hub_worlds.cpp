@@ -1,10 +1,10 @@
 // The world list page and the choice before an upload.
 #include "gui/features/save_hub_worlds.h"
 
+#include "actions/save_folder_review.h"
 #include "gui/features/window_views.h"
 #include "gui/toolkit/observable_controls.h"
 #include "gui/toolkit/text_ids.h"
-#include "saves/save_check.h"
 #include "service/user_message.h"
 #include "skin/language_table.h"
 
@@ -102,29 +102,28 @@ UploadChoicePage::UploadChoicePage(QWidget* layout) : layout_(layout) {
   as_is_ = LayoutControl<QAbstractButton>(layout_, QStringLiteral("upload_as_is_button"));
 }
 
-bool UploadChoicePage::Needed(const SaveCheckReport& report) {
-  return report.has_world_option || report.backup_bytes > 0;
-}
-
-void UploadChoicePage::Show(const SaveCheckReport& report,
+void UploadChoicePage::Show(const SaveFolderReview& review,
                             std::function<void(const PackFilter&)> upload) {
   if (!host_ || !text_ || !without_backups_ || !without_world_option_ || !as_is_) return;
+  const bool world_option = review.offers_without_world_option();
+  const bool backups = review.offers_without_backups();
   QStringList lines;
-  if (report.has_world_option) lines << LanguageText(Id(kWorldOptionOffer));
-  for (const QString& warning : report.warnings) {
+  if (world_option) lines << LanguageText(Id(kWorldOptionOffer));
+  for (const QString& warning : review.warnings()) {
     // The offer above says it better than the check's line about the same file.
-    if (report.has_world_option && warning.startsWith(QLatin1String("WorldOption.sav"))) continue;
+    if (world_option && warning.startsWith(QLatin1String("WorldOption.sav"))) continue;
     lines << QStringLiteral("\u2022 ") + warning;
   }
   text_->setTextFormat(Qt::PlainText);
   SetLiteralText(text_, lines.join(u'\n'));
 
   without_backups_->setChecked(false);  // by default everything goes up as it is
-  without_backups_->setVisible(report.backup_bytes > 0);
-  SetLiteralText(without_backups_, FillStringPlaceholders(LanguageText(Id(kWithoutBackups)),
-                                                          {Megabytes(report.backup_bytes)}));
-  without_world_option_->setVisible(report.has_world_option);
-  SetTextId(as_is_, Id(report.has_world_option ? kUploadAsIs : kUploadGo));
+  without_backups_->setVisible(backups);
+  SetLiteralText(without_backups_,
+                 FillStringPlaceholders(LanguageText(Id(kWithoutBackups)),
+                                        {Megabytes(review.check().backup_bytes)}));
+  without_world_option_->setVisible(world_option);
+  SetTextId(as_is_, Id(world_option ? kUploadAsIs : kUploadGo));
 
   const auto go = [this, upload](bool without_world_option) {
     PackFilter filter;

@@ -21,7 +21,7 @@ class QWidget;
 
 namespace quillet {
 
-struct SaveCheckReport;
+class SaveFolderReview;
 
 class WorldListPage {
  public:
@@ -46,14 +46,11 @@ class UploadChoicePage {
   // Finds "upload_choice_host" and its controls in `layout`.
   explicit UploadChoicePage(QWidget* layout);
 
-  // True when `report` asks the owner a question before the upload: WorldOption.sav or the
-  // game's backup/ folder is there.
-  static bool Needed(const SaveCheckReport& report);
-
-  // Shows the page for `report`: its warnings, the WorldOption.sav offer with both choices (or one
-  // "Upload" button without it) and the backup/ check box with the size it saves. A choice hides
-  // the page and calls `upload` with what to leave out; the close button only hides it.
-  void Show(const SaveCheckReport& report, std::function<void(const PackFilter&)> upload);
+  // Shows the page for `review` (one that asks before the upload): its warnings, the
+  // WorldOption.sav offer with both choices (or one "Upload" button without it) and the backup/
+  // check box with the size it saves, as the review offers them. A choice hides the page and calls
+  // `upload` with what to leave out; the close button only hides it.
+  void Show(const SaveFolderReview& review, std::function<void(const PackFilter&)> upload);
   QWidget* page() const { return host_; }
 
  private:
