@@ -139,7 +139,7 @@ QJsonArray PairsJson(const WorldOptionList& list) {
 
 void RunShow(CommandContext* context) {
   const QString local_path = LocalSettingsPath();
-  const CustomSaveResult result = PrepareCustomSave(Catalogue(), local_path, {}, false);
+  const CustomSaveResult result = PrepareCustomSave(Catalogue(), local_path, {});
   // A Custom save now would be refused: there is nothing it would send.
   if (!result.ok) return context->Finish(Outcome(kExitUsage, result.error + QStringLiteral(".")));
   CommandOutcome outcome;
@@ -176,7 +176,7 @@ void RunDiff(CommandContext* context) {
 
   const QList<EditItemModel> catalogue = Catalogue();
   const QString local_path = LocalSettingsPath();
-  const CustomSaveResult result = PrepareCustomSave(catalogue, local_path, assignments, false);
+  const CustomSaveResult result = PrepareCustomSave(catalogue, local_path, assignments);
   if (!result.ok) return context->Finish(Outcome(kExitUsage, result.error + QStringLiteral(".")));
   WorldOptionList before;
   FillWorldOptionList(&before, local_path);
@@ -233,7 +233,7 @@ void RunPush(CommandContext* context) {
   }
 
   const QString local_path = LocalSettingsPath();
-  CustomSaveResult result = PrepareCustomSave(Catalogue(), local_path, request.assignments, false);
+  CustomSaveResult result = PrepareCustomSave(Catalogue(), local_path, request.assignments);
   if (!result.ok)
     return context->Finish(
         Outcome(kExitUsage, result.error + QStringLiteral("; nothing was written or sent.")));

@@ -57,11 +57,15 @@ std::optional<QString> UntouchedRowValue(const EditItemModel& item) {
   }
 }
 
+bool WritesSetting(const EditItemModel& item, const WorldOptionList& list, bool set_by_owner) {
+  return !item.only_when_set || set_by_owner || list.Contains(item.key);
+}
+
 void ApplyUntouchedForm(const QList<EditItemModel>& catalogue_items, WorldOptionList* list) {
   // All rows take their current values before any row is written, as the form is built first.
   QList<WorldOption> rows;
   for (EditItemModel item : catalogue_items) {
-    if (item.only_when_set && !list->Contains(item.key)) continue;
+    if (!WritesSetting(item, *list, /*set_by_owner=*/false)) continue;
     const QString current = list->FindValue(item.key);
     if (!current.isEmpty()) item.value = current;
     if (const std::optional<QString> value = UntouchedRowValue(item))
@@ -135,8 +139,7 @@ bool ResolveOverride(const QList<EditItemModel>& catalogue_items, const QString&
 }
 
 CustomSaveResult PrepareCustomSave(const QList<EditItemModel>& catalogue_items,
-                                   const QString& local_path, const QStringList& assignments,
-                                   bool write_local_file) {
+                                   const QString& local_path, const QStringList& assignments) {
   CustomSaveResult result;
   QList<WorldOption> overrides;
   for (const QString& assignment : assignments) {
@@ -152,7 +155,7 @@ CustomSaveResult PrepareCustomSave(const QList<EditItemModel>& catalogue_items,
     const bool replaced = std::any_of(overrides.cbegin(), overrides.cend(),
                                       [&item](const WorldOption& o) { return o.key == item.key; });
     if (replaced) continue;
-    if (item.only_when_set && !list.Contains(item.key)) continue;  // not written at all
+    if (!WritesSetting(item, list, /*set_by_owner=*/false)) continue;  // not written at all
     const QString held = list.FindValue(item.key);
     const QString current = held.isEmpty() ? item.value : held;
     if (!IsStoredValueAccepted(item, current)) {
@@ -166,7 +169,6 @@ CustomSaveResult PrepareCustomSave(const QList<EditItemModel>& catalogue_items,
   }
   ApplyUntouchedForm(catalogue_items, &list);
   for (const WorldOption& option : overrides) list.SetValue(option);
-  if (write_local_file) result.file_written = list.SaveToFile(local_path);
   result.settings_text = list.ToSettingsText();
   result.ok = true;
   return result;

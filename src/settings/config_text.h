@@ -35,6 +35,11 @@ bool CheckSendableSettingsText(const QString& settings_text, QString* error);
 // such a row writes nothing.
 std::optional<QString> UntouchedRowValue(const EditItemModel& item);
 
+// Whether a Custom save writes `item` into `list`: every setting is written, but an
+// "only_when_set" one (a setting a server of an older game version may not know) only when `list`
+// already holds it or the owner set it (typed, chose or imported a value of it).
+bool WritesSetting(const EditItemModel& item, const WorldOptionList& list, bool set_by_owner);
+
 // Sets every catalogue row into `list` as a Custom save of an untouched form does: each item's
 // current value is the list's value for its key, else the catalogue default; rows are written in
 // catalogue order after the pairs the list already holds. An "only_when_set" item the list does
@@ -49,22 +54,19 @@ void ApplyUntouchedForm(const QList<EditItemModel>& catalogue_items, WorldOption
 bool ResolveOverride(const QList<EditItemModel>& catalogue_items, const QString& assignment,
                      WorldOption* option, QString* error);
 
-// The whole Custom save without the sending: fills a fresh list from `local_path` (and the skin
-// fallback), applies the untouched form and the overrides, and writes the list back to
-// `local_path` when `write_local_file` is set (a caller that asks first writes `list` itself).
-// Refused, with nothing written, when an override is refused or when a row's current value that
-// no override replaces is one the form's row refuses (IsStoredValueAccepted: a value of the local
-// file or an imported file the window would show red). On success `settings_text` holds the text
-// to send.
+// The whole Custom save without the writing and the sending: fills a fresh list from
+// `local_path` (and the skin fallback), applies the untouched form and the overrides. Nothing is
+// written: the session writes `list` to the local file as it sends it (ServerSession::PushCustom).
+// Refused when an override is refused or when a row's current value that no override replaces is
+// one the form's row refuses (IsStoredValueAccepted: a value of the local file or an imported file
+// the window would show red). On success `settings_text` holds the text to send.
 struct CustomSaveResult {
   bool ok = false;
-  QString error;  // why an override or a current value was refused
-  bool file_written = false;
-  WorldOptionList list;  // the option list after the save, for a caller that writes it later
+  QString error;         // why an override or a current value was refused
+  WorldOptionList list;  // the option list after the save
   QString settings_text;
 };
 CustomSaveResult PrepareCustomSave(const QList<EditItemModel>& catalogue_items,
-                                   const QString& local_path, const QStringList& assignments,
-                                   bool write_local_file);
+                                   const QString& local_path, const QStringList& assignments);
 
 }  // namespace quillet

@@ -160,6 +160,37 @@ TEST_F(ConfigCommands, CustomPushWritesTheLocalFileThenSends) {
   EXPECT_EQ(again.out.toUtf8(), QByteArray(sent).replace("\r\n", "\n") + "\n");
 }
 
+// Keys the catalogue does not know keep their place in the local file and in what is sent, push
+// after push: each push reads the file the one before wrote.
+TEST_F(ConfigCommands, UnknownKeysKeepTheirPlaceThroughSeveralPushes) {
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(local_file_).path()));
+  WriteFile(local_file_,
+            "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(PublicPort=8211,ExpRate=2.5,"
+            "bUseAuth=True,ServerName=\"A, B\")\r\n");
+  QByteArray first_sent;
+  QByteArray first_kept;
+  for (int push = 0; push < 3; ++push) {
+    ForgetLastRestart();
+    const CliRun run = Cli({"--yes", "config", "push", "--custom"});
+    ASSERT_EQ(run.exit_code, 0) << push << ": " << run.err.toStdString();
+    if (push == 0) {
+      first_sent = LastConfig();
+      first_kept = ReadAll(local_file_);
+    }
+    EXPECT_EQ(LastConfig(), first_sent) << push;
+    EXPECT_EQ(ReadAll(local_file_), first_kept) << push;
+  }
+  EXPECT_TRUE(
+      first_sent.startsWith("[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=("
+                            "PublicPort=8211,ExpRate=2.5,bUseAuth=True,ServerName=\"A, B\","
+                            "ServerDescription=\"\",AdminPassword=\"\""))
+      << first_sent.left(200).toStdString();
+  EXPECT_EQ(first_sent.count('='), 88 + 2 + 1);
+  EXPECT_EQ(first_kept, "[/Script/Pal.PalGameWorldSettings]\r\n" +
+                            first_sent.mid(first_sent.indexOf("OptionSettings=")) + "\r\n");
+  EXPECT_EQ(emulator_.Journal().size(), 3);
+}
+
 // A password given as "-" comes from standard input (a pipe here; a terminal gets a prompt that
 // does not echo), so it never stands in the argument list; one given inline still works, with a
 // warning.

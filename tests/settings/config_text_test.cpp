@@ -116,33 +116,33 @@ TEST_F(ConfigTextTest, Overrides) {
 }
 
 TEST_F(ConfigTextTest, RefusedOverrideWritesNothing) {
-  CustomSaveResult result =
-      PrepareCustomSave(catalogue_, local_file_, {"ExpRate=3", "Bogus=1"}, true);
+  CustomSaveResult result = PrepareCustomSave(catalogue_, local_file_, {"ExpRate=3", "Bogus=1"});
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.error, "Unknown setting \"Bogus\"");
   EXPECT_TRUE(result.settings_text.isEmpty());
   EXPECT_FALSE(QFile::exists(local_file_));
   // A quote that would end the server name and inject a password.
-  result = PrepareCustomSave(catalogue_, local_file_, {"ServerName=a\",AdminPassword=\"x"}, true);
+  result = PrepareCustomSave(catalogue_, local_file_, {"ServerName=a\",AdminPassword=\"x"});
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.settings_text.isEmpty());
   EXPECT_FALSE(QFile::exists(local_file_));
 
   ASSERT_TRUE(WriteProfileString(local_file_, kSection, "OptionSettings", "(ExpRate=2)"));
   const QByteArray before = ReadLocal();
-  result = PrepareCustomSave(catalogue_, local_file_, {"CoopPlayerMaxNum=9"}, true);
+  result = PrepareCustomSave(catalogue_, local_file_, {"CoopPlayerMaxNum=9"});
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(ReadLocal(), before);
 
-  result = PrepareCustomSave(catalogue_, local_file_,
-                             {"CoopPlayerMaxNum=8", "ServerName=My, Place"}, true);
+  result =
+      PrepareCustomSave(catalogue_, local_file_, {"CoopPlayerMaxNum=8", "ServerName=My, Place"});
   ASSERT_TRUE(result.ok);
   EXPECT_TRUE(result.settings_text.contains("OptionSettings=(ExpRate=2,ServerName=\"My, Place\","));
   EXPECT_TRUE(result.settings_text.contains(",CoopPlayerMaxNum=8,"));
-  WorldOptionList stored;
-  ASSERT_TRUE(stored.LoadFromFile(local_file_));
-  EXPECT_EQ(stored.FindValue("ServerName"), "\"My, Place\"");
-  EXPECT_EQ(stored.options().size(), 88);
+  // The list the session writes to the local file as it sends the text (the file itself is
+  // checked through quillet-cli's config push).
+  EXPECT_EQ(result.list.FindValue("ServerName"), "\"My, Place\"");
+  EXPECT_EQ(result.list.options().size(), 88);
+  EXPECT_EQ(ReadLocal(), before);
 }
 
 // A value of the local settings file that the window's row would show red is refused as the
@@ -171,35 +171,31 @@ TEST_F(ConfigTextTest, StoredValuesTheRowsRefuseAreRefusedUnlessOverridden) {
   for (const auto& c : cases) {
     ASSERT_TRUE(WriteProfileString(local_file_, kSection, "OptionSettings", c.stored));
     const QByteArray before = ReadLocal();
-    for (const bool write : {false, true}) {
-      CustomSaveResult result = PrepareCustomSave(catalogue_, local_file_, {}, write);
-      EXPECT_FALSE(result.ok) << c.stored;
-      EXPECT_EQ(result.error, QString::fromUtf8(c.error)) << c.stored;
-      EXPECT_TRUE(result.settings_text.isEmpty()) << c.stored;
-      EXPECT_FALSE(result.file_written);
-      EXPECT_EQ(ReadLocal(), before) << c.stored;
-      // Another override does not help; one of the refused key does.
-      result = PrepareCustomSave(catalogue_, local_file_, {"CoopPlayerMaxNum=4"}, write);
-      EXPECT_FALSE(result.ok) << c.stored;
-      EXPECT_EQ(ReadLocal(), before) << c.stored;
-      result = PrepareCustomSave(catalogue_, local_file_, {QString::fromUtf8(c.override)}, false);
-      EXPECT_TRUE(result.ok) << c.stored << ": " << result.error.toStdString();
-      QString why;
-      EXPECT_TRUE(CheckSendableSettingsText(result.settings_text, &why));
-    }
+    CustomSaveResult result = PrepareCustomSave(catalogue_, local_file_, {});
+    EXPECT_FALSE(result.ok) << c.stored;
+    EXPECT_EQ(result.error, QString::fromUtf8(c.error)) << c.stored;
+    EXPECT_TRUE(result.settings_text.isEmpty()) << c.stored;
+    EXPECT_EQ(ReadLocal(), before) << c.stored;
+    // Another override does not help; one of the refused key does.
+    result = PrepareCustomSave(catalogue_, local_file_, {"CoopPlayerMaxNum=4"});
+    EXPECT_FALSE(result.ok) << c.stored;
+    EXPECT_EQ(ReadLocal(), before) << c.stored;
+    result = PrepareCustomSave(catalogue_, local_file_, {QString::fromUtf8(c.override)});
+    EXPECT_TRUE(result.ok) << c.stored << ": " << result.error.toStdString();
+    QString why;
+    EXPECT_TRUE(CheckSendableSettingsText(result.settings_text, &why));
   }
 }
 
 TEST_F(ConfigTextTest, ShowDoesNotWrite) {
-  const CustomSaveResult result = PrepareCustomSave(catalogue_, local_file_, {}, false);
+  const CustomSaveResult result = PrepareCustomSave(catalogue_, local_file_, {});
   ASSERT_TRUE(result.ok);
-  EXPECT_FALSE(result.file_written);
   EXPECT_FALSE(QFile::exists(local_file_));
   EXPECT_TRUE(result.settings_text.endsWith(",bAllowClientMod=True)"));
 }
 
 TEST_F(ConfigTextTest, OnlyATextWithSettingsMayBeSent) {
-  const CustomSaveResult custom = PrepareCustomSave(catalogue_, local_file_, {}, false);
+  const CustomSaveResult custom = PrepareCustomSave(catalogue_, local_file_, {});
   const struct {
     QString text;
     bool sendable;
@@ -241,7 +237,7 @@ TEST_F(ConfigTextTest, AnUnreadablePresetGivesNothingToSend) {
   QList<EditItemModel> empty;
   LoadCatalogue(&empty);
   ASSERT_TRUE(empty.isEmpty());
-  const CustomSaveResult custom = PrepareCustomSave(empty, local_file_, {}, false);
+  const CustomSaveResult custom = PrepareCustomSave(empty, local_file_, {});
   QString error;
   EXPECT_FALSE(CheckSendableSettingsText(custom.settings_text, &error));
   QDir::setCurrent(previous);

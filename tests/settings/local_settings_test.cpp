@@ -64,12 +64,13 @@ class LocalSettingsPlaceTest : public test::ShippedCatalogueFixture {
     ASSERT_TRUE(QFile::setPermissions(path, mode));
   }
 
-  // A Custom save with one override, as quillet-cli and the window make it.
+  // A Custom save with one override, as quillet-cli makes it, written to the local file as the
+  // session writes it before sending.
   void Save(const char* assignment) {
     const CustomSaveResult result =
-        PrepareCustomSave(catalogue_, LocalSettingsPath(), {QString::fromUtf8(assignment)}, true);
+        PrepareCustomSave(catalogue_, LocalSettingsPath(), {QString::fromUtf8(assignment)});
     ASSERT_TRUE(result.ok) << result.error.toStdString();
-    ASSERT_TRUE(result.file_written);
+    ASSERT_TRUE(result.list.SaveToFile(LocalSettingsPath()));
   }
 
   QByteArray saved_state_;
@@ -122,8 +123,9 @@ TEST_F(LocalSettingsPlaceTest, AnExistingWiderStateFolderIsNarrowedAndALinkRefus
   ASSERT_TRUE(QDir().mkpath(elsewhere));
   ASSERT_TRUE(QDir(quillet).removeRecursively());
   ASSERT_TRUE(QFile::link(elsewhere, quillet));
-  const CustomSaveResult result = PrepareCustomSave(catalogue_, LocalSettingsPath(), {}, true);
-  EXPECT_FALSE(result.file_written);
+  const CustomSaveResult result = PrepareCustomSave(catalogue_, LocalSettingsPath(), {});
+  ASSERT_TRUE(result.ok) << result.error.toStdString();
+  EXPECT_FALSE(result.list.SaveToFile(LocalSettingsPath()));
   EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
 

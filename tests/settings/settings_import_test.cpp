@@ -54,7 +54,7 @@ TEST_F(SettingsImportTest, TheGamesOwnFileComesBackByteForByte) {
   EXPECT_TRUE(imported.review.not_in_catalogue.isEmpty())
       << imported.review.not_in_catalogue.join(',').toStdString();
 
-  const CustomSaveResult shown = PrepareCustomSave(catalogue_, local_file_, {}, false);
+  const CustomSaveResult shown = PrepareCustomSave(catalogue_, local_file_, {});
   ASSERT_TRUE(shown.ok) << shown.error.toStdString();
   EXPECT_EQ(shown.settings_text.toUtf8(),
             QByteArray("[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=") + option_list);
@@ -104,7 +104,7 @@ TEST_F(SettingsImportTest, AHandWrappedFileIsJoinedAndEverythingIsReported) {
   EXPECT_EQ(stored.FindValue("DayTimeSpeedRate"), "9.000000");
   EXPECT_EQ(stored.FindValue("DeathPenalty"), "Everything");
   EXPECT_EQ(stored.FindValue("CrossplayPlatforms"), "(Steam,Switch)");
-  const CustomSaveResult refused = PrepareCustomSave(catalogue_, local_file_, {}, false);
+  const CustomSaveResult refused = PrepareCustomSave(catalogue_, local_file_, {});
   EXPECT_FALSE(refused.ok);
   EXPECT_TRUE(refused.error.contains("DayTimeSpeedRate")) << refused.error.toStdString();
 
@@ -147,7 +147,7 @@ TEST_F(SettingsImportTest, NewerSettingsGoOnlyWhenSetOrHeld) {
   for (qsizetype i = 0; i < 88; ++i) EXPECT_FALSE(catalogue_[i].only_when_set) << i;
 
   // Untouched: none of them is sent.
-  CustomSaveResult result = PrepareCustomSave(catalogue_, local_file_, {}, false);
+  CustomSaveResult result = PrepareCustomSave(catalogue_, local_file_, {});
   ASSERT_TRUE(result.ok);
   QStringList keys = SentKeys(result.settings_text);
   EXPECT_EQ(keys.size(), 88);
@@ -157,7 +157,7 @@ TEST_F(SettingsImportTest, NewerSettingsGoOnlyWhenSetOrHeld) {
   ASSERT_TRUE(WriteProfileString(local_file_, kSection, "OptionSettings",
                                  "(bUseAuth=True,DenyTechnologyList=)"));
   result = PrepareCustomSave(catalogue_, local_file_,
-                             {"bEnableVoiceChat=True", "CrossplayPlatforms=Xbox,Steam"}, true);
+                             {"bEnableVoiceChat=True", "CrossplayPlatforms=Xbox,Steam"});
   ASSERT_TRUE(result.ok) << result.error.toStdString();
   keys = SentKeys(result.settings_text);
   EXPECT_EQ(keys.size(), 88 + 4);

@@ -7,6 +7,7 @@
 #include "gui/toolkit/switch_button.h"
 #include "gui/toolkit/text_ids.h"
 #include "service/user_message.h"
+#include "settings/config_text.h"
 #include "settings/form_rules.h"
 #include "settings/setting_help.h"
 #include "settings/settings_file_exchange.h"
@@ -304,10 +305,9 @@ void SettingsForm::WriteRowsInto(WorldOptionList* list) const {
   for (const SettingsRow* row : rows_) {
     const std::optional<WorldOption> pair = row->GetKeyValue();
     if (!pair) continue;
-    // A setting an older server may not know goes only when the owner set it.
-    if (row->item().only_when_set && !list->Contains(pair->key) &&
-        !imported_keys_.contains(pair->key) && !row->DiffersFromCatalogueDefault())
-      continue;
+    const bool set_by_owner =
+        imported_keys_.contains(pair->key) || row->DiffersFromCatalogueDefault();
+    if (!WritesSetting(row->item(), *list, set_by_owner)) continue;
     list->SetValue(*pair);
   }
 }
