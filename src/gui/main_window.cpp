@@ -12,7 +12,6 @@
 #include "gui/toolkit/observable_controls.h"
 #include "gui/toolkit/text_ids.h"
 #include "service/service_environment.h"
-#include "service/text_ids.h"
 #include "settings/catalogue.h"
 #include "settings/local_settings.h"
 #include "skin/language_table.h"
@@ -159,39 +158,24 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   OstWindowBase::keyPressEvent(event);
 }
 
-WindowViews& MainWindow::views() { return *views_; }
 const QTimer& MainWindow::count_down_timer() const { return views_->count_down_timer(); }
 
 void MainWindow::ShowFloatingText(const UserMessage& message) { views_->ShowToast(message); }
 void MainWindow::ShowFloatingText(const QString& text_id) { views_->ShowToastText(text_id); }
 void MainWindow::ShowCommonLoading(bool show) { views_->ShowBusy(BusyView::kLayer, show); }
-void MainWindow::ShowOperationResult(bool ok) {
-  views_->ShowToastText(
-      QString::fromLatin1(ok ? text_ids::kOpServerSuccess : text_ids::kOpServerFailed));
-}
 void MainWindow::ShowConfirmation(const QString& message_id, const QString& button_id,
                                   std::function<void()> confirm, int count_down) {
   views_->Confirm(Confirmation(message_id, button_id, std::move(confirm), count_down));
 }
-void MainWindow::StartCountDownTextTimer(int count, std::function<void()> done) {
-  views_->StartCountDown(count, std::move(done));
-}
-bool MainWindow::CheckRestartCooldown() { return ReadyForServerAction(*session_, *views_); }
 
-void MainWindow::OnConfirmClick() { login_page_->OnConfirmClick(); }
-void MainWindow::RefreshServerMemory() { server_page()->RefreshServerMemory(); }
 void MainWindow::ShowServerLoad(int percent) { server_page()->ShowServerLoad(percent); }
 void MainWindow::OnClickReboot() { server_page()->OnClickReboot(); }
-void MainWindow::RebootServer() { server_page()->RebootServer(); }
 void MainWindow::InitEditItemsUI() { settings_form()->InitEditItemsUI(); }
-void MainWindow::ApplyDependency(const QString& key) { settings_form()->ApplyDependency(key); }
-void MainWindow::OnClickSave() { config_save()->OnClickSave(); }
 void MainWindow::UpdateConfig() { config_save()->UpdateConfig(); }
 
 ServerPage* MainWindow::server_page() { return Built(server_page_); }
 SettingsForm* MainWindow::settings_form() { return Built(settings_form_); }
 ConfigSave* MainWindow::config_save() { return Built(config_save_); }
 SaveHub* MainWindow::save_hub() { return Built(save_hub_); }
-RememberedSerial* MainWindow::remembered_serial() { return Built(remembered_serial_); }
 
 }  // namespace quillet

@@ -28,7 +28,6 @@ class ModalOverlays;
 class RememberedSerial;
 class SaveHub;
 class ServerPage;
-class WindowViews;
 
 class MainWindow : public OstWindowBase {
   Q_OBJECT
@@ -51,46 +50,31 @@ class MainWindow : public OstWindowBase {
   explicit MainWindow(const Options& options);
   ~MainWindow() override;
 
-  // The shared views, as the features see them.
-  WindowViews& views();
+  // The shared views' toast, busy layer and confirmation pop-up.
   void ShowFloatingText(const UserMessage& message);
   void ShowFloatingText(const QString& text_id);
   void ShowCommonLoading(bool show);
-  void ShowOperationResult(bool ok);
   // The confirmation pop-up: `message_id` and the confirm button's `button_id`; `confirm` runs
   // after the pop-up is hidden. With `count_down` > 0 the confirm button counts down first.
   void ShowConfirmation(const QString& message_id, const QString& button_id,
                         std::function<void()> confirm, int count_down = 0);
-  void StartCountDownTextTimer(int count, std::function<void()> done);
-  // True while server actions are allowed; else shows the cool-down refusal.
-  bool CheckRestartCooldown();
   // Keeps the overlays modal; a new overlay joins with ModalOverlays::Mark or kOverlayNames.
   ModalOverlays* overlays() const { return overlays_.get(); }
-  ServerSession& session() { return *session_; }
 
   // The features' entry points.
-  void OnConfirmClick();
-  void RefreshServerMemory();
   void ShowServerLoad(int percent);
   void OnClickReboot();
-  void RebootServer();
   void InitEditItemsUI();
-  void ApplyDependency(const QString& key);
-  void OnClickSave();
   void UpdateConfig();
 
   // The features; those made after the first paint are made at once when asked for earlier.
-  LoginPage* login_page() const { return login_page_; }
   ServerPage* server_page();
   SettingsForm* settings_form();
   ConfigSave* config_save();
   SaveHub* save_hub();
-  RememberedSerial* remembered_serial();
 
   void UpdateLanguage(const QString& language) override;
 
-  const WorldOptionList& world_options() const { return world_options_; }
-  const QList<EditItemModel>& catalogue_items() const { return catalogue_items_; }
   const QTimer& count_down_timer() const;
   const RestartCooldown& cooldown() const { return session_->cooldown(); }
 
