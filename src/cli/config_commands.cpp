@@ -6,10 +6,7 @@
 // sent; passwords are printed as "<hidden>" (they stay in the local settings file). Main thread;
 // the push's call runs on the blocking pool and answers here.
 #include "base/command_line.h"
-#include "base/ostler_thread.h"
 #include "cli/command_table.h"
-#include "service/request_failure.h"
-#include "service/service_endpoint.h"
 #include "settings/catalogue.h"
 #include "settings/config_text.h"
 #include "settings/local_settings.h"

@@ -23,7 +23,6 @@
 #include "saves/save_search.h"
 #include "saves/save_text_ids.h"
 #include "saves/world_list.h"
-#include "service/text_ids.h"
 
 namespace quillet::cli {
 namespace {

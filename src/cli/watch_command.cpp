@@ -4,7 +4,6 @@
 #include "cli/switch_values.h"
 #include "service/load_watch.h"
 #include "service/server_load.h"
-#include "service/text_ids.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
