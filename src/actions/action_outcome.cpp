@@ -20,6 +20,10 @@ ActionOutcome ActionOutcome::NoAnswer(UserMessage message) {
   return {ActionResult::kNoAnswer, std::move(message), {}, 0};
 }
 
+ActionOutcome ActionOutcome::AnswerUnreadable() {
+  return {ActionResult::kAnswerUnreadable, UserMessage::FromId(text_ids::kAnswerUnreadable), {}, 0};
+}
+
 ActionOutcome ActionOutcome::Cancelled() {
   return {ActionResult::kCancelled, UserMessage::FromId(text_ids::kActionCancelled), {}, 0};
 }
@@ -44,10 +48,30 @@ QString ActionResultName(ActionResult result) {
       return QStringLiteral("failed");
     case ActionResult::kNoAnswer:
       return QStringLiteral("no_answer");
+    case ActionResult::kAnswerUnreadable:
+      return QStringLiteral("answer_unreadable");
     case ActionResult::kCancelled:
       return QStringLiteral("cancelled");
     case ActionResult::kCoolingDown:
       return QStringLiteral("cooling_down");
+  }
+  return QString();
+}
+
+QString ServerActionKindName(ServerActionKind kind) {
+  switch (kind) {
+    case ServerActionKind::kRestart:
+      return QStringLiteral("restart");
+    case ServerActionKind::kSettingsPush:
+      return QStringLiteral("settings_push");
+    case ServerActionKind::kPresetPush:
+      return QStringLiteral("preset_push");
+    case ServerActionKind::kUpload:
+      return QStringLiteral("upload");
+    case ServerActionKind::kRollback:
+      return QStringLiteral("rollback");
+    case ServerActionKind::kDeletion:
+      return QStringLiteral("deletion");
   }
   return QString();
 }

@@ -16,6 +16,8 @@ inline constexpr char kLocalSettingsUnwritten[] = "res_local_settings_unwritten"
 inline constexpr char kActionCancelled[] = "res_action_cancelled";
 // The request went out whole before the cancel: the supplier may have acted.
 inline constexpr char kCancelledAfterSend[] = "res_cancelled_after_send";
+// A 200 whose body is not the action's reply: the supplier may have acted.
+inline constexpr char kAnswerUnreadable[] = "res_answer_unreadable";
 inline constexpr char kUploadCancelled[] = "res_upload_cancelled";
 inline constexpr char kUploadCancelledAfterSend[] = "res_upload_cancelled_after_send";
 // Another of our programs holds the action lock: "%ls" is what it is doing.

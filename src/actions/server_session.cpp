@@ -36,6 +36,24 @@ constexpr char kDeletingSaves[] = "deleting the server's saves";
 constexpr char kUploading[] = "uploading a save to the server";
 constexpr char kSomeAction[] = "acting on the server";
 
+// What the holder of the action lock is doing, by the kind of action.
+const char* WhatItDoes(ServerActionKind kind) {
+  switch (kind) {
+    case ServerActionKind::kRestart:
+      return kRestarting;
+    case ServerActionKind::kSettingsPush:
+    case ServerActionKind::kPresetPush:
+      return kChangingSettings;
+    case ServerActionKind::kUpload:
+      return kUploading;
+    case ServerActionKind::kRollback:
+      return kRollingBack;
+    case ServerActionKind::kDeletion:
+      return kDeletingSaves;
+  }
+  return kSomeAction;
+}
+
 QString DefaultActionLockPath() {
   return QDir(StateDirectory()).filePath(QLatin1String(kActionLockName));
 }
@@ -68,8 +86,6 @@ ServerSession::ServerSession(QObject* parent) : ServerSession(Options{}, parent)
 ServerSession::ServerSession(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
-      local_settings_file_(options_.local_settings_file.isEmpty() ? LocalSettingsPath()
-                                                                  : options_.local_settings_file),
       cooldown_(options_.clock, options_.restart_record_file.isEmpty()
                                     ? DefaultRestartRecordPath()
                                     : options_.restart_record_file),
@@ -78,6 +94,11 @@ ServerSession::ServerSession(Options options, QObject* parent)
 }
 
 ServerSession::~ServerSession() = default;
+
+QString ServerSession::local_settings_file() const {
+  return options_.local_settings_file.isEmpty() ? LocalSettingsPath()
+                                                : options_.local_settings_file;
+}
 
 void ServerSession::SetSerial(const QString& serial) { serial_ = serial.trimmed(); }
 
@@ -97,6 +118,8 @@ std::shared_ptr<EasyHttpRequest> ServerSession::Request(ServiceEndpoint endpoint
 ActionOutcome ServerSession::CallOutcome(const EasyHttpRequest& request, bool ok,
                                          const std::string& body, const char* ok_text_id) const {
   if (ok) return ActionOutcome::Done(UserMessage::FromId(ok_text_id));
+  // The supplier answered, but not with the action's reply: it may have acted all the same.
+  if (request.last_http_ret_code() == 200) return ActionOutcome::AnswerUnreadable();
   const bool cancelled = request.last_failure() == TransferFailure::kStopped;
   if (request.last_http_ret_code() == 0 && request.last_request_sent())
     return ActionOutcome::NoAnswer(
@@ -160,10 +183,17 @@ void ServerSession::ListSaves(SavesDone done) {
 
 // Server actions.
 
-void ServerSession::RunServerAction(const char* what, std::function<void(Done finish)> send,
+ServerSession::Done ServerSession::Announced(ServerActionKind kind, Done done) {
+  return [this, kind, done = std::move(done)](const ActionOutcome& outcome) {
+    emit actionFinished(kind, outcome);
+    if (done) done(outcome);
+  };
+}
+
+void ServerSession::RunServerAction(ServerActionKind kind, std::function<void(Done finish)> send,
                                     Done done, bool cool_down_after_any_answer) {
   auto run = std::make_shared<ActionRun>();
-  run->what = what;
+  run->what = WhatItDoes(kind);
   run->cool_down_after_any_answer = cool_down_after_any_answer;
   run->send = std::move(send);
   run->done = std::move(done);
@@ -227,32 +257,36 @@ void ServerSession::Finish(std::shared_ptr<ActionRun> run, ActionOutcome outcome
   run->lock.reset();
   busy_ = false;
   cancel_->store(false);
-  if (cool_down) emit cooldownStarted();
   qInfo().noquote() << "Server action" << run->what << "ended:" << ActionResultName(outcome.result);
   if (run->done) run->done(outcome);
 }
 
 void ServerSession::Restart(Done done) {
   RunServerAction(
-      kRestarting,
+      ServerActionKind::kRestart,
       [this](Done finish) {
         SendRequest(Request(ServiceEndpoint::ServerReboot), text_ids::kConnServerOk, finish);
       },
-      std::move(done));
+      Announced(ServerActionKind::kRestart, std::move(done)));
 }
 
-void ServerSession::PushPreset(SettingsMode mode, Done done) {
+PresetWithIdentity ServerSession::PresetToSend(SettingsMode mode) const {
   // The server keeps its name, description and passwords from the local settings file.
   WorldOptionList local;
-  local.LoadFromFile(local_settings_file_);
-  const QString text = QString::fromUtf8(KeepServerIdentity(ReadPresetText(mode), local).text);
+  local.LoadFromFile(local_settings_file());
+  return KeepServerIdentity(ReadPresetText(mode), local);
+}
+
+void ServerSession::PushPreset(SettingsMode mode, const PresetWithIdentity& preset, Done done) {
+  done = Announced(ServerActionKind::kPresetPush, std::move(done));
+  const QString text = QString::fromUtf8(preset.text);
   QString why;
   if (mode == SettingsMode::kCustom || !CheckSendableSettingsText(text, &why)) {
     qWarning() << "The preset is not sent:" << why;
     return done(ActionOutcome::Refused(UserMessage::FromId(text_ids::kPresetUnreadable)));
   }
   RunServerAction(
-      kChangingSettings,
+      ServerActionKind::kPresetPush,
       [this, text](Done finish) {
         SendRequest(Request(ServiceEndpoint::ConfigUpdate, text), text_ids::kUpdateConfigOk,
                     finish);
@@ -262,6 +296,7 @@ void ServerSession::PushPreset(SettingsMode mode, Done done) {
 
 void ServerSession::PushCustom(const QList<EditItemModel>& catalogue, const WorldOptionList& after,
                                Done done) {
+  done = Announced(ServerActionKind::kSettingsPush, std::move(done));
   // What the form's rows refuse is never sent, whichever face built the list.
   QStringList refused;
   for (const WorldOption& option : after.options())
@@ -277,11 +312,11 @@ void ServerSession::PushCustom(const QList<EditItemModel>& catalogue, const Worl
     return done(ActionOutcome::Refused(UserMessage::FromId(text_ids::kConfigEmpty), {why}));
   }
   RunServerAction(
-      kChangingSettings,
+      ServerActionKind::kSettingsPush,
       [this, after, text](Done finish) {
         // Written under the lock, just before the text goes: the file and the server agree.
-        if (!after.SaveToFile(local_settings_file_)) {
-          qWarning() << "The local settings file could not be written:" << local_settings_file_;
+        if (!after.SaveToFile(local_settings_file())) {
+          qWarning() << "The local settings file could not be written:" << local_settings_file();
           return finish(
               ActionOutcome::Refused(UserMessage::FromId(text_ids::kLocalSettingsUnwritten)));
         }
@@ -292,6 +327,7 @@ void ServerSession::PushCustom(const QList<EditItemModel>& catalogue, const Worl
 }
 
 void ServerSession::Rollback(const QString& save_id, Done done) {
+  done = Announced(ServerActionKind::kRollback, std::move(done));
   if (save_id.isEmpty())
     return done(ActionOutcome::Refused(UserMessage::FromId(text_ids::kOpServerFailed),
                                        {QStringLiteral("The save has no id.")}));
@@ -308,27 +344,28 @@ void ServerSession::Rollback(const QString& save_id, Done done) {
         }));
     if (!started) finish(ActionOutcome::Failed(UserMessage::FromId(text_ids::kOpServerFailed)));
   };
-  RunServerAction(kRollingBack, std::move(run_send), std::move(done),
+  RunServerAction(ServerActionKind::kRollback, std::move(run_send), std::move(done),
                   /*cool_down_after_any_answer=*/true);
 }
 
 void ServerSession::DeleteSaves(Done done) {
   RunServerAction(
-      kDeletingSaves,
+      ServerActionKind::kDeletion,
       [this](Done finish) {
         SendRequest(Request(ServiceEndpoint::DeleteOnFile), text_ids::kDeleteSaveSuccess, finish);
       },
-      std::move(done));
+      Announced(ServerActionKind::kDeletion, std::move(done)));
 }
 
 void ServerSession::Upload(const UploadRequest& upload, Done done) {
+  done = Announced(ServerActionKind::kUpload, std::move(done));
   // The last guard, in both faces: the check's own line names the file and why.
   const auto review = ReviewForUpload(upload.save_folder, upload.filter, upload.review);
   if (const std::optional<ActionOutcome> refused = review->refusal()) return done(*refused);
   int thread = OstlerThread::UI;
   OstlerThread::CurrentIdentifier(&thread);
   RunServerAction(
-      kUploading,
+      ServerActionKind::kUpload,
       [this, upload, review, thread](Done finish) {
         auto job = std::make_shared<UploadJob>();
         job->save_folder = upload.save_folder;
@@ -361,6 +398,7 @@ void ServerSession::Upload(const UploadRequest& upload, Done done) {
         auto finished = [finish](const UploadJob& ended) {
           if (ended.result)
             return finish(ActionOutcome::Done(UserMessage::FromId(text_ids::kOpServerSuccess)));
+          if (ended.answer_unreadable) return finish(ActionOutcome::AnswerUnreadable());
           if (ended.sent_without_answer)
             return finish(ActionOutcome::NoAnswer(
                 UserMessage::FromId(ended.cancelled_after_send ? text_ids::kUploadCancelledAfterSend

@@ -18,6 +18,7 @@
 #include "service/service_endpoint.h"
 #include "settings/catalogue_models.h"
 #include "settings/config_text.h"
+#include "settings/preset_identity.h"
 #include "settings/world_option_list.h"
 
 #include <QList>
@@ -74,7 +75,9 @@ class ServerSession : public QObject {
   // Done while server actions are allowed, else kCoolingDown with the time left. Nothing is sent.
   ActionOutcome CheckCooldown() const;
   const RestartCooldown& cooldown() const { return cooldown_; }
-  const QString& local_settings_file() const { return local_settings_file_; }
+  // The local settings file: the one given in the options, else LocalSettingsPath() as it is now
+  // (the programs' start-up names it after the session may have been made).
+  QString local_settings_file() const;
 
   // Readings: no cool-down, no lock.
   void LogIn(Done done);
@@ -83,8 +86,12 @@ class ServerSession : public QObject {
 
   // Actions that restart the server or replace something on it.
   void Restart(Done done);
-  // Sends the preset's shipped text.
-  void PushPreset(SettingsMode mode, Done done);
+  // The preset's shipped text with the server's name, description and passwords taken from the
+  // local settings file: what PushPreset sends, and what a confirmation lists the changes of.
+  PresetWithIdentity PresetToSend(SettingsMode mode) const;
+  // Sends `preset` (made by PresetToSend for `mode`) as the server's settings.
+  void PushPreset(SettingsMode mode, const PresetWithIdentity& preset, Done done);
+  void PushPreset(SettingsMode mode, Done done) { PushPreset(mode, PresetToSend(mode), done); }
   // Sends `after` as the Custom configuration: refused when a value breaks the form's rules; the
   // local settings file is written and the text sent under one hold of the action lock, so the
   // two always agree. A file that cannot be written stops the push.
@@ -112,16 +119,20 @@ class ServerSession : public QObject {
   // Upload progress: bytes of files packed, then of the request sent; kSent once the last byte
   // is handed over (the supplier may still be taking it in).
   void uploadProgress(UploadPhase phase, qint64 done, qint64 total);
-  // The cool-down started (after an action that restarts or may have restarted the server).
-  void cooldownStarted();
+  // Every server action that ends, however it ends (refused before sending included), just before
+  // its own answer runs: the one stream the faces and the notifications listen to. The cool-down
+  // is already started when the outcome says the supplier acted or may have acted.
+  void actionFinished(quillet::ServerActionKind kind, const quillet::ActionOutcome& outcome);
 
  private:
   struct ActionRun;
   // The part of an action after its own checks: waits for the action lock, reads the cool-down
   // again under it, runs `send` (which must call its finish exactly once), then starts the
   // cool-down as the outcome says and answers `done`.
-  void RunServerAction(const char* what, std::function<void(Done finish)> send, Done done,
+  void RunServerAction(ServerActionKind kind, std::function<void(Done finish)> send, Done done,
                        bool cool_down_after_any_answer = false);
+  // `done`, announcing the outcome on actionFinished first.
+  Done Announced(ServerActionKind kind, Done done);
   void TakeLock(std::shared_ptr<ActionRun> run);
   void Finish(std::shared_ptr<ActionRun> run, ActionOutcome outcome);
   std::shared_ptr<EasyHttpRequest> Request(ServiceEndpoint endpoint, const QString& parameter = {});
@@ -131,7 +142,6 @@ class ServerSession : public QObject {
 
   Options options_;
   QString serial_;
-  QString local_settings_file_;
   RestartCooldown cooldown_;
   std::shared_ptr<std::atomic<bool>> cancel_;
   bool busy_ = false;

@@ -59,6 +59,7 @@ void ResetResults(UploadJob* job) {
   job->result = false;
   job->error_text.clear();
   job->status = 0;
+  job->answer_unreadable = false;
   job->cancelled = false;
   job->sent_without_answer = false;
   job->cancelled_after_send = false;
@@ -76,12 +77,11 @@ bool PackArchive(UploadJob* job, const UploadJobProgress& progress,
       progress(UploadPhase::kPacking, done, total);
     };
   }
-  const bool packed =
-      job->checked_files
-          ? PackSaveFiles(job->save_folder, *job->checked_files, job->archive_path, pack_progress,
-                          &job->pack_error, nullptr, &cancel)
-          : PackSaveFolder(job->save_folder, job->archive_path, pack_progress, &job->pack_error,
-                           nullptr, &cancel, job->filter);
+  const bool packed = job->checked_files
+                          ? PackSaveFiles(job->save_folder, *job->checked_files, job->archive_path,
+                                          pack_progress, &job->pack_error, nullptr, &cancel)
+                          : PackSaveFolder(job->save_folder, job->archive_path, pack_progress,
+                                           &job->pack_error, nullptr, &cancel, job->filter);
   if (!packed) {
     if (cancel.load()) {
       job->cancelled = true;
@@ -139,8 +139,12 @@ void ReportReply(UploadJob* job, const CoverUploadResult& reply, bool body_sent,
                  const std::atomic<bool>& cancel) {
   job->status = reply.status;
   job->result = reply.ok;
+  job->answer_unreadable = reply.answer_unreadable;
   if (reply.status != 0) {
-    if (!reply.ok) qWarning() << "Save upload refused or failed, status" << reply.status;
+    if (reply.answer_unreadable)
+      qWarning() << "Save upload: status 200, but the answer is not the upload's reply";
+    else if (!reply.ok)
+      qWarning() << "Save upload refused or failed, status" << reply.status;
     return;
   }
   if (reply.request_sent || body_sent) {

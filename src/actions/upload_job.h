@@ -27,7 +27,7 @@ struct UploadJob {
   // The files the save check judged, the filter applied: packed exactly (PackSaveFiles; one
   // changed since fails the pack). None: the folder is walked again with the filter.
   std::optional<QList<SaveSourceFile>> checked_files;
-  QString token;      // the server's serial, taken when the job is created
+  QString token;  // the server's serial, taken when the job is created
   // Empty: "PalSavedInfo.zip" in a folder of the job's own inside PrivateWorkFolder(), set by the
   // task; that folder is removed when the task ends. A path given here: only the archive is.
   QString archive_path;
@@ -35,10 +35,12 @@ struct UploadJob {
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
 
   // Written by the task.
-  bool result = false;     // the server confirmed the upload
-  QString error_text;      // a text id when the job failed before sending, or got no answer
-  QString pack_error;      // why packing failed, in English (empty otherwise)
-  int status = 0;          // HTTP status of the upload (0: none)
+  bool result = false;  // the server confirmed the upload
+  QString error_text;   // a text id when the job failed before sending, or got no answer
+  QString pack_error;   // why packing failed, in English (empty otherwise)
+  int status = 0;       // HTTP status of the upload (0: none)
+  // Status 200 whose body is not the upload's reply: the supplier may hold the archive.
+  bool answer_unreadable = false;
   bool cancelled = false;  // stopped by `cancel` before the whole archive went out
   // The whole archive went out but no answer came: no answer in time, a dropped connection, or
   // a cancel after the last byte. The supplier may hold the archive and replace the save.

@@ -99,14 +99,14 @@ void RunRestart(CommandContext* context) {
 
 QList<CliCommand> AccountCommands() {
   QList<CliCommand> commands = {
-      {"", "login", "[--remember]", 0, false,
+      {"", "login", "[--remember]", 0, std::nullopt,
        "check the serial and show the server's load; --remember keeps the serial in the "
        "desktop's secret store",
        &RunLogin},
-      {"", "logout", "", 0, false, "forget the serial remembered on this computer", &RunLogout},
-      {"", "status", "[--watch]", 0, false,
+      {"", "logout", "", 0, std::nullopt, "forget the serial remembered on this computer", &RunLogout},
+      {"", "status", "[--watch]", 0, std::nullopt,
        "show the server's memory load, or watch it until Ctrl+C", &RunStatus},
-      {"", "restart", "", 0, true, "restart the server", &RunRestart},
+      {"", "restart", "", 0, ServerActionKind::kRestart, "restart the server", &RunRestart},
   };
   commands[1].needs_serial = false;
   commands[2].max_argument_count = 2;  // the values of --interval and --restart-above

@@ -2,19 +2,17 @@
 
 #include "actions/action_text_ids.h"
 #include "base/ostler_thread.h"
+#include "platform/console.h"
 #include "skin/language_table.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cstdio>
 #include <iostream>
 #include <string>
-
-#include <signal.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace quillet::cli {
 namespace {
@@ -24,20 +22,16 @@ namespace {
 // dropped, as a password prompt does, and what is typed once the prompt shows is neither shown
 // nor lost.
 bool ReadTerminalLine(const QString& prompt, bool echo, std::string* line) {
-  termios saved{};
-  const bool quiet = !echo && tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (quiet) {
-    termios no_echo = saved;
-    no_echo.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &no_echo);
-  }
+  std::unique_ptr<TerminalEchoOff> no_echo;
+  if (!echo) no_echo = std::make_unique<TerminalEchoOff>();
+  const bool quiet = no_echo && no_echo->active();
   if (!prompt.isEmpty()) {
     std::fputs(prompt.toUtf8().constData(), stderr);
     std::fflush(stderr);
   }
   const bool ok = static_cast<bool>(std::getline(std::cin, *line));
   if (quiet) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    no_echo.reset();
     std::fputs("\n", stderr);
   }
   return ok;
@@ -50,18 +44,26 @@ std::atomic<std::atomic<bool>*> interrupt_flag{nullptr};
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-void OnInterrupt(int signal_number) {
+// A second request, or one before CancelOnInterrupt, ends the program as the request asks.
+bool OnInterrupt() {
   std::atomic<bool>* flag = interrupt_flag.load();
-  if (!flag || interrupted.load()) {
-    ::signal(signal_number, SIG_DFL);
-    ::raise(signal_number);
-    return;
-  }
+  if (!flag || interrupted.load()) return false;
   interrupted.store(true);
   flag->store(true);
   static const char kNote[] = "\nCancelling...\n";
-  const ssize_t ignored = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);
-  (void)ignored;
+  WriteInterruptNote(kNote, sizeof kNote - 1);
+  return true;
+}
+
+// quillet-cli's texts are the skin's English table, read when a command shows its first one: a
+// command that shows none never reads it.
+QString EnglishText(const QString& id) {
+  static const bool loaded = [] {
+    CurrentLanguage().SetName(QStringLiteral("en"));
+    return CurrentLanguage().Load(QStringLiteral("language/en.xml"));
+  }();
+  if (!loaded) qWarning() << "The English texts of the skin cannot be read";
+  return LanguageText(id);
 }
 
 void WriteLine(std::FILE* stream, const QString& text) {
@@ -72,14 +74,17 @@ void WriteLine(std::FILE* stream, const QString& text) {
 
 }  // namespace
 
-bool RestartsServer(const CliCommand& command) {
-  return command.needs_confirmation && command.needs_serial;
-}
-
 CommandContext::CommandContext(CommandRequest request)
     : request_(std::move(request)), session_(new ServerSession({}, this)) {
   session_->SetSerial(request_.serial);
   connect(session_, &ServerSession::stillWaiting, this, [] { PrintStillWaiting(); });
+  connect(session_, &ServerSession::actionFinished, this,
+          [this](ServerActionKind kind, const ActionOutcome& outcome) {
+            if (!action_extra_) return;
+            CommandOutcome extra = *std::exchange(action_extra_, std::nullopt);
+            extra.data.insert(QStringLiteral("action"), ServerActionKindName(kind));
+            FinishAction(outcome, std::move(extra));
+          });
 }
 
 bool CommandContext::RefuseInsideCooldown() {
@@ -92,8 +97,8 @@ bool CommandContext::RefuseInsideCooldown() {
 void CommandContext::RunAction(const std::function<void(ServerSession::Done done)>& action,
                                CommandOutcome extra) {
   CancelOnInterrupt(session_->cancel_flag());
-  action(BindWeak(this,
-                  [this, extra](const ActionOutcome& outcome) { FinishAction(outcome, extra); }));
+  action_extra_ = std::move(extra);
+  action({});
 }
 
 void CommandContext::FinishAction(const ActionOutcome& action, CommandOutcome extra) {
@@ -127,10 +132,10 @@ void CommandContext::Finish(CommandOutcome outcome) {
   QCoreApplication::exit(exit_code_);
 }
 
-QString Text(const char* id) { return LanguageText(QString::fromLatin1(id)); }
+QString Text(const char* id) { return EnglishText(QString::fromLatin1(id)); }
 
 QString Show(const UserMessage& message) {
-  return message.Resolve([](const QString& id) { return LanguageText(id); });
+  return message.Resolve([](const QString& id) { return EnglishText(id); });
 }
 
 CommandOutcome Outcome(int exit_code, const QString& message) {
@@ -152,12 +157,7 @@ QString ShowAction(const ActionOutcome& outcome) {
 void CancelOnInterrupt(std::shared_ptr<std::atomic<bool>> flag) {
   interrupt_flag_owner = std::move(flag);
   interrupt_flag.store(interrupt_flag_owner.get());
-  struct sigaction action {};
-  action.sa_handler = &OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  HandleInterrupts(&OnInterrupt);
 }
 
 bool Interrupted() { return interrupted.load(); }
@@ -171,7 +171,7 @@ QString PlainText(const QString& text) {
   return plain;
 }
 
-bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+bool StdinIsTerminal() { return quillet::StdinIsTerminal(); }
 
 bool ReadSecretLine(const QString& prompt, QString* value) {
   const bool terminal = StdinIsTerminal();
@@ -188,7 +188,7 @@ bool ReadSerial(QString* serial, QString* error) {
     value = qEnvironmentVariable("QUILLET_SERIAL");
   } else if (StdinIsTerminal()) {
     std::string line;
-    if (!ReadTerminalLine(LanguageText(QStringLiteral("res_input_serial")) + QStringLiteral(" "),
+    if (!ReadTerminalLine(EnglishText(QStringLiteral("res_input_serial")) + QStringLiteral(" "),
                           false, &line)) {
       *error = QStringLiteral("No serial was entered.");
       return false;
@@ -207,7 +207,7 @@ bool ReadSerial(QString* serial, QString* error) {
 
 bool CheckSerial(const QString& value, QString* error) {
   if (value.isEmpty()) {
-    *error = LanguageText(QStringLiteral("res_input_serial"));
+    *error = EnglishText(QStringLiteral("res_input_serial"));
     return false;
   }
   // The window's field holds one line of at most 200 characters.

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillet::cli {
 
@@ -35,17 +36,14 @@ struct CliCommand {
   const char* verb;
   const char* arguments;  // shown in the usage text
   int argument_count;
-  bool needs_confirmation;  // restarts the server or loses data
+  // The server action the command runs, if any. Each restarts the server or loses data: the
+  // command asks first, and inside the restart cool-down it is refused before it asks.
+  std::optional<ServerActionKind> action;
   const char* summary;
   CommandFunction run;
   int max_argument_count = -1;  // more arguments allowed, up to this many (-1: exactly)
   bool needs_serial = true;     // false for commands that never call the supplier
 };
-
-// A command that asks before it acts and calls the supplier restarts the server (restart, config
-// push, saves upload, rollback and deletion): it is refused inside the shared restart cool-down
-// before it asks anything.
-bool RestartsServer(const CliCommand& command);
 
 // What the command line asked for: the command, its arguments, the serial read for it and the
 // switches every command honours.
@@ -76,7 +74,7 @@ class CommandContext : public QObject {
   bool RefuseInsideCooldown();
   // Runs a server action with Ctrl+C and SIGTERM stopping it (before its request is out whole
   // nothing is sent; after, the supplier may have acted and the cool-down starts) and finishes
-  // with its outcome; `extra` adds lines and --json fields.
+  // with the outcome the session announces for it; `extra` adds lines and --json fields.
   void RunAction(const std::function<void(ServerSession::Done done)>& action,
                  CommandOutcome extra = {});
 
@@ -92,6 +90,8 @@ class CommandContext : public QObject {
  private:
   const CommandRequest request_;
   ServerSession* session_;
+  // While RunAction's action runs: what its outcome is finished with.
+  std::optional<CommandOutcome> action_extra_;
   bool finished_ = false;
   int exit_code_ = kExitFailed;
 };

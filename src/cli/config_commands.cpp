@@ -296,15 +296,16 @@ void RunImport(CommandContext* context) {
 
 QList<CliCommand> ConfigCommands() {
   QList<CliCommand> commands = {
-      {"config", "show", "", 0, false, "print the settings a Custom save would send now", &RunShow},
-      {"config", "diff", "[--set KEY=VALUE ...]", 0, false,
+      {"config", "show", "", 0, std::nullopt, "print the settings a Custom save would send now",
+       &RunShow},
+      {"config", "diff", "[--set KEY=VALUE ...]", 0, std::nullopt,
        "what a Custom save with these overrides would change against the local settings file",
        &RunDiff},
-      {"config", "push", "OPTIONS", 0, true,
+      {"config", "push", "OPTIONS", 0, ServerActionKind::kSettingsPush,
        "--preset normal|casual|hard, or --custom [--set KEY=VALUE ...]: send the world "
        "settings; restarts the server",
        &RunPush},
-      {"config", "import", "FILE", 1, false,
+      {"config", "import", "FILE", 1, std::nullopt,
        "take the OptionSettings of a PalWorldSettings.ini into the local settings file",
        &RunImport},
   };

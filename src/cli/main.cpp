@@ -1,7 +1,7 @@
 // quillet-cli: the account and server operations of the window from a terminal or a script, on the
 // same core. Parses the arguments, reads the serial, then runs one command on the task loop; the
 // command's replies arrive on this (main) thread.
-#include "actions/leftover_copies.h"
+#include "actions/server_access_start.h"
 #include "base/app_config.h"
 #include "base/command_line.h"
 #include "base/logging.h"
@@ -10,10 +10,8 @@
 #include "cli/cli_common.h"
 #include "cli/command_table.h"
 #include "cli/switch_values.h"
-#include "net/http_lib.h"
 #include "platform/paths.h"
 #include "platform/serial_store.h"
-#include "platform/system_info.h"
 #include "saves/save_archive.h"
 #include "service/restart_record.h"
 #include "service/service_environment.h"
@@ -178,18 +176,12 @@ class CliStarter : public OstlerMainLoop::Delegate {
   explicit CliStarter(CommandRequest request) : request_(std::move(request)) {}
 
   void PreStartup() override {
-    const CommandLine& command_line = CommandLine::ForCurrentProcess();
-    const std::string proxy =
-        command_line.GetSwitchValueASCII(QLatin1String(switches::kEnableHttpProxy)).toStdString();
-    if (!proxy.empty()) libcurlEnableProxy(proxy);
-    SelectServiceEnvironment(command_line, AppConfig::Get());
-    RemoveLeftoverCopies();
-    const ProductIdentity& identity = KestrunIdentity();
-    libcurlSetUserAgent(
-        BuildUserAgent(SystemInfo::OperatingSystemString(), identity.product_name,
-                       SystemInfo::DeviceIdentifier(), QLatin1String(kStartupLanguageName))
-            .toStdString(),
-        identity.product_code.toStdString());
+    // A command that never calls the supplier needs the local state's names, not the HTTP
+    // library nor the user agent (and so not the device identifier).
+    if (request_.command->needs_serial)
+      StartServerAccess(CommandLine::ForCurrentProcess(), QLatin1String(kStartupLanguageName));
+    else
+      StartLocalState(CommandLine::ForCurrentProcess());
   }
 
   void PreRun() override {
@@ -207,8 +199,7 @@ class CliStarter : public OstlerMainLoop::Delegate {
  private:
   void Start() {
     // A restart inside the shared cool-down is refused before the serial is asked for.
-    if (RestartsServer(*request_.command) && !ServerSession().CheckCooldown().ok())
-      return RunCommand();
+    if (request_.command->action && !ServerSession().CheckCooldown().ok()) return RunCommand();
     if (!request_.command->needs_serial || !request_.serial.isEmpty()) return RunCommand();
     // QUILLET_SERIAL is not set: the serial remembered in the secret store, else the prompt.
     SerialStore::Recall(&store_context_, [this](const SerialStore::Answer& answer) {
@@ -226,7 +217,7 @@ class CliStarter : public OstlerMainLoop::Delegate {
 
   void RunCommand() {
     context_ = std::make_unique<CommandContext>(request_);
-    if (RestartsServer(*request_.command) && context_->RefuseInsideCooldown()) return;
+    if (request_.command->action && context_->RefuseInsideCooldown()) return;
     request_.command->run(context_.get());
   }
 
@@ -244,8 +235,6 @@ int Main(int argc, char** argv) {
   const bool json = command_line.HasSwitch(QStringLiteral("json"));
 
   SetSkinArchive(EmbeddedSkinArchive());
-  CurrentLanguage().SetName(QStringLiteral("en"));
-  CurrentLanguage().Load(QStringLiteral("language/en.xml"));
 
   if (command_line.HasSwitch(QLatin1String(kVersionSwitch))) {
     std::fputs(VersionText(QStringLiteral("quillet-cli")).toUtf8().constData(), stdout);
@@ -280,7 +269,7 @@ int Main(int argc, char** argv) {
       return UsageError(QStringLiteral("--api-base-url: %1.").arg(why), json);
   }
   const bool yes = command_line.HasSwitch(QStringLiteral("yes"));
-  if (command->needs_confirmation && !yes && !StdinIsTerminal())
+  if (command->action && !yes && !StdinIsTerminal())
     return UsageError(QStringLiteral("This command restarts the server or loses data; without a "
                                      "terminal to confirm on, pass --yes."),
                       json);

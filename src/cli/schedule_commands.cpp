@@ -140,6 +140,8 @@ void WriteAndEnable(CommandContext* context, const RestartSchedule& schedule) {
 }
 
 void RunScheduleRestart(CommandContext* context) {
+  if (QString unsupported; !SchedulesSupported(&unsupported))
+    return context->Finish(Outcome(kExitFailed, unsupported));
   RestartSchedule schedule;
   QString why;
   if (!ReadSchedule(context, &schedule, &why)) return context->Finish(Outcome(kExitUsage, why));
@@ -160,6 +162,8 @@ void RunScheduleRestart(CommandContext* context) {
 }
 
 void RunScheduleList(CommandContext* context) {
+  if (QString unsupported; !SchedulesSupported(&unsupported))
+    return context->Finish(Outcome(kExitFailed, unsupported));
   const QList<RestartSchedule> schedules = ListSchedules(SystemdUserFolder());
   CommandOutcome outcome = Outcome(kExitOk, QString());
   QJsonArray list;
@@ -183,6 +187,8 @@ void RunScheduleList(CommandContext* context) {
 }
 
 void RunScheduleRemove(CommandContext* context) {
+  if (QString unsupported; !SchedulesSupported(&unsupported))
+    return context->Finish(Outcome(kExitFailed, unsupported));
   const QString name = context->arguments().value(0);
   QString why;
   // A name no schedule can have (an empty one too) is a mistake in the command line.
@@ -205,12 +211,12 @@ void RunScheduleRemove(CommandContext* context) {
 
 QList<CliCommand> ScheduleCommands() {
   QList<CliCommand> commands = {
-      {"schedule", "restart", "--at HH:MM [--days D] [--name N]", 0, false,
+      {"schedule", "restart", "--at HH:MM [--days D] [--name N]", 0, std::nullopt,
        "restart the server at this time with the remembered serial (a systemd user timer)",
        &RunScheduleRestart},
-      {"schedule", "list", "", 0, false, "show the scheduled restarts and their next run",
+      {"schedule", "list", "", 0, std::nullopt, "show the scheduled restarts and their next run",
        &RunScheduleList},
-      {"schedule", "remove", "NAME", 1, false, "remove a scheduled restart", &RunScheduleRemove},
+      {"schedule", "remove", "NAME", 1, std::nullopt, "remove a scheduled restart", &RunScheduleRemove},
   };
   for (CliCommand& command : commands) command.needs_serial = false;
   commands[0].max_argument_count = 3;  // the values of --at, --days and --name

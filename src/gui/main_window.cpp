@@ -1,6 +1,6 @@
 #include "gui/main_window.h"
 
-#include "base/app_config.h"
+#include "actions/server_access_start.h"
 #include "base/command_line.h"
 #include "gui/features/config_save.h"
 #include "gui/features/login_page.h"
@@ -47,8 +47,7 @@ MainWindow::MainWindow(const Options& options)
       session_(new ServerSession(SessionOptions(options), this)) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("MainWindow"));
-  SelectServiceEnvironment(CommandLine::ForCurrentProcess(), AppConfig::Get());
-  SetLocalSettingsFileName(CurrentServiceEnvironment().local_settings_file_name);
+  StartServerAccess(CommandLine::ForCurrentProcess(), CurrentLanguage().name());
 }
 
 MainWindow::~MainWindow() = default;
@@ -72,6 +71,7 @@ void MainWindow::InitWindow() {
   views.toast_duration_ms = options_.toast_duration_ms;
   views_ = new FrameViews(this, overlays_.get(), views, [this] { CompleteBuild(); });
   connect(session_, &ServerSession::stillWaiting, views_, &FrameViews::ShowStillWaiting);
+  ShowFinishedActions(*session_, *views_, views_);
   Subscribe(FindControl(QStringLiteral("closebtn")), QStringLiteral("click"), [this] { close(); });
   // The login page is complete at the first paint; the other pages and features follow it.
   login_page_ = new LoginPage(*session_, *views_, this);

@@ -1,6 +1,5 @@
 #include "gui/process_starter.h"
 
-#include "actions/leftover_copies.h"
 #include "base/app_config.h"
 #include "base/command_line.h"
 #include "base/logging.h"
@@ -9,7 +8,6 @@
 #include "gui/toolkit/product_icon.h"
 #include "gui/toolkit/start_profile.h"
 #include "gui/toolkit/window_activation.h"
-#include "net/http_lib.h"
 #include "platform/open_url.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
@@ -31,9 +29,6 @@ ProcessStarter::~ProcessStarter() = default;
 
 void ProcessStarter::PreStartup() {
   const CommandLine& command_line = CommandLine::ForCurrentProcess();
-  const std::string proxy =
-      command_line.GetSwitchValueASCII(QLatin1String(switches::kEnableHttpProxy)).toStdString();
-  if (!proxy.empty()) libcurlEnableProxy(proxy);
   const QString module_directory = ModuleDirectory();
   InitLogging(QDir(module_directory).filePath(QLatin1String(kWindowLogFileName)), StateDirectory());
   AppConfig::Load(command_line);
@@ -76,8 +71,6 @@ void ProcessStarter::PreRun() {
   }
   window->show();
   StartMark("show()");
-  // After the window: it has set the local settings file's name, and the user sees it at once.
-  RemoveLeftoverCopies();
   if (instance_) {
     instance_->Listen([this] {
       qInfo() << "A second start asked for the window; bringing it to the front";

@@ -38,8 +38,10 @@ CoverUploadResult UploadSavedGameCover(const QString& archive_path, const QStrin
   options.cancel = cancel;
   result.status =
       libcurlUploadFile(url, CoverUploadHeaderBlock(serial), path, result.body, progress, options);
-  result.ok = result.status == 200 && result.reply.Parse(QByteArray::fromStdString(result.body)) &&
-              result.reply.success != 0;
+  const bool read =
+      result.status == 200 && result.reply.Parse(QByteArray::fromStdString(result.body));
+  result.answer_unreadable = result.status == 200 && !read;
+  result.ok = read && result.reply.success != 0;
   return result;
 }
 

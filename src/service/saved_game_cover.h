@@ -13,6 +13,9 @@ namespace quillet {
 
 struct CoverUploadResult {
   bool ok = false;  // status 200, a body that is an UploadResponse, and "success" not 0
+  // Status 200 with a body that is not an UploadResponse (a proxy's page, an empty body): the
+  // supplier may hold the archive all the same.
+  bool answer_unreadable = false;
   int status = 0;
   TransferFailure failure = TransferFailure::kNone;  // why no answer came, when none did
   bool request_sent = false;  // the whole archive went out (the supplier may hold it)

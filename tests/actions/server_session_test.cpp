@@ -41,6 +41,7 @@ struct ActionCase {
   const char* name;
   const char* endpoint;
   const char* state_counter;  // null: the state keeps no count of it
+  ServerActionKind kind;      // as the session announces it
   std::function<void(ServerSession& session, const QString& world, ServerSession::Done done)> start;
 };
 
@@ -85,12 +86,26 @@ class ServerSessionTest : public ::testing::Test {
   QString LockPath() const { return folder_.filePath(QStringLiteral("action.lock")); }
   QString World() { return tree_.Path(QStringLiteral("world")); }
 
+  // Runs the action to its answer; the session must have announced that very outcome, once,
+  // with the action's kind, before the answer ran.
   ActionOutcome Run(const ActionCase& action, const QString& world = {}) {
     std::optional<ActionOutcome> outcome;
+    QList<std::pair<ServerActionKind, ActionResult>> announced;
+    const QMetaObject::Connection listener =
+        QObject::connect(session_.get(), &ServerSession::actionFinished,
+                         [&](ServerActionKind kind, const ActionOutcome& finished) {
+                           EXPECT_FALSE(outcome.has_value()) << "announced after its answer ran";
+                           announced.append({kind, finished.result});
+                         });
     action.start(*session_, world.isEmpty() ? World() : world,
                  [&](const ActionOutcome& done) { outcome = done; });
     EXPECT_TRUE(loop_.RunUntil([&] { return outcome.has_value(); })) << action.name;
-    return outcome.value_or(ActionOutcome::Failed({}));
+    QObject::disconnect(listener);
+    const ActionOutcome result = outcome.value_or(ActionOutcome::Failed({}));
+    EXPECT_EQ(announced,
+              (QList<std::pair<ServerActionKind, ActionResult>>{{action.kind, result.result}}))
+        << action.name;
+    return result;
   }
 
   int Counter(const ActionCase& action) {
@@ -104,23 +119,23 @@ class ServerSessionTest : public ::testing::Test {
     custom.SetValue({QStringLiteral("ExpRate"), QStringLiteral("2.000000")});
     const QList<EditItemModel> catalogue = catalogue_;
     return {
-        {"restart", "ServerReboot", "reboots",
+        {"restart", "ServerReboot", "reboots", ServerActionKind::kRestart,
          [](ServerSession& s, const QString&, ServerSession::Done d) { s.Restart(d); }},
-        {"preset", "ConfigUpdate", "config_updates",
+        {"preset", "ConfigUpdate", "config_updates", ServerActionKind::kPresetPush,
          [](ServerSession& s, const QString&, ServerSession::Done d) {
            s.PushPreset(SettingsMode::kHard, d);
          }},
-        {"custom", "ConfigUpdate", "config_updates",
+        {"custom", "ConfigUpdate", "config_updates", ServerActionKind::kSettingsPush,
          [custom, catalogue](ServerSession& s, const QString&, ServerSession::Done d) {
            s.PushCustom(catalogue, custom, d);
          }},
-        {"rollback", "SavedGameRollback", "rollbacks",
+        {"rollback", "SavedGameRollback", "rollbacks", ServerActionKind::kRollback,
          [](ServerSession& s, const QString&, ServerSession::Done d) {
            s.Rollback(QStringLiteral("save-one"), d);
          }},
-        {"delete", "DeleteOnFile", "deletes",
+        {"delete", "DeleteOnFile", "deletes", ServerActionKind::kDeletion,
          [](ServerSession& s, const QString&, ServerSession::Done d) { s.DeleteSaves(d); }},
-        {"upload", "SavedGameCover", "uploads",
+        {"upload", "SavedGameCover", "uploads", ServerActionKind::kUpload,
          [](ServerSession& s, const QString& world, ServerSession::Done d) {
            s.Upload({world}, d);
          }},
@@ -334,7 +349,7 @@ TEST_F(ServerSessionTest, ACustomPushWritesTheLocalFileItSendsAndSendsNothingItC
   WorldOptionList settings;
   settings.SetValue({QStringLiteral("ExpRate"), QStringLiteral("3.000000")});
   settings.SetValue({QStringLiteral("ServerName"), QStringLiteral("\"Ours, all of it\"")});
-  const ActionCase push{"custom", "ConfigUpdate", "config_updates",
+  const ActionCase push{"custom", "ConfigUpdate", "config_updates", ServerActionKind::kSettingsPush,
                         [this, settings](ServerSession& s, const QString&, ServerSession::Done d) {
                           s.PushCustom(catalogue_, settings, d);
                         }};
@@ -368,7 +383,7 @@ TEST_F(ServerSessionTest, APresetKeepsTheServersIdentityFromTheLocalFile) {
   local.SetValue({QStringLiteral("ServerPassword"), QStringLiteral("\"join\"")});
   ASSERT_TRUE(local.SaveToFile(folder_.filePath(QStringLiteral("local.ini"))));
   const QByteArray local_bytes = test::ReadAll(folder_.filePath(QStringLiteral("local.ini")));
-  const ActionCase push{"preset", "ConfigUpdate", "config_updates",
+  const ActionCase push{"preset", "ConfigUpdate", "config_updates", ServerActionKind::kPresetPush,
                         [](ServerSession& s, const QString&, ServerSession::Done d) {
                           s.PushPreset(SettingsMode::kCasual, d);
                         }};

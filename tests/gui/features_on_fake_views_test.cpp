@@ -63,6 +63,8 @@ class FeaturesOnFakeViews : public ::testing::Test {
     options.action_lock_file = folder_.filePath(QStringLiteral("action.lock"));
     options.local_settings_file = folder_.filePath(QStringLiteral("local.ini"));
     session_ = std::make_unique<ServerSession>(options);
+    // As the frame does: the session's finished actions show in the views.
+    ShowFinishedActions(*session_, views_, session_.get());
     layout_ = std::make_unique<QWidget>();
     layout_->resize(596, 700);
   }

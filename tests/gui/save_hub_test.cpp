@@ -753,7 +753,6 @@ TEST_F(SaveHubTest, RefusedUploadsAndPackingFailureShowTheirTextWithoutCooldown)
   const Case refused[] = {
       {Fault::ErrorCommon(500, "disk full"), "an error status"},
       {Fault::Body(200, R"({"success":0})"), "success 0"},
-      {Fault::Body(200, "<html>ok</html>"), "a body that is not an UploadResponse"},
   };
   for (const Case& c : refused) {
     WaitForNoToast();
@@ -782,6 +781,18 @@ TEST_F(SaveHubTest, RefusedUploadsAndPackingFailureShowTheirTextWithoutCooldown)
   EXPECT_EQ(window_->cooldown().last_restart_time(), 0);
   EXPECT_TRUE(QFile::remove(private_folder));
 
+  // A 200 whose body is not the upload's reply (a proxy's page after the supplier took the
+  // archive): it may be replacing the save, so the owner is told the answer could not be read,
+  // and the cool-down starts.
+  WaitForNoToast();
+  emulator_.SetFault("SavedGameCover", Fault::HtmlAfterActing());
+  OpenUploadStylePage();
+  Click("auto_detect_button");
+  EXPECT_TRUE(ToastShows(LanguageText("res_answer_unreadable")));
+  EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
+  EXPECT_EQ(emulator_.State().value("uploads").toArray().size(), 1);
+  now_ += 3600;  // past the cool-down
+
   // The supplier took the whole archive in and dropped the connection without an answer: it may
   // be replacing the save, so the owner is told so and the cool-down starts.
   WaitForNoToast();
@@ -790,7 +801,7 @@ TEST_F(SaveHubTest, RefusedUploadsAndPackingFailureShowTheirTextWithoutCooldown)
   Click("auto_detect_button");
   EXPECT_TRUE(ToastShows(LanguageText("res_err_no_answer")));
   EXPECT_EQ(window_->cooldown().last_restart_time(), now_);
-  EXPECT_EQ(emulator_.State().value("uploads").toArray().size(), 1);
+  EXPECT_EQ(emulator_.State().value("uploads").toArray().size(), 2);
 }
 
 TEST_F(SaveHubTest, CancelWhilePackingSendsNothing) {

@@ -30,6 +30,8 @@ QJsonObject ToJson(const Fault& fault) {
                    {"body_repeat", fault.body_repeat},
                    {"delay_ms", fault.delay_ms},
                    {"drop", fault.drop},
+                   {"acted", fault.acted},
+                   {"drop_unread", fault.drop_unread},
                    {"truncate_at", fault.truncate_at},
                    {"stall_body_ms", fault.stall_body_ms},
                    {"read_bytes_per_sec", fault.read_bytes_per_sec},
@@ -128,6 +130,18 @@ Fault Fault::Body(int status, const QByteArray& body) {
 Fault Fault::Drop() {
   Fault fault;
   fault.drop = true;
+  return fault;
+}
+
+Fault Fault::HtmlAfterActing() {
+  Fault fault = Html(200);
+  fault.acted = true;
+  return fault;
+}
+
+Fault Fault::DropUnread() {
+  Fault fault;
+  fault.drop_unread = true;
   return fault;
 }
 

@@ -96,12 +96,14 @@ struct JournalEntry {
 struct Fault {
   std::optional<int> status;  // set: this status and `body` replace the endpoint's answer
   QByteArray body;
-  QString content_type;     // empty: chosen from the body (JSON, HTML or plain text)
-  int body_repeat = 1;      // `body` sent this many times (huge replies)
-  int delay_ms = 0;         // wait before answering (at most 60000)
-  bool drop = false;        // close the connection without any answer
-  qint64 truncate_at = -1;  // send only this many body bytes of the declared length, then close
-  int stall_body_ms = 0;    // send the headers and half the body, wait, then the rest
+  QString content_type;  // empty: chosen from the body (JSON, HTML or plain text)
+  int body_repeat = 1;   // `body` sent this many times (huge replies)
+  int delay_ms = 0;      // wait before answering (at most 60000)
+  bool drop = false;     // close the connection without any answer
+  bool acted = false;  // with `status`: the endpoint acts first, then this answer replaces its own
+  bool drop_unread = false;  // close once the request's head is read: no body read, nothing done
+  qint64 truncate_at = -1;   // send only this many body bytes of the declared length, then close
+  int stall_body_ms = 0;     // send the headers and half the body, wait, then the rest
   qint64 read_bytes_per_sec = 0;  // read the request body no faster than this (0: no limit)
   int count = -1;                 // how many requests it applies to; -1 until cleared
 
@@ -111,6 +113,9 @@ struct Fault {
   static Fault Empty(int status);
   static Fault Body(int status, const QByteArray& body);
   static Fault Drop();
+  // A small HTML page with status 200 after the supplier carried the action out.
+  static Fault HtmlAfterActing();
+  static Fault DropUnread();
   static Fault Delay(int ms);  // the normal answer, late
 };
 

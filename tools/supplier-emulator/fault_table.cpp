@@ -50,6 +50,8 @@ std::optional<Fault> Fault::FromJson(const QJsonObject& json, QString* error) {
     return std::nullopt;
   }
   fault.drop = json.value("drop").toBool(false);
+  fault.acted = json.value("acted").toBool(false);
+  fault.drop_unread = json.value("drop_unread").toBool(false);
   return fault;
 }
 
@@ -59,6 +61,8 @@ QJsonObject Fault::ToJson() const {
                    {"body_repeat", body_repeat},
                    {"delay_ms", delay_ms},
                    {"drop", drop},
+                   {"acted", acted},
+                   {"drop_unread", drop_unread},
                    {"truncate_at", truncate_at},
                    {"stall_body_ms", stall_body_ms},
                    {"read_bytes_per_sec", read_bytes_per_sec},

@@ -162,14 +162,18 @@ void SupplierApi::Install(httplib::Server& server) {
   server.Patch(pattern, streamed);
 }
 
-qint64 SupplierApi::BodyReadRate(const std::string& target) const {
+QString SupplierApi::EndpointNameOf(const std::string& target) const {
   const std::string path = target.substr(0, target.find('?'));
-  for (const auto& candidate : Endpoints()) {
-    if (path != config_.base_path + candidate.path) continue;
-    const auto fault = faults_.Peek(QString::fromLatin1(candidate.name));
-    return fault ? fault->read_bytes_per_sec : 0;
-  }
-  return 0;
+  for (const auto& candidate : Endpoints())
+    if (path == config_.base_path + candidate.path) return QString::fromLatin1(candidate.name);
+  return {};
+}
+
+qint64 SupplierApi::BodyReadRate(const std::string& target) const {
+  const QString endpoint = EndpointNameOf(target);
+  if (endpoint.isEmpty()) return 0;
+  const auto fault = faults_.Peek(endpoint);
+  return fault ? fault->read_bytes_per_sec : 0;
 }
 
 SupplierApi::ReceivedBody SupplierApi::ReadBody(const httplib::Request& request,
@@ -251,6 +255,21 @@ void SupplierApi::Handle(const httplib::Request& request, httplib::Response& res
   RawExchange* exchange = CurrentExchange() != nullptr ? CurrentExchange() : &fallback;
   exchange->handled = true;
   const RawHead head = ParseHead(exchange->head);
+  if (const QString endpoint = EndpointNameOf(head.target); !endpoint.isEmpty()) {
+    const std::optional<Fault> early = faults_.Peek(endpoint);
+    if (early && early->drop_unread) {
+      faults_.Take(endpoint);
+      QJsonObject entry = DescribeRequest(head, *exchange);
+      entry.insert("endpoint", endpoint);
+      entry.insert("fault", early->ToJson());
+      entry.insert("verdict", QStringLiteral("fault"));
+      entry.insert("status", 0);
+      entry.insert("dropped", true);
+      journal_.Append(entry);
+      exchange->drop = true;
+      return;
+    }
+  }
   ReceivedBody body = ReadBody(request, reader, BodyReadRate(head.target));
 
   QJsonObject entry = DescribeRequest(head, *exchange);
@@ -358,6 +377,11 @@ void SupplierApi::Handle(const httplib::Request& request, httplib::Response& res
 
   Answer answer;
   QString verdict;
+  if (fault && fault->status && fault->acted && violations.empty() && !headers.token_missing &&
+      !headers.token_wrong) {
+    // The supplier carries the action out; a page in front of it answers instead.
+    Serve(endpoint->name, body, entry);
+  }
   if (fault && fault->status) {
     answer.status = *fault->status;
     answer.body = fault->body.toStdString();

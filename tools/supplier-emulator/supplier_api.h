@@ -45,6 +45,8 @@ class SupplierApi {
   ReceivedBody ReadBody(const httplib::Request& request, const httplib::ContentReader* reader,
                         qint64 bytes_per_sec);
   // The read-rate limit an injected fault sets for the endpoint at `target`; 0 when none.
+  // The name of the endpoint `target` addresses, or empty.
+  QString EndpointNameOf(const std::string& target) const;
   qint64 BodyReadRate(const std::string& target) const;
   Answer Serve(const std::string& endpoint_name, const ReceivedBody& body, QJsonObject& entry);
   void Send(httplib::Response& response, const Answer& answer);

@@ -91,15 +91,17 @@ void ConfigSave::OnClickSave() {
   views_.Confirm(std::move(question));
 }
 
-std::optional<QString> ConfigSave::ChangeListText(int page) const {
+std::optional<QString> ConfigSave::ChangeListText(int page) {
   const QList<EditItemModel> catalogue =
       form_->built() ? form_->ShippedCatalogue() : form_->catalogue_items();
   if (page >= SettingsForm::kCustomPage) {
     if (!form_->built()) return std::nullopt;
     return ChangeLines(DiffOptionLists(catalogue, *world_options_, form_->ListForSave()), {});
   }
-  QStringList reset;
-  const OptionSettingsText found = FindOptionSettingsText(PresetToSend(page, &reset));
+  asked_preset_ = session_.PresetToSend(static_cast<SettingsMode>(page));
+  asked_page_ = page;
+  const QStringList& reset = asked_preset_.reset;
+  const OptionSettingsText found = FindOptionSettingsText(asked_preset_.text);
   if (!found.ok) return std::nullopt;  // an unreadable preset: the confirm refuses it
   WorldOptionList preset;
   preset.ParseOptionList(found.value);
@@ -119,13 +121,6 @@ std::optional<QString> ConfigSave::ChangeListText(int page) const {
                                          {passwords.join(QStringLiteral(", "))});
   }
   return ChangeLines(DiffOptionLists(catalogue, *world_options_, preset), warnings);
-}
-
-QByteArray ConfigSave::PresetToSend(int page, QStringList* reset_keys) const {
-  const PresetWithIdentity preset =
-      KeepServerIdentity(ReadPresetText(static_cast<SettingsMode>(page)), *world_options_);
-  if (reset_keys) *reset_keys = preset.reset;
-  return preset.text;
 }
 
 QString ConfigSave::ChangeLines(const QList<SettingChange>& changes,
@@ -163,8 +158,11 @@ QString ConfigSave::ChangeLines(const QList<SettingChange>& changes,
 void ConfigSave::UpdateConfig() {
   const int page = form_->current_page();
   if (page < SettingsForm::kCustomPage) {
-    session_.PushPreset(static_cast<SettingsMode>(page),
+    const auto mode = static_cast<SettingsMode>(page);
+    // The very text whose changes the confirmation listed.
+    session_.PushPreset(mode, asked_page_ == page ? asked_preset_ : session_.PresetToSend(mode),
                         BusyUntilDone(views_, BusyView::kServerCall, this));
+    asked_page_ = -1;
     return;
   }
   // The save button is off while a row is refused; a refused value is never sent all the same.

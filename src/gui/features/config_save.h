@@ -11,6 +11,8 @@
 
 #include "settings/settings_diff.h"
 
+#include "settings/preset_identity.h"
+
 #include <QObject>
 #include <QString>
 
@@ -47,16 +49,18 @@ class ConfigSave : public QObject {
 
  private:
   // What a save of `page` would change, with the preset's warnings first; none when the form
-  // was never built (Custom) or the preset cannot be read.
-  std::optional<QString> ChangeListText(int page) const;
+  // was never built (Custom) or the preset cannot be read. For a preset, the text listed is kept
+  // as the one the confirmed save sends.
+  std::optional<QString> ChangeListText(int page);
   QString ChangeLines(const QList<SettingChange>& changes, const QStringList& warnings) const;
-  // The preset of `page` as it is sent: its bytes with the local identity values.
-  QByteArray PresetToSend(int page, QStringList* reset_keys) const;
 
   ServerSession& session_;
   WindowViews& views_;
   SettingsForm* form_;
   WorldOptionList* world_options_;
+  // The preset the last confirmation listed, and its page (-1: none).
+  PresetWithIdentity asked_preset_;
+  int asked_page_ = -1;
   QScrollArea* change_panel_ = nullptr;
   QLabel* change_text_ = nullptr;
 };

@@ -12,13 +12,16 @@ bool ReadyForServerAction(ServerSession& session, WindowViews& views) {
   return false;
 }
 
+void ShowFinishedActions(ServerSession& session, WindowViews& views, const QObject* context) {
+  QObject::connect(
+      &session, &ServerSession::actionFinished, context,
+      [&views](ServerActionKind, const ActionOutcome& outcome) { views.ShowOutcome(outcome); });
+}
+
 std::function<void(const ActionOutcome&)> BusyUntilDone(WindowViews& views, BusyView view,
                                                         const QObject* owner) {
   views.ShowBusy(view, true);
-  return BindWeak(owner, [&views, view](const ActionOutcome& outcome) {
-    views.ShowBusy(view, false);
-    views.ShowOutcome(outcome);
-  });
+  return BindWeak(owner, [&views, view](const ActionOutcome&) { views.ShowBusy(view, false); });
 }
 
 }  // namespace quillet

@@ -72,12 +72,16 @@ class WindowViews {
   }
 };
 
+// From now on every server action that `session` announces shows its outcome in `views`, while
+// `context` lives: the frame's one listener for what the features' actions came to.
+void ShowFinishedActions(ServerSession& session, WindowViews& views, const QObject* context);
+
 // True while server actions are allowed; otherwise shows the cool-down's refusal with the time
 // left.
 bool ReadyForServerAction(ServerSession& session, WindowViews& views);
 
-// Shows `view` busy and returns what the action calls when it is done: `view` hides and the
-// outcome shows. Dropped when `owner` (the feature) is gone.
+// Shows `view` busy and returns what the action calls when it is done: `view` hides (the frame
+// shows the outcome, as the session announces it). Dropped when `owner` (the feature) is gone.
 std::function<void(const ActionOutcome&)> BusyUntilDone(WindowViews& views, BusyView view,
                                                         const QObject* owner);
 

@@ -37,14 +37,6 @@ QPainterPath RoundedFrame(const QRectF& area) {
 
 }  // namespace
 
-void SetProgramUserAgent() {
-  const ProductIdentity& identity = KestrunIdentity();
-  const QByteArray agent =
-      BuildUserAgent(SystemInfo::OperatingSystemString(), identity.product_name,
-                     SystemInfo::DeviceIdentifier(), CurrentLanguage().name());
-  libcurlSetUserAgent(agent.toStdString(), identity.product_code.toStdString());
-}
-
 OstWindowBase::OstWindowBase(const Options& options, QWidget* parent)
     : QWidget(parent), options_(options), task_helper_(TaskHelper::GetInstance()) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -62,8 +54,6 @@ OstWindowBase::OstWindowBase(const Options& options, QWidget* parent)
     host_link_ = std::make_unique<ShareMapManger>(
         options_.host ? *options_.host : ShareMapManger::Options::FromConfig());
   StartMark("  host link");
-  SetProgramUserAgent();
-  StartMark("  user agent");
 }
 
 OstWindowBase::~OstWindowBase() = default;

@@ -98,8 +98,4 @@ class OstWindowBase : public QWidget {
   QPointer<ShadowWindow> shadow_;
 };
 
-// The user agent of this program, built once from the system's values and the language table's
-// current language, and handed to the HTTP library.
-void SetProgramUserAgent();
-
 }  // namespace quillet
