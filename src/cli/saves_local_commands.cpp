@@ -455,7 +455,7 @@ QList<CliCommand> SavesLocalCommands() {
                     "detect",
                     "",
                     0,
-                    false,
+                    std::nullopt,
                     "list the worlds found (dedicated server, and co-op in the game's Proton "
                     "prefix), numbered newest first",
                     &RunDetect};
@@ -464,7 +464,7 @@ QList<CliCommand> SavesLocalCommands() {
                    "check",
                    "FOLDER",
                    1,
-                   false,
+                   std::nullopt,
                    "check a save folder before uploading it; --without-world-option and "
                    "--without-backups as for saves upload",
                    &RunCheck};
@@ -473,7 +473,7 @@ QList<CliCommand> SavesLocalCommands() {
                   "pack",
                   "FOLDER [-o FILE]",
                   1,
-                  false,
+                  std::nullopt,
                   "pack a save folder into the upload archive; --without-world-option and "
                   "--without-backups as for saves upload",
                   &RunPack};
@@ -483,7 +483,7 @@ QList<CliCommand> SavesLocalCommands() {
                     "upload",
                     "(FOLDER | --auto | --index N)",
                     0,
-                    true,
+                    ServerActionKind::kUpload,
                     "replace the server's save with a local save folder (--index N: world N of "
                     "saves detect); --without-world-option and --without-backups leave those out",
                     &RunUpload};

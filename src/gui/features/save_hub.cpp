@@ -304,11 +304,10 @@ void SaveHub::SetProgressVisible(bool visible) {
   cancel_upload_button_->setEnabled(visible);
 }
 
-void SaveHub::OnUploadDone(const ActionOutcome& outcome) {
+void SaveHub::OnUploadDone(const ActionOutcome&) {
   uploading_ = false;
   SetProgressVisible(false);
   views_.ShowBusy(BusyView::kLayer, false);
-  views_.ShowOutcome(outcome);
   if (close_after_upload_) views_.CloseWindow();
 }
 
