@@ -1,6 +1,8 @@
 #include "base/logging.h"
 
 #include "base/install_layout.h"
+#include "base/own_log_file.h"
+#include "base/process_ids.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -9,10 +11,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QThread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -56,9 +54,9 @@ QByteArray FormatRecord(QtMsgType type, const QMessageLogContext& context, const
   QByteArray record;
   record.reserve(text.size() + 96);
   record += '[';
-  record += QByteArray::number(static_cast<qint64>(::getpid()));
+  record += QByteArray::number(CurrentProcessId());
   record += ':';
-  record += QByteArray::number(static_cast<qulonglong>(gettid()));
+  record += QByteArray::number(CurrentThreadId());
   record += ':';
   record += now.toString(QStringLiteral("MMdd/HHmmss.zzz")).toLatin1();
   record += ':';
@@ -74,15 +72,13 @@ QByteArray FormatRecord(QtMsgType type, const QMessageLogContext& context, const
 }
 
 // Moves the full file aside as "<name>.1" (replacing an older one) and starts a new one.
-bool OpenFile(QFile& file, const QString& path);
-
 void Rotate(LogState& state) {
   const QString path = state.path;
   state.file.close();
   const QString old_path = path + QStringLiteral(".1");
   QFile::remove(old_path);
   QFile::rename(path, old_path);
-  if (!OpenFile(state.file, path)) state.path.clear();
+  if (!OpenOwnLogFile(state.file, path)) state.path.clear();
 }
 
 void WriteRecord(QtMsgType type, const QMessageLogContext& context, const QString& text) {
@@ -103,31 +99,6 @@ void WriteRecord(QtMsgType type, const QMessageLogContext& context, const QStrin
     }
   }
   if (type == QtFatalMsg) std::abort();
-}
-
-// Opens the log for appending only when it is ours: never through a link at its name
-// (O_NOFOLLOW), never a FIFO or device (O_NONBLOCK, then a regular file is required), and only a
-// file of this user with no second name. A new log is owner-only (0600): it holds the user's
-// paths, save names and the server's texts. In a shared folder another user's link or file there
-// is thus never written to, also not by a run as root.
-bool OpenFile(QFile& file, const QString& path) {
-  if (path.isEmpty()) return false;
-  const int fd = ::open(QFile::encodeName(path).constData(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  struct stat meta {};
-  const bool ours = ::fstat(fd, &meta) == 0 && S_ISREG(meta.st_mode) &&
-                    meta.st_uid == ::geteuid() && meta.st_nlink == 1;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (!ours || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return false;
-  }
-  if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -155,10 +126,10 @@ QString InitLogging(const QString& file_path, const QString& fallback_dir, qint6
     if (state.file.isOpen()) state.file.close();
     state.max_size = max_size;
     const QString fallback_path = QDir(fallback_dir).filePath(QFileInfo(file_path).fileName());
-    if (!installed && OpenFile(state.file, file_path)) {
+    if (!installed && OpenOwnLogFile(state.file, file_path)) {
       in_use = file_path;
     } else if (!fallback_dir.isEmpty() && QDir().mkpath(fallback_dir) &&
-               OpenFile(state.file, fallback_path)) {
+               OpenOwnLogFile(state.file, fallback_path)) {
       in_use = fallback_path;
     }
     state.path = in_use;

@@ -169,9 +169,11 @@ bool Post(int identifier, Task task, int delay_ms, bool nestable) {
   if (delay_ms <= 0) {
     PostToContext(context, std::move(run));
   } else {
-    // The timer must be started on the target thread, so the start itself is posted there.
+    // The timer must be started on the target thread, so the start itself is posted there. A
+    // precise timer: a coarse one may fire up to 5 % early, and a delay is a minimum (Windows'
+    // timers fire early by that much).
     PostToContext(context, [context, delay_ms, run = std::move(run)]() mutable {
-      QTimer::singleShot(delay_ms, context, std::move(run));
+      QTimer::singleShot(delay_ms, Qt::PreciseTimer, context, std::move(run));
     });
   }
   return true;

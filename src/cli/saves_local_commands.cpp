@@ -9,13 +9,12 @@
 #include <cstdio>
 #include <memory>
 
-#include <unistd.h>
-
 #include "actions/save_folder_review.h"
 #include "actions/server_session.h"
 #include "base/command_line.h"
 #include "base/ostler_thread.h"
 #include "cli/command_table.h"
+#include "platform/console.h"
 #include "saves/archive_output.h"
 #include "saves/save_archive.h"
 #include "saves/save_check.h"
@@ -41,7 +40,7 @@ QString MiB(qint64 bytes) {
 // line rewritten in place on a terminal, one line each otherwise. Called on the IO thread.
 class ProgressPrinter {
  public:
-  explicit ProgressPrinter(bool quiet) : quiet_(quiet), terminal_(::isatty(STDERR_FILENO) == 1) {}
+  explicit ProgressPrinter(bool quiet) : quiet_(quiet), terminal_(StderrIsTerminal()) {}
 
   void Show(const char* phase, qint64 done, qint64 total) {
     if (quiet_) return;

@@ -1,8 +1,9 @@
-// An exclusive lock on a file, held by one process at a time (flock): our programs take it around
-// each server action so that two of them never act on the server at once. The file is opened
-// without following a link and must be a regular file of this user; it holds a short note of what
-// its holder is doing, for the one that finds it taken. The kernel frees the lock when the holder
-// ends, however it ends. Any thread; one object per hold.
+// An exclusive lock on a file, held by one process at a time (flock on Linux, LockFileEx on
+// Windows): our programs take it around each server action so that two of them never act on the
+// server at once. The file is opened without following a link and must be a regular file (of this
+// user, on Linux); it holds a short note of what its holder is doing, for the one that finds it
+// taken. The system frees the lock when the holder ends, however it ends. Any thread; one object
+// per hold.
 #pragma once
 
 #include <QByteArray>
@@ -26,8 +27,8 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
  private:
-  explicit FileLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit FileLock(qintptr handle) : handle_(handle) {}
+  qintptr handle_ = -1;  // a file descriptor on Linux, a HANDLE on Windows
 };
 
 }  // namespace quillet

@@ -1,11 +1,15 @@
 // Where the program's files live: its own folder, the cache folder of the resource loader, the
-// user's state folder (log fallback) and the folder for run-time locks. Computed once; any thread.
+// user's state folder (log fallback) and the folder for run-time locks. On Linux these follow the
+// XDG folders; on Windows they are under %LOCALAPPDATA%\quillet, which only the user can enter.
+// Computed once; any thread.
 #pragma once
 
 #include <QString>
 
 namespace quillet {
 
+// The running executable's full path; empty when it cannot be read.
+QString ExecutablePath();
 // The running executable's folder, without a trailing separator; empty when it cannot be read.
 QString ModuleDirectory();
 // The executable's own file name ("quillet" unless renamed).
@@ -13,7 +17,8 @@ QString ModuleFileName();
 // Our counterpart of the per-user "LocalLow" folder: a "LocalLow" folder in the user's cache
 // folder, created when missing.
 QString LocalLowDirectory();
-// The user's state folder for this program ($XDG_STATE_HOME/quillet or ~/.local/state/quillet).
+// The user's state folder for this program ($XDG_STATE_HOME/quillet or ~/.local/state/quillet on
+// Linux, %LOCALAPPDATA%\quillet on Windows).
 QString StateDirectory();
 // The folder for the single-instance lock and wake socket, one that only this user can enter:
 // $XDG_RUNTIME_DIR when it is such a folder, else "run" in the state folder (made private). Never
@@ -23,15 +28,22 @@ QString RuntimeDirectory();
 
 // Makes `path` a folder of ours that only the user can enter: created 0700 when missing (its
 // parents as needed), then checked to be a real folder (not a link), owned by this user, and
-// owner-only (a folder of ours with wider rights is narrowed). False with `error` otherwise.
+// owner-only (a folder of ours with wider rights is narrowed). On Windows a missing folder is
+// created with a protected access list that grants the user alone, and an existing one must be a
+// real folder (not a link or junction). False with `error` otherwise.
 bool EnsurePrivateFolder(const QString& path, QString* error = nullptr);
 // A private folder "quillet" for passing files (the upload archive) in the user's cache folder:
-// $XDG_CACHE_HOME/quillet when that is an absolute path, else ~/.cache/quillet; on disk, never
-// the RAM-backed runtime folder nor the shared temp folder. Empty (with `error`) when the folder
-// cannot be made private.
+// $XDG_CACHE_HOME/quillet when that is an absolute path, else ~/.cache/quillet (on Windows
+// %LOCALAPPDATA%\quillet\work); on disk, never the RAM-backed runtime folder nor the shared temp
+// folder. Empty (with `error`) when the folder cannot be made private.
 QString PrivateWorkFolder(QString* error = nullptr);
 // Where that folder is, without making it.
 QString PrivateWorkFolderPath();
+
+// The game's own folder of saved worlds on this system, one sub-folder per SteamID64 of a player
+// of this machine: %LOCALAPPDATA%\Pal\Saved\SaveGames on Windows. Empty on Linux, where the game
+// runs under Proton and keeps it in its prefix in each Steam library.
+QString GameSaveGamesFolder();
 
 // Makes sure "icudtl.dat" stands beside the executable: copies it from the folder above when it is
 // only there. Failures go to standard error; start-up goes on in every case.

@@ -41,7 +41,7 @@ class RegularFile {
   const QString& error_string() const { return error_; }
 
  private:
-  int fd_ = -1;
+  qintptr fd_ = -1;  // a file descriptor on Linux, a HANDLE on Windows
   RegularFileInfo info_;
   QString error_;
 };

@@ -263,11 +263,4 @@ bool RemoveSchedule(const QString& folder, const QString& name, QString* why) {
   return true;
 }
 
-bool UserManagerRunning() {
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (runtime.isEmpty()) return false;
-  const QFileInfo socket(QDir(runtime).filePath(QStringLiteral("systemd/private")));
-  return socket.exists() && !socket.isDir();
-}
-
 }  // namespace quillet

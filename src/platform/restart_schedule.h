@@ -3,7 +3,7 @@
 // Every value that goes into a unit is checked first (name: letters, digits, "-" and "_"; time
 // HH:MM; days from a fixed list; the program path and its switches free of anything a unit file
 // would read as more than one value), so that no input can add a line to a unit. Any thread;
-// callers do not share a schedule.
+// callers do not share a schedule. Windows has no systemd: SchedulesSupported refuses there.
 #pragma once
 
 #include <QDateTime>
@@ -54,6 +54,10 @@ QList<RestartSchedule> ListSchedules(const QString& folder);
 // Removes both units and the timer's enable link; false with `why` when there is no such
 // schedule or a file cannot be removed.
 bool RemoveSchedule(const QString& folder, const QString& name, QString* why);
+
+// Whether this system has the timers the schedules are made of (Linux: systemd user timers);
+// false on Windows, with `why` telling the user what to do instead.
+bool SchedulesSupported(QString* why);
 
 // A systemd user manager runs for this user (its private socket is in the runtime folder).
 bool UserManagerRunning();

@@ -1,10 +1,12 @@
 // Where an archive may be written, and the writing of it. The output path must be absent or a
 // regular file that is not a link: a device, a FIFO, a socket, a folder or a link (looked at
 // without following the last part of the path) is refused with its reason before anything is
-// written. The archive is written owner-only (0600) as an unnamed file in the output's folder
-// (O_TMPFILE; a named one where the file system has none), given a temporary name
-// "<name>.XXXXXX" once complete, and only then renamed over the output. That rename replaces only
-// what was checked when the output was opened: the absent path (never a file that appeared
+// written; on Windows also a junction, a device name (CON, NUL, COM1, ...) and a "\\.\" path.
+// On Linux the archive is written owner-only (0600) as an unnamed file in the output's folder
+// (O_TMPFILE; a named one where the file system has none) and given a temporary name
+// "<name>.XXXXXX" once complete; on Windows it is written under that name from the start, with the
+// rights of the folder it is in. Only then is it renamed over the output. That rename replaces
+// only what was checked when the output was opened: the absent path (never a file that appeared
 // meanwhile) or that same regular file (never a link, device or other file put in its place).
 // Any thread; one object is used by one thread.
 #pragma once
@@ -53,7 +55,7 @@ class ArchiveOutputFile {
   QString path_;
   QString temporary_path_;
   ArchiveOutputCheck checked_;
-  int fd_ = -1;
+  qintptr fd_ = -1;  // a file descriptor on Linux, a HANDLE on Windows
   QString error_;
 };
 

@@ -1,9 +1,9 @@
-// Chunked raw deflate on a small pool of std::thread workers: stored blocks, ISA-L's igzip or zlib,
-// chosen per chunk from samples.
+// Chunked raw deflate on a small pool of std::thread workers: stored blocks, the fast engine
+// (fast_deflate.h) or zlib, chosen per chunk from samples.
 #include "saves/chunk_deflater.h"
 
-#include <isa-l/crc.h>
-#include <isa-l/igzip_lib.h>
+#include "saves/fast_deflate.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,11 +13,6 @@
 
 namespace quillet {
 namespace {
-
-// The fast engine: igzip level 2; level 3 finds hardly more on the game's data (under 0.1 %) at
-// about 10 % more time, level 1 leaves out too many matches (2 % larger).
-constexpr int kFastLevel = 2;
-constexpr uint32_t kFastLevelBufferSize = ISAL_DEF_LVL2_DEFAULT;
 
 // The thorough engine: zlib from level 6 with a deeper lazy-match search. On text-like data it
 // makes archives within about 2 % of level 8 at more than twice its speed; on data with few
@@ -72,30 +67,12 @@ class ZlibStream {
   bool ok_ = false;
 };
 
-class IgzipStream {
- public:
-  IgzipStream() : level_buffer_(kFastLevelBufferSize) {}
-
-  void Reset() {
-    isal_deflate_init(&stream_);
-    stream_.level = kFastLevel;
-    stream_.level_buf = level_buffer_.data();
-    stream_.level_buf_size = static_cast<uint32_t>(level_buffer_.size());
-    stream_.gzip_flag = IGZIP_DEFLATE;
-  }
-  isal_zstream* get() { return &stream_; }
-
- private:
-  isal_zstream stream_{};
-  std::vector<uint8_t> level_buffer_;
-};
-
 }  // namespace
 
 struct ChunkEngineStreams {
   ZlibStream thorough{kThoroughLevel};
   ZlibStream stored{0};
-  IgzipStream fast;
+  FastDeflateStream fast;
   std::vector<char> sample = std::vector<char>(kSampleSize);
   std::vector<char> sample_output = std::vector<char>(2 * kSampleSize + 1024);
 };
@@ -111,26 +88,12 @@ ChunkEngineStreams* WorkerStreams() {
 }
 
 Bytef* AsBytes(char* data) { return reinterpret_cast<Bytef*>(data); }
-uint8_t* AsUint8(char* data) { return reinterpret_cast<uint8_t*>(data); }
 
 // Output bytes of the samples through each engine as one finished stream; -1 on a failure.
 int FastSampleSize(ChunkEngineStreams* streams) {
-  IgzipStream& engine = streams->fast;
-  engine.Reset();
-  isal_zstream* stream = engine.get();
-  stream->next_in = AsUint8(streams->sample.data());
-  stream->avail_in = kSampleSize;
-  stream->end_of_stream = 1;
-  stream->next_out = AsUint8(streams->sample_output.data());
-  stream->avail_out = static_cast<uint32_t>(streams->sample_output.size());
-  // The output has room for the samples twice over; a call may still stop early.
-  while (stream->internal_state.state != ZSTATE_END) {
-    const uint32_t before = stream->avail_in + stream->avail_out;
-    if (isal_deflate(stream) != COMP_OK || stream->avail_in + stream->avail_out == before) {
-      return -1;
-    }
-  }
-  return static_cast<int>(stream->total_out);
+  return streams->fast.FinishedSize(streams->sample.data(), kSampleSize,
+                                    streams->sample_output.data(),
+                                    static_cast<int>(streams->sample_output.size()));
 }
 
 int ThoroughSampleSize(ChunkEngineStreams* streams) {
@@ -172,41 +135,6 @@ bool DeflateThorough(ChunkEngineStreams* streams, DeflateChunk* chunk, bool stor
   }
 }
 
-bool DeflateFast(ChunkEngineStreams* streams, DeflateChunk* chunk) {
-  IgzipStream& engine = streams->fast;
-  engine.Reset();
-  isal_zstream* stream = engine.get();
-  if (!chunk->dictionary.empty() &&
-      isal_deflate_set_dict(stream, AsUint8(chunk->dictionary.data()),
-                            static_cast<uint32_t>(chunk->dictionary.size())) != COMP_OK) {
-    return false;
-  }
-  // Room for the data as stored blocks and the block headers; grown below if ever short.
-  const size_t bound = static_cast<size_t>(chunk->input_size) + chunk->input_size / 16 + 4096;
-  if (chunk->output.size() < bound) chunk->output.resize(bound);
-  stream->next_in = AsUint8(chunk->input.data());
-  stream->avail_in = static_cast<uint32_t>(chunk->input_size);
-  stream->end_of_stream = chunk->last ? 1 : 0;
-  stream->flush = chunk->last ? NO_FLUSH : SYNC_FLUSH;
-  for (;;) {
-    stream->next_out = AsUint8(chunk->output.data() + chunk->output_size);
-    stream->avail_out = static_cast<uint32_t>(chunk->output.size()) - chunk->output_size;
-    const uint32_t before = stream->avail_in + stream->avail_out;
-    if (isal_deflate(stream) != COMP_OK) return false;
-    chunk->output_size =
-        static_cast<int>(chunk->output.size()) - static_cast<int>(stream->avail_out);
-    // All input is flushed once a call returns with output room left (or the stream has ended).
-    const bool finished = chunk->last ? stream->internal_state.state == ZSTATE_END
-                                      : stream->avail_in == 0 && stream->avail_out > 0;
-    if (finished) return true;
-    if (stream->avail_out == 0) {
-      chunk->output.resize(chunk->output.size() + 64 * 1024);
-    } else if (stream->avail_in + stream->avail_out == before) {
-      return false;  // no progress
-    }
-  }
-}
-
 }  // namespace
 
 ChunkEngine ChooseChunkEngine(const DeflateChunk& chunk, ChunkEngineStreams* streams,
@@ -236,15 +164,14 @@ ChunkEngine ChooseChunkEngine(const DeflateChunk& chunk, ChunkEngineStreams* str
 void DeflateOneChunk(DeflateChunk* chunk) {
   chunk->ok = false;
   chunk->output_size = 0;
-  chunk->crc32 = crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(chunk->input.data()),
-                                 static_cast<uint64_t>(chunk->input_size));
+  chunk->crc32 = ChunkCrc32(chunk->input.data(), chunk->input_size);
   ChunkEngineStreams* streams = WorkerStreams();
   switch (chunk->engine) {
     case ChunkEngine::kStored:
       chunk->ok = DeflateThorough(streams, chunk, /*store=*/true);
       break;
     case ChunkEngine::kFast:
-      chunk->ok = DeflateFast(streams, chunk);
+      chunk->ok = streams->fast.Deflate(chunk);
       break;
     case ChunkEngine::kThorough:
       chunk->ok = DeflateThorough(streams, chunk, /*store=*/false);

@@ -7,8 +7,9 @@
 // each chunk:
 // - stored deflate blocks, for a chunk whose sampled bytes do not compress (older saves are zlib
 //   streams);
-// - the fast engine (ISA-L's igzip, level 2): four to eight times zlib's speed on the game's
-//   Oodle-compressed saves, where the archive is under 1 % larger;
+// - the fast engine (fast_deflate.h: ISA-L's igzip at level 2 where ISA-L is built in, as on
+//   Linux; four to eight times zlib's speed on the game's Oodle-compressed saves, where the archive
+//   is under 1 % larger. zlib's level 1 where it is not, as on Windows);
 // - the thorough engine (zlib with a lazy-match search tuned between levels 6 and 8), kept where
 //   the fast engine's output would be more than 2 % larger, as on text-like data.
 // The choice is made by Submit on the packing thread from samples of the chunk, so it does not

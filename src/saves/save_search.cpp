@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "base/app_config.h"
+#include "platform/paths.h"
 #include "saves/chosen_save_folder.h"
 #include "saves/key_values.h"
 #include "saves/save_detection.h"
@@ -89,6 +90,8 @@ class Search {
       AddInstall(install);
     CollectWorlds();
     for (const QString& library : scan.libraries) SearchProtonPrefix(library);
+    const QString game_saves = GameSaveGamesFolder();
+    if (!game_saves.isEmpty()) SearchCoopSaveGames(game_saves);
   }
 
   // steamapps/compatdata/1623730/pfx/.../SaveGames/<SteamID64>/<world> of one library.
@@ -98,6 +101,12 @@ class Search {
     const QString save_games = JoinPath(JoinPath(JoinPath(steamapps, QStringLiteral("compatdata")),
                                                  QString::number(kPalworldAppId)),
                                         QString::fromLatin1(kProtonSaveGamesSuffix));
+    SearchCoopSaveGames(save_games);
+  }
+
+  // <save games folder>/<SteamID64>/<world>: the game's own worlds, made in co-op or single
+  // player (in its Proton prefix on Linux, in %LOCALAPPDATA% on Windows).
+  void SearchCoopSaveGames(const QString& save_games) {
     const bool present = QFileInfo(save_games).isDir();
     AddPlace(save_games, present);
     if (!present) return;

@@ -1,6 +1,7 @@
 // The search for dedicated-server world saves on the local disk: every Steam installation of the
 // user with its own libraries, server installs known by their app id or folder name, the co-op and
-// single-player worlds in the game client's Proton prefix of every library, installs
+// single-player worlds in the game client's Proton prefix of every library (on Windows in the
+// game's own folder, %LOCALAPPDATA%\Pal\Saved\SaveGames), installs
 // made with SteamCMD's force_install_dir (a folder with its own steamapps/appmanifest_2394010.acf)
 // directly in the home folder, and the user's own search folders. It also says where it looked,
 // so that a user whose save is not found learns which places were searched. Every folder is

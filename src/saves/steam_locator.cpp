@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "platform/file_identity.h"
+#include "platform/steam_places.h"
 #include "saves/key_values.h"
 #include "saves/steam_roots.h"
 
@@ -81,13 +82,14 @@ QString JoinPath(const QString& base, const QString& child) {
 
 bool ReadSteamPath(QString* steam_path, const QString& home) {
   steam_path->clear();
-  const QStringList registry_files = {
-      JoinPath(home, QStringLiteral(".steam/registry.vdf")),
-      JoinPath(home, QStringLiteral(".var/app/com.valvesoftware.Steam/.steam/registry.vdf")),
-      JoinPath(home, QStringLiteral("snap/steam/common/.steam/registry.vdf")),
-  };
+  // The system's registry key (Windows) decides when it is there, even with no value.
+  QString registry_value;
+  if (ReadSteamRegistryKey(&registry_value)) {
+    *steam_path = NormalizeSteamPath(registry_value);
+    return true;
+  }
   bool key_found = false;
-  for (const QString& file : registry_files) {
+  for (const QString& file : SteamRegistryFiles(home)) {
     QString value;
     if (!SteamRegistryKey(file, &value)) continue;
     key_found = true;

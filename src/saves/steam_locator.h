@@ -31,10 +31,12 @@ QString DefaultHomeFolder();
 // Collapses doubled backslashes and turns the remaining backslashes into "/".
 QString NormalizeSteamPath(const QString& raw);
 
-// The one Steam folder: the "SteamPath" value under Registry/HKCU/Software/Valve/Steam of Steam's
-// own registry.vdf (native, Flatpak and Snap installs), else the first existing usual Steam root
-// (~/.steam/steam, ~/.local/share/Steam, the Flatpak and the Snap roots, ~/Steam). True when
-// Steam's registry key or a root was found; `steam_path` may still be empty.
+// The one Steam folder: the "SteamPath" value of the system's registry key
+// HKCU\Software\Valve\Steam (Windows; the key alone counts as found), else the "SteamPath" value
+// under Registry/HKCU/Software/Valve/Steam of Steam's own registry.vdf (native, Flatpak and Snap
+// installs), else the first existing usual Steam root (~/.steam/steam, ~/.local/share/Steam, the
+// Flatpak and the Snap roots, ~/Steam). True when Steam's registry key or a root was found;
+// `steam_path` may still be empty.
 bool ReadSteamPath(QString* steam_path, const QString& home = DefaultHomeFolder());
 
 // The library candidates of a libraryfolders.vdf text by its line rules: lines with exactly two

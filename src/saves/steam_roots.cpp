@@ -1,4 +1,4 @@
-// Steam root candidates on Linux and the shared file look-ups of the Steam locator.
+// Steam root candidates and the shared file look-ups of the Steam locator.
 #include "saves/steam_roots.h"
 
 #include <QDir>
@@ -6,6 +6,7 @@
 
 #include "platform/file_identity.h"
 #include "platform/regular_file.h"
+#include "platform/steam_places.h"
 #include "saves/key_values.h"
 #include "saves/steam_locator.h"
 
@@ -33,30 +34,17 @@ QString RegistrySteamPath(const QString& registry_file) {
 }  // namespace
 
 QStringList SteamRootCandidates(const QString& home) {
-  static const char* const kRegistryFiles[] = {
-      ".steam/registry.vdf",
-      ".var/app/com.valvesoftware.Steam/.steam/registry.vdf",
-      "snap/steam/common/.steam/registry.vdf",
-  };
-  static const char* const kUsualRoots[] = {
-      ".steam/steam",
-      ".steam/root",
-      ".steam/debian-installation",
-      ".local/share/Steam",
-      "Steam",
-      ".var/app/com.valvesoftware.Steam/.local/share/Steam",
-      ".var/app/com.valvesoftware.Steam/.steam/steam",
-      "snap/steam/common/.local/share/Steam",
-      "snap/steam/common/.steam/steam",
-  };
   QStringList candidates;
-  for (const char* file : kRegistryFiles) {
-    const QString path = RegistrySteamPath(JoinPath(home, QString::fromLatin1(file)));
-    // A Windows path ("C:/...") or a relative one names nothing on this disk.
+  QString registry_value;
+  if (ReadSteamRegistryKey(&registry_value) && !registry_value.isEmpty())
+    candidates.append(QDir::cleanPath(NormalizeSteamPath(registry_value)));
+  for (const QString& file : SteamRegistryFiles(home)) {
+    const QString path = RegistrySteamPath(file);
+    // A Windows path ("C:/...") or a relative one names nothing on a Linux disk.
     if (QDir::isAbsolutePath(path) && path.startsWith(u'/'))
       candidates.append(QDir::cleanPath(path));
   }
-  for (const char* root : kUsualRoots) candidates.append(JoinPath(home, QString::fromLatin1(root)));
+  candidates.append(UsualSteamRoots(home));
   candidates.removeDuplicates();
   return candidates;
 }

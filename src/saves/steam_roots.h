@@ -1,4 +1,4 @@
-// Where the user's Steam installations may be on a Linux disk, and the small file and folder
+// Where the user's Steam installations may be on the disk, and the small file and folder
 // look-ups the Steam locator shares: a folder's child named in any letter case ("SteamApps"), a
 // whole small file read without waiting on a FIFO, and a set of folders kept once by identity
 // (device and inode, so a link to a folder counts as that folder). Nothing is cached. Any thread.
@@ -14,9 +14,11 @@
 namespace quillet {
 
 // Every place a Steam installation of the user may be, in the order they are tried: the
-// "SteamPath" of each of Steam's registry.vdf files (native, Flatpak, Snap), then ~/.steam/steam,
-// ~/.steam/root, ~/.steam/debian-installation, ~/.local/share/Steam, ~/Steam (where SteamCMD
-// installs), the Flatpak roots and the Snap roots. Each string once; existing or not.
+// "SteamPath" of the system's registry key (Windows), the "SteamPath" of each of Steam's
+// registry.vdf files (Linux: native, Flatpak, Snap), then the folders where Steam installs itself
+// by default (Linux: ~/.steam/steam, ~/.steam/root, ~/.steam/debian-installation,
+// ~/.local/share/Steam, ~/Steam where SteamCMD installs, the Flatpak roots and the Snap roots).
+// Each string once; existing or not.
 QStringList SteamRootCandidates(const QString& home);
 
 // The candidates that are folders now, each folder once by identity, in candidate order.

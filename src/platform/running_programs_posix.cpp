@@ -57,4 +57,8 @@ QStringList FindRunningPrograms(const QStringList& names, const QString& proc_ro
   return ordered;
 }
 
+QStringList GameClientPrograms() { return {QStringLiteral("Palworld-Win64-Shipping.exe")}; }
+
+QStringList LocalServerPrograms() { return {QStringLiteral("PalServer-Linux-Shipping")}; }
+
 }  // namespace quillet

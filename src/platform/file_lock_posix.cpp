@@ -63,7 +63,7 @@ FileLock::Attempt FileLock::TryTake(const QString& path, const QByteArray& note,
 }
 
 FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
 }  // namespace quillet
