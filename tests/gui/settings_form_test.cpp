@@ -989,6 +989,9 @@ TEST_F(SettingsFormTest, PresetsKeepTheServersIdentityFromTheLocalFile) {
     QStringList local;
     QByteArray identity;  // what the supplier receives in place of the shipped four
     QString first_line;   // of the change list: a text id
+    // The local file as another program rewrites it while the window is open (empty: untouched).
+    QStringList rewritten = {};
+    QString listed = {};  // a line the change list must hold
   };
   const Case cases[] = {
       {"all four in the local file",
@@ -998,18 +1001,33 @@ TEST_F(SettingsFormTest, PresetsKeepTheServersIdentityFromTheLocalFile) {
        "AdminPassword=\"adm-secret\",ServerPassword=\"join-secret\"",
        "res_config_changes_title"},
       {"none in the local file", {"ExpRate=2"}, shipped_identity, "res_preset_resets_identity"},
+      // The confirmation lists the changes of the very text that is sent: the name as the file
+      // holds it when the owner saves.
+      {"the local file renamed while the window is open",
+       {"ServerName=\"Before\"", "ServerDescription=\"Be nice\"", "AdminPassword=\"adm-secret\"",
+        "ServerPassword=\"join-secret\"", "ExpRate=2"},
+       "ServerName=\"After\",ServerDescription=\"Be nice\","
+       "AdminPassword=\"adm-secret\",ServerPassword=\"join-secret\"",
+       "res_config_changes_title",
+       {"ServerName=\"After\"", "ServerDescription=\"Be nice\"", "AdminPassword=\"adm-secret\"",
+        "ServerPassword=\"join-secret\"", "ExpRate=2"},
+       "Server Name: Before \u2192 After"},
   };
   for (const Case& c : cases) {
     window_.reset();
     WriteLocalFile(c.local);
-    const QByteArray local_before = test::ReadAll(LocalFile());
     OpenWindow();
     LogIn();
+    if (!c.rewritten.isEmpty()) WriteLocalFile(c.rewritten);
+    const QByteArray local_at_save = test::ReadAll(LocalFile());
     Click("mode_hard_option");
     Click("save_button");
     ASSERT_TRUE(Find("popwarning_layout")->isVisible()) << c.name;
     const QStringList lines = window_->config_save()->change_list_text().split('\n');
     EXPECT_EQ(lines.value(0), LanguageText(c.first_line)) << c.name;
+    if (!c.listed.isEmpty()) {
+      EXPECT_TRUE(lines.contains(c.listed)) << lines.join('|').toStdString();
+    }
     // Against the local file, values as the form shows them: ExpRate 2 becomes Hard's 0.8.
     EXPECT_TRUE(lines.contains("Exp Rate: 2 \u2192 0.8")) << lines.join('|').toStdString();
     EXPECT_FALSE(lines.join('\n').contains("secret")) << c.name;
@@ -1024,7 +1042,7 @@ TEST_F(SettingsFormTest, PresetsKeepTheServersIdentityFromTheLocalFile) {
     for (const auto& entry : emulator_.Journal())
       if (entry.endpoint == "ConfigUpdate") sent = entry.body;
     EXPECT_EQ(sent, "config=" + expected) << c.name;
-    EXPECT_EQ(test::ReadAll(LocalFile()), local_before) << c.name;  // a preset writes nothing
+    EXPECT_EQ(test::ReadAll(LocalFile()), local_at_save) << c.name;  // a preset writes nothing
     now_ += 181;
   }
 }
