@@ -33,6 +33,8 @@ struct ActionOutcome {
   UserMessage message;      // the text to show
   QStringList details;      // further English lines (the save check's findings, a pack error)
   qint64 seconds_left = 0;  // kCoolingDown: until server actions are allowed again
+  // The supplier refused the serial (HTTP 401): it is no longer accepted.
+  bool serial_refused = false;
 
   bool ok() const { return result == ActionResult::kDone; }
   // The request went out whole but no answer tells what happened: it may have been carried out.

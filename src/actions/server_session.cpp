@@ -27,6 +27,8 @@ namespace {
 
 constexpr char kActionLockName[] = "server-action.lock";
 constexpr int kLockRetryMs = 100;
+// The supplier's answer when it does not accept the serial.
+constexpr int kSerialRefusedStatus = 401;
 
 // What the holder of the action lock is doing, as another program names it.
 constexpr char kRestarting[] = "restarting the server";
@@ -125,7 +127,9 @@ ActionOutcome ServerSession::CallOutcome(const EasyHttpRequest& request, bool ok
     return ActionOutcome::NoAnswer(
         UserMessage::FromId(cancelled ? text_ids::kCancelledAfterSend : text_ids::kErrNoAnswer));
   if (cancelled) return ActionOutcome::Cancelled();
-  return ActionOutcome::Failed(RequestFailureMessage(body, request.last_failure()));
+  ActionOutcome failed = ActionOutcome::Failed(RequestFailureMessage(body, request.last_failure()));
+  failed.serial_refused = request.last_http_ret_code() == kSerialRefusedStatus;
+  return failed;
 }
 
 void ServerSession::SendRequest(std::shared_ptr<EasyHttpRequest> request, const char* ok_text_id,
@@ -159,8 +163,10 @@ void ServerSession::ReadLoad(LoadDone done) {
         if (ok) return done(ActionOutcome::Done({}), reply->memory_percent);
         if (request->last_failure() == TransferFailure::kStopped)
           return done(ActionOutcome::Cancelled(), kMissingMemoryPercent);
-        done(ActionOutcome::Failed(UserMessage::FromId(text_ids::kGetServerInfoFailed)),
-             kMissingMemoryPercent);
+        ActionOutcome failed =
+            ActionOutcome::Failed(UserMessage::FromId(text_ids::kGetServerInfoFailed));
+        failed.serial_refused = request->last_http_ret_code() == kSerialRefusedStatus;
+        done(failed, kMissingMemoryPercent);
       }));
   if (!started)
     done(ActionOutcome::Failed(UserMessage::FromId(text_ids::kGetServerInfoFailed)),

@@ -4,6 +4,7 @@
 // blocking pool and answer here.
 #include "base/command_line.h"
 #include "base/ostler_thread.h"
+#include "cli/cli_notifier.h"
 #include "cli/command_table.h"
 #include "cli/switch_values.h"
 #include "cli/watch_command.h"
@@ -92,6 +93,8 @@ void RunStatus(CommandContext* context) {
 void RunRestart(CommandContext* context) {
   if (!context->Confirm(Text(text_ids::kServerRestartTip)))
     return context->FinishAction(ActionOutcome::Cancelled());
+  // The systemd timer of a scheduled restart runs this with --scheduled: nobody watches it.
+  if (SwitchGiven("scheduled")) UnattendedNotifier(context, ActionSource::kSchedule);
   context->RunAction([context](ServerSession::Done done) { context->session().Restart(done); });
 }
 
@@ -103,7 +106,8 @@ QList<CliCommand> AccountCommands() {
        "check the serial and show the server's load; --remember keeps the serial in the "
        "desktop's secret store",
        &RunLogin},
-      {"", "logout", "", 0, std::nullopt, "forget the serial remembered on this computer", &RunLogout},
+      {"", "logout", "", 0, std::nullopt, "forget the serial remembered on this computer",
+       &RunLogout},
       {"", "status", "[--watch]", 0, std::nullopt,
        "show the server's memory load, or watch it until Ctrl+C", &RunStatus},
       {"", "restart", "", 0, ServerActionKind::kRestart, "restart the server", &RunRestart},

@@ -10,6 +10,7 @@ const QList<CliCommand>& CommandTable() {
     all += ConfigCommands();
     all += SavesLocalCommands();
     all += ScheduleCommands();
+    all += NotifyCommands();
     return all;
   }();
   return table;

@@ -14,6 +14,7 @@ QList<CliCommand> SavesCommands();
 QList<CliCommand> ConfigCommands();
 QList<CliCommand> SavesLocalCommands();
 QList<CliCommand> ScheduleCommands();
+QList<CliCommand> NotifyCommands();
 
 // All commands, in the order the usage text lists them.
 const QList<CliCommand>& CommandTable();

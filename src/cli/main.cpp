@@ -61,6 +61,7 @@ const QSet<QString>& KnownSwitches() {
       QStringLiteral("at"),
       QStringLiteral("days"),
       QStringLiteral("name"),
+      QStringLiteral("scheduled"),
   };
   return names;
 }
@@ -106,6 +107,9 @@ QString UsageText() {
        QStringLiteral("schedule restart: the days (every day when not given)")},
       {QStringLiteral("--name=NAME"),
        QStringLiteral("schedule restart: the schedule's name (letters, digits, - and _)")},
+      {QStringLiteral("--scheduled"),
+       QStringLiteral("restart: run by a scheduled timer; its outcome goes to the notifications "
+                      "(see notify show)")},
   };
   switch_rows += InformationSwitchHelp();
   return QStringLiteral("Usage: quillet-cli [switches] COMMAND [ARGUMENTS]\n\nCommands:\n") +

@@ -44,7 +44,8 @@ bool RunSystemctl(const QStringList& arguments, QString* why) {
 
 // What the scheduled service runs: this program's restart, with every switch given now that
 // changes where and how it talks to the supplier (address, test environment, proxy, the
-// configuration file with its addresses and time-outs). A configuration named only by
+// configuration file with its addresses and time-outs), and --scheduled, which sends its outcome
+// to the owner's notifications. A configuration named only by
 // QUILLET_CONFIG, which the timer's environment lacks, goes in as --config. Paths are made
 // absolute: the service runs in another folder.
 QStringList ScheduledCommand() {
@@ -68,6 +69,7 @@ QStringList ScheduledCommand() {
                              !qEnvironmentVariable("QUILLET_CONFIG").isEmpty();
   if (config_chosen && QFileInfo(config).isFile())
     command << with_value(switches::kConfigFile, QFileInfo(config).absoluteFilePath());
+  command << QStringLiteral("--scheduled");
   return command;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/watch_command.h"
 
 #include "base/ostler_thread.h"
+#include "cli/cli_notifier.h"
 #include "cli/switch_values.h"
 #include "service/load_watch.h"
 #include "service/server_load.h"
@@ -35,7 +36,8 @@ class LoadWatcher : public QObject {
         context_(context),
         watch_(restart_above),
         restart_above_(restart_above),
-        interrupted_(std::make_shared<std::atomic<bool>>(false)) {
+        interrupted_(std::make_shared<std::atomic<bool>>(false)),
+        notifier_(UnattendedNotifier(context, ActionSource::kWatch)) {
     next_check_.setSingleShot(true);
     next_check_.setInterval(interval_seconds * 1000);
     connect(&next_check_, &QTimer::timeout, this, [this] { Check(); });
@@ -49,6 +51,11 @@ class LoadWatcher : public QObject {
 
   void Check() {
     context_->session().ReadLoad(BindWeak(this, [this](const ActionOutcome& outcome, int percent) {
+      // Told once a watch: the serial stays refused until the owner logs in with a new one.
+      if (outcome.serial_refused && !told_serial_refused_) {
+        told_serial_refused_ = true;
+        notifier_->Post(SerialRefusedEvent(QStringLiteral("load reading")));
+      }
       OnReading(outcome.ok() && IsMemoryPercent(percent) ? std::optional<int>(percent)
                                                          : std::nullopt);
     }));
@@ -65,9 +72,13 @@ class LoadWatcher : public QObject {
                               .arg(LoadWatch::kChecksAboveBeforeRestart);
       const ActionOutcome cooling = context_->session().CheckCooldown();
       if (!cooling.ok()) {
-        PrintEvent(why + QLatin1Char(' ') + ShowAction(cooling).replace(u'\n', u' '), false);
+        const QString then = ShowAction(cooling).replace(u'\n', u' ');
+        PrintEvent(why + QLatin1Char(' ') + then, false);
+        notifier_->Post(LoadHighEvent(*restart_above_, LoadWatch::kChecksAboveBeforeRestart, then));
       } else {
         PrintEvent(why + QStringLiteral(" Restarting the server."), false);
+        notifier_->Post(LoadHighEvent(*restart_above_, LoadWatch::kChecksAboveBeforeRestart,
+                                      QStringLiteral("Restarting the server.")));
         return Restart();
       }
     }
@@ -129,6 +140,8 @@ class LoadWatcher : public QObject {
   std::shared_ptr<std::atomic<bool>> interrupted_;
   QTimer next_check_;
   QTimer interrupt_poll_;
+  Notifier* notifier_;
+  bool told_serial_refused_ = false;
   bool restarting_ = false;
   int restarts_ = 0;
 };

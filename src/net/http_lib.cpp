@@ -374,6 +374,15 @@ const char* FailureReason(CURLcode result, const TransferWatch& watch, const Rep
                          : curl_easy_strerror(result);
 }
 
+// The URL as the log may show it: a secret one only as its scheme and host.
+std::string LoggedUrl(const std::string& url, const TransferOptions& options) {
+  if (!options.url_is_secret) return url;
+  const std::size_t host = url.find("://");
+  if (host == std::string::npos) return "(a secret address)";
+  const std::size_t path = url.find_first_of("/?#", host + 3);
+  return url.substr(0, path) + "/...";
+}
+
 int Perform(Verb verb, const std::string& url, const std::string& header_block,
             const std::string* request_body, const std::string* file_path, std::string& reply_body,
             const UploadProgress* progress, const TransferOptions& options) {
@@ -389,7 +398,8 @@ int Perform(Verb verb, const std::string& url, const std::string& header_block,
   CURL* curl = handle.get();
   std::unique_ptr<curl_slist, SlistDeleter> headers;
   if (!BuildHeaderList(header_block, &headers)) {
-    qWarning().noquote() << "HTTP request refused: malformed header block, url=" << url.c_str();
+    qWarning().noquote() << "HTTP request refused: malformed header block, url="
+                         << LoggedUrl(url, options).c_str();
     return 0;
   }
   char error_text[CURL_ERROR_SIZE] = {};
@@ -407,7 +417,7 @@ int Perform(Verb verb, const std::string& url, const std::string& header_block,
     TellFailure(options, StoppedByWatch(result, watch) ? watch.failure : TransferFailure::kOther);
     qWarning().noquote() << "HTTP" << VerbName(verb)
                          << "failed:" << FailureReason(result, watch, sink, error_text)
-                         << ", url=" << url.c_str()
+                         << ", url=" << LoggedUrl(url, options).c_str()
                          << ", headers=" << MaskedHeaderBlock(header_block).c_str();
     return 0;
   }

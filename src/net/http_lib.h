@@ -52,6 +52,8 @@ struct TransferOptions {
   bool* request_sent = nullptr;
   // When set, becomes true (on the transfer's thread) as soon as the whole request is out.
   std::atomic<bool>* request_out = nullptr;
+  // The URL is a secret (a webhook address): the log names only its scheme and host.
+  bool url_is_secret = false;
 };
 
 // Header block: header lines ("Name:value" or "Name: value") joined by CR LF, no final CR LF.

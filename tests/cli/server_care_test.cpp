@@ -412,7 +412,7 @@ TEST_F(ScheduleTest, TheUnitKeepsEverySupplierSwitch) {
     ASSERT_TRUE(service.open(QIODevice::ReadOnly)) << one.name;
     const QString text = QString::fromUtf8(service.readAll());
     EXPECT_TRUE(
-        text.contains(QStringLiteral("\nExecStart=%1 restart --yes %2\n")
+        text.contains(QStringLiteral("\nExecStart=%1 restart --yes %2 --scheduled\n")
                           .arg(QFileInfo(QUILLET_CLI_PATH).absoluteFilePath(), one.expected)))
         << one.name << ":\n"
         << text.toStdString();

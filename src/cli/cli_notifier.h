@@ -1,0 +1,14 @@
+// The notifier of a quillet-cli command that runs unattended (the load watch, a scheduled
+// restart): English texts, and a channel that fails named once on standard error. Without a
+// desktop notification service nothing extra is said. Main thread.
+#pragma once
+
+#include "cli/cli_common.h"
+#include "notify/notifier.h"
+
+namespace quillet::cli {
+
+// A notifier owned by `context`, following its session's actions as run by `source`.
+Notifier* UnattendedNotifier(CommandContext* context, ActionSource source);
+
+}  // namespace quillet::cli

@@ -1,0 +1,70 @@
+#include "notify/notifier.h"
+
+#include "actions/server_session.h"
+#include "notify/notify_settings.h"
+#include "notify/webhook_message.h"
+
+#include <QDebug>
+
+namespace quillet {
+namespace {
+
+// How long a program about to end waits for the desktop service's answers.
+constexpr int kDesktopEndingWaitMs = 3000;
+
+}  // namespace
+
+Notifier::Notifier(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), desktop_(new DesktopNotifications(this)) {
+  connect(desktop_, &DesktopNotifications::clicked, this, &Notifier::clicked);
+}
+
+Notifier::~Notifier() { desktop_->WaitForAnswers(kDesktopEndingWaitMs); }
+
+void Notifier::Follow(ServerSession* session, ActionSource source) {
+  connect(session, &ServerSession::actionFinished, this,
+          [this, source](ServerActionKind kind, const ActionOutcome& outcome) {
+            if (const auto event = ActionEvent(kind, outcome, source, options_.show)) Post(*event);
+            if (outcome.serial_refused) Post(SerialRefusedEvent(ServerActionKindName(kind)));
+          });
+}
+
+void Notifier::Post(const NotifyEvent& event) {
+  if (options_.attended && options_.attended()) return;
+  const NotifySettings settings = NotifySettings::Load(options_.settings_file);
+  if (!event.test && !settings.IsOn(event.kind)) return;
+  if (!settings.webhook_url.isEmpty()) {
+    webhook_.Send(settings.webhook_url, WebhookMessage(event), this,
+                  [this](bool ok, const QString& why) {
+                    if (ok) return;
+                    NameFailure(&webhook_named_,
+                                QStringLiteral("The notification webhook failed: %1.").arg(why));
+                  });
+  }
+  if (!desktop_->available()) {
+    emit desktopUnavailable(event);
+    return;
+  }
+  desktop_->Show(event, BindWeak(this, [this](bool ok, const QString& why) {
+                   if (ok) return;
+                   qWarning().noquote() << "Desktop notification not shown:" << why;
+                   NameFailure(
+                       &desktop_named_,
+                       QStringLiteral("The desktop notification service failed: %1.").arg(why));
+                 }));
+}
+
+void Notifier::SendTest(std::function<void(bool ok, const QString& why)> done) {
+  const NotifySettings settings = NotifySettings::Load(options_.settings_file);
+  if (settings.webhook_url.isEmpty())
+    return done(false, QStringLiteral("no webhook is set (notify webhook URL)"));
+  webhook_.Send(settings.webhook_url, WebhookMessage(TestEvent()), this, done);
+}
+
+void Notifier::NameFailure(bool* named, const QString& text) {
+  if (*named) return;
+  *named = true;
+  emit deliveryFailed(text);
+}
+
+}  // namespace quillet

@@ -1,0 +1,96 @@
+#include "notify/webhook_sender.h"
+
+#include "base/ostler_thread.h"
+#include "net/http_lib.h"
+
+#include <QDebug>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace quillet {
+namespace {
+
+// How long a program that ends waits for its messages before stopping them.
+constexpr int kEndingWaitMs = 5000;
+// A stopped transfer ends within a second.
+constexpr int kStopWaitMs = 1500;
+
+QString FailureText(int status, TransferFailure failure) {
+  if (status != 0) return QStringLiteral("the webhook answered HTTP %1").arg(status);
+  switch (failure) {
+    case TransferFailure::kStalled:
+    case TransferFailure::kNoAnswerInTime:
+      return QStringLiteral("the webhook did not answer in time");
+    case TransferFailure::kStopped:
+      return QStringLiteral("the message was stopped as the program ended");
+    default:
+      return QStringLiteral("the webhook could not be reached (connection or certificate)");
+  }
+}
+
+}  // namespace
+
+struct WebhookSender::Shared {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int out = 0;
+  std::atomic<bool> stop{false};
+};
+
+WebhookSender::WebhookSender() : shared_(std::make_shared<Shared>()) {}
+
+WebhookSender::~WebhookSender() { Wait(kEndingWaitMs); }
+
+void WebhookSender::Send(const QString& url, const QByteArray& message, QObject* context,
+                         Done done) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    ++shared_->out;
+  }
+  auto shared = shared_;
+  int thread = OstlerThread::UI;
+  OstlerThread::CurrentIdentifier(&thread);
+  // Checked and run back on this thread: nothing once `context` is gone.
+  auto reply = BindWeak(context, [done](bool ok, const QString& why) { done(ok, why); });
+  const bool posted = OstlerThread::PostPoolTask(QUILLET_FROM_HERE, [shared, thread, reply,
+                                                                     url = url.toStdString(),
+                                                                     body = message.toStdString()] {
+    TransferFailure failure = TransferFailure::kNone;
+    TransferOptions options;
+    options.failure = &failure;
+    options.cancel = &shared->stop;
+    options.url_is_secret = true;
+    std::string answer;
+    const int status = libcurlPost(url, "Content-Type: application/json", body, answer, options);
+    const bool ok = status >= 200 && status < 300;
+    const QString why = ok ? QString() : FailureText(status, failure);
+    // Logged here: a program that ends meanwhile never runs the reply.
+    if (!ok) qWarning().noquote() << "Webhook message not delivered:" << why;
+    OstlerThread::PostTask(thread, QUILLET_FROM_HERE,
+                           [reply, ok, why]() mutable { reply(ok, why); });
+    std::lock_guard lock(shared->mutex);
+    --shared->out;
+    shared->idle.notify_all();
+  });
+  if (posted) return;
+  {
+    std::lock_guard lock(shared_->mutex);
+    --shared_->out;
+  }
+  done(false, QStringLiteral("the message could not be started"));
+}
+
+bool WebhookSender::Wait(int timeout_ms) {
+  std::unique_lock lock(shared_->mutex);
+  if (shared_->idle.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                             [this] { return shared_->out == 0; }))
+    return true;
+  shared_->stop.store(true);
+  shared_->idle.wait_for(lock, std::chrono::milliseconds(kStopWaitMs),
+                         [this] { return shared_->out == 0; });
+  return false;
+}
+
+}  // namespace quillet
