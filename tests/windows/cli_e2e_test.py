@@ -97,14 +97,15 @@ class WindowsCli(unittest.TestCase):
         env["QUILLET_CONFIG"] = "C:\\quillet-test-none.conf"
         return env
 
-    def wine(self, *arguments, **options):
-        return subprocess.run([WINE_RUN, "--prefix", self.prefix, *arguments],
-                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                              timeout=RUN_LIMIT, **options)
+    def wine(self, *arguments, input=None, **options):
+        if input is None:
+            options["stdin"] = subprocess.DEVNULL
+        return subprocess.run([WINE_RUN, "--prefix", self.prefix, *arguments], input=input,
+                              capture_output=True, text=True, timeout=RUN_LIMIT, **options)
 
-    def cli(self, *arguments, serial=SERIAL):
+    def cli(self, *arguments, serial=SERIAL, input=None):
         run = self.wine(CLI_EXE, "--api-base-url=" + self.base_url, *arguments,
-                        env=self.env(serial))
+                        env=self.env(serial), input=input)
         return run.returncode, run.stdout, run.stderr
 
     def cli_json(self, *arguments):
@@ -179,6 +180,22 @@ class WindowsCli(unittest.TestCase):
         code, out, err = self.cli("schedule", "restart", "--at", "04:30")
         self.assertEqual(code, 1)
         self.assertIn("Task Scheduler", out + err)
+        self.assert_journal_clean()
+
+    def test_serial_in_the_credential_manager_and_a_password_from_standard_input(self):
+        code, out, err = self.cli("login", "--remember")
+        self.assertEqual(code, 0, out + err)
+        code, out, err = self.cli("status", serial="")
+        self.assertEqual(code, 0, out + err)
+        code, out, err = self.cli("config", "push", "--custom", "--set", "AdminPassword=-",
+                                  "--yes", serial="", input="s3cret-Pass\n")
+        self.assertEqual(code, 0, out + err)
+        self.assertIn('AdminPassword="s3cret-Pass"', self.control("GET", "state")["last_config"])
+        self.assertNotIn("s3cret-Pass", out + err)
+        code, out, err = self.cli("logout")
+        self.assertEqual(code, 0, out + err)
+        code, out, err = self.cli("status", serial="")
+        self.assertEqual(code, 2, out + err)
         self.assert_journal_clean()
 
     def test_detect_check_upload_through_the_steam_registry_key_and_a_coop_world(self):
