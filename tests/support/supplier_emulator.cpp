@@ -1,31 +1,29 @@
 // Test fixture for the local supplier emulator; see supplier_emulator.h. Test thread only.
 #include "support/supplier_emulator.h"
 
-#include "support/process_line.h"
+#include "support/emulator_process.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace quillet::test {
 namespace {
 
-constexpr int kStartTimeoutMs = 15000;
-constexpr int kStopTimeoutMs = 5000;
 // The emulator ends itself after this long even if nobody stops it.
 constexpr int kMaxLifetimeSec = 900;
 constexpr int kControlTimeoutSec = 10;
 
 QString CertDir() { return QString::fromUtf8(QUILLET_TEST_CERT_DIR); }
 
-QJsonObject ToJson(const Fault& fault) {
+}  // namespace
+
+QJsonObject FaultJson(const Fault& fault) {
   QJsonObject json{{"body_base64", QString::fromLatin1(fault.body.toBase64())},
                    {"body_repeat", fault.body_repeat},
                    {"delay_ms", fault.delay_ms},
@@ -40,6 +38,8 @@ QJsonObject ToJson(const Fault& fault) {
   if (!fault.content_type.isEmpty()) json.insert("content_type", fault.content_type);
   return json;
 }
+
+namespace {
 
 JournalEntry ParseEntry(const QJsonObject& json) {
   JournalEntry entry;
@@ -158,14 +158,7 @@ SupplierEmulator::SupplierEmulator(const Options& options) : options_(options) {
 }
 
 SupplierEmulator::~SupplierEmulator() {
-  if (!process_) return;
-  if (process_->state() != QProcess::NotRunning) {
-    process_->terminate();
-    if (!process_->waitForFinished(kStopTimeoutMs)) {
-      process_->kill();
-      process_->waitForFinished(kStopTimeoutMs);
-    }
-  }
+  if (process_) StopEmulatorProcess(*process_);
 }
 
 QString SupplierEmulator::EmulatorPath() {
@@ -205,31 +198,9 @@ bool SupplierEmulator::Start() {
               << "--tls-key" << QDir(CertDir()).filePath(options_.certificate + ".key");
   }
   process_ = std::make_unique<QProcess>();
-  process_->setProcessChannelMode(QProcess::SeparateChannels);
-  process_->setStandardErrorFile(QDir(state_dir_->path()).filePath("stderr.txt"));
-  process_->start(EmulatorPath(), arguments);
-  if (!process_->waitForStarted(kStartTimeoutMs)) {
-    error_ = QStringLiteral("cannot run %1: %2").arg(EmulatorPath(), process_->errorString());
-    return false;
-  }
-  static const QRegularExpression kListening(
-      QStringLiteral("^listening (http|https)://127\\.0\\.0\\.1:(\\d+)/$"));
-  const QDeadlineTimer deadline(kStartTimeoutMs);
-  QByteArray output;
-  while (const std::optional<QByteArray> read = ReadLineBefore(*process_, deadline)) {
-    const QString line = QString::fromUtf8(*read).trimmed();
-    auto match = kListening.match(line);
-    if (match.hasMatch()) {
-      port_ = match.captured(2).toInt();
-      return true;
-    }
-    output += line.toUtf8() + '\n';
-  }
-  QFile stderr_file(QDir(state_dir_->path()).filePath("stderr.txt"));
-  stderr_file.open(QIODevice::ReadOnly);
-  error_ = QStringLiteral("no listening line; stdout: %1 stderr: %2")
-               .arg(QString::fromUtf8(output), QString::fromUtf8(stderr_file.readAll()));
-  return false;
+  port_ = StartEmulatorProcess(*process_, EmulatorPath(), arguments,
+                               QDir(state_dir_->path()).filePath("stderr.txt"), &error_);
+  return port_ > 0;
 }
 
 bool SupplierEmulator::Control(const char* method, const QString& path, const QJsonObject& body,
@@ -280,7 +251,7 @@ bool SupplierEmulator::Control(const char* method, const QString& path, const QJ
 }
 
 bool SupplierEmulator::SetFault(const QString& endpoint, const Fault& fault) {
-  QJsonObject json = ToJson(fault);
+  QJsonObject json = FaultJson(fault);
   json.insert("endpoint", endpoint);
   return Control("POST", "fault", json, nullptr);
 }

@@ -119,6 +119,9 @@ struct Fault {
   static Fault Delay(int ms);  // the normal answer, late
 };
 
+// The fault as the emulators' control API takes it (the game API emulator reads the same form).
+QJsonObject FaultJson(const Fault& fault);
+
 struct SavedGame {
   QString name;
   QString pwd;

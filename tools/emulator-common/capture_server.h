@@ -1,4 +1,4 @@
-// Raw-capturing HTTP and HTTPS servers for the supplier emulator.
+// Raw-capturing HTTP and HTTPS servers for the local emulators.
 //
 // cpp-httplib parses a request head into a sorted, trimmed header map, which loses what the
 // emulator must journal: the request line as sent, the header lines in the order received and the

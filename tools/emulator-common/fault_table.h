@@ -1,4 +1,4 @@
-// Faults that tests ask the emulator to inject, one per supplier endpoint (or "*" for every
+// Faults that tests ask an emulator to inject, one per endpoint (or "*" for every
 // endpoint without its own). Guarded by a mutex; used from every httplib worker thread.
 #pragma once
 
