@@ -10,5 +10,8 @@ namespace quillet::cli {
 
 // A notifier owned by `context`, following its session's actions as run by `source`.
 Notifier* UnattendedNotifier(CommandContext* context, ActionSource source);
+// For a server action run by a schedule (--scheduled) and refused inside the restart cool-down
+// before it starts: tells the refusal. Nothing for any other command.
+void TellScheduledRefusal(CommandContext* context);
 
 }  // namespace quillet::cli

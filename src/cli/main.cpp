@@ -8,6 +8,7 @@
 #include "base/ostler_main_loop.h"
 #include "base/program_help.h"
 #include "cli/cli_common.h"
+#include "cli/cli_notifier.h"
 #include "cli/command_table.h"
 #include "cli/switch_values.h"
 #include "platform/paths.h"
@@ -221,6 +222,7 @@ class CliStarter : public OstlerMainLoop::Delegate {
 
   void RunCommand() {
     context_ = std::make_unique<CommandContext>(request_);
+    TellScheduledRefusal(context_.get());
     if (request_.command->action && context_->RefuseInsideCooldown()) return;
     request_.command->run(context_.get());
   }

@@ -29,8 +29,9 @@ class DesktopNotifications : public QObject {
   bool available();
   // Shows `event`; `done` runs on this thread once the service answered (or did not).
   void Show(const NotifyEvent& event, Done done);
-  // Waits at most `timeout_ms` for the answers of the calls still out (a program about to end).
-  void WaitForAnswers(int timeout_ms);
+  // Waits at most `timeout_ms` for the answers of the calls still out (a program about to end);
+  // their `done` never runs. The first error among them, if any.
+  QString WaitForAnswers(int timeout_ms);
 
  signals:
   // The owner clicked one of our notifications.

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QVariantMap>
 
+#include <memory>
+
 namespace quillet {
 namespace {
 
@@ -25,7 +27,12 @@ constexpr char kIconName[] = "quillet";
 struct DesktopNotifications::Bus {
   QDBusConnection connection = QDBusConnection::sessionBus();
   QSet<uint> ours;  // ids the service gave our notifications
-  QList<QDBusPendingCall> out;
+  // Calls whose answer has not been handled yet.
+  struct Out {
+    QDBusPendingCall call;
+    std::shared_ptr<bool> handled;
+  };
+  QList<Out> out;
   bool listening = false;
 };
 
@@ -58,13 +65,15 @@ void DesktopNotifications::Show(const NotifyEvent& event, Done done) {
        << event.text << QStringList{QStringLiteral("default"), QStringLiteral("Open quillet")}
        << hints << int(-1);
   const QDBusPendingCall pending = bus_->connection.asyncCall(call, kCallTimeoutMs);
-  bus_->out.append(pending);
+  auto handled = std::make_shared<bool>(false);
+  bus_->out.append({pending, handled});
   auto* watcher = new QDBusPendingCallWatcher(pending, this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [this, watcher, done](QDBusPendingCallWatcher*) {
+          [this, watcher, done, handled](QDBusPendingCallWatcher*) {
             watcher->deleteLater();
             const QDBusPendingReply<uint> reply = *watcher;
-            bus_->out.removeIf([](const QDBusPendingCall& one) { return one.isFinished(); });
+            *handled = true;
+            bus_->out.removeIf([](const Bus::Out& one) { return *one.handled; });
             if (reply.isError()) {
               if (done) done(false, reply.error().message());
               return;
@@ -74,12 +83,17 @@ void DesktopNotifications::Show(const NotifyEvent& event, Done done) {
           });
 }
 
-void DesktopNotifications::WaitForAnswers(int timeout_ms) {
+QString DesktopNotifications::WaitForAnswers(int timeout_ms) {
   QDeadlineTimer deadline(timeout_ms);
-  for (QDBusPendingCall& call : bus_->out) {
+  QString first_error;
+  for (Bus::Out& one : bus_->out) {
     if (deadline.hasExpired()) break;
-    call.waitForFinished();
+    one.call.waitForFinished();
+    if (one.call.isError() && first_error.isEmpty()) first_error = one.call.error().message();
+    *one.handled = true;
   }
+  bus_->out.clear();
+  return first_error;
 }
 
 void DesktopNotifications::OnActionInvoked(uint id, const QString& action) {

@@ -12,7 +12,7 @@ bool DesktopNotifications::available() { return false; }
 void DesktopNotifications::Show(const NotifyEvent&, Done done) {
   if (done) done(false, QStringLiteral("no desktop notification service on this system"));
 }
-void DesktopNotifications::WaitForAnswers(int) {}
+QString DesktopNotifications::WaitForAnswers(int) { return {}; }
 void DesktopNotifications::OnActionInvoked(uint, const QString&) {}
 
 }  // namespace quillet

@@ -9,8 +9,17 @@
 namespace quillet {
 namespace {
 
-// How long a program about to end waits for the desktop service's answers.
+// How long a program about to end waits for the desktop service's answers and the webhook.
 constexpr int kDesktopEndingWaitMs = 3000;
+constexpr int kWebhookEndingWaitMs = 5000;
+
+QString WebhookFailureText(const QString& why) {
+  return QStringLiteral("The notification webhook failed: %1.").arg(why);
+}
+
+QString DesktopFailureText(const QString& why) {
+  return QStringLiteral("The desktop notification service failed: %1.").arg(why);
+}
 
 }  // namespace
 
@@ -19,7 +28,17 @@ Notifier::Notifier(Options options, QObject* parent)
   connect(desktop_, &DesktopNotifications::clicked, this, &Notifier::clicked);
 }
 
-Notifier::~Notifier() { desktop_->WaitForAnswers(kDesktopEndingWaitMs); }
+Notifier::~Notifier() {
+  // A program that ends right after an action: what is still going out is waited for (a few
+  // seconds at most) and a failure whose answer came too late to be named is named now.
+  webhook_.Wait(kWebhookEndingWaitMs);
+  if (const QString why = webhook_.TakeUnreportedFailure(); !why.isEmpty())
+    NameFailure(&webhook_named_, WebhookFailureText(why));
+  if (const QString why = desktop_->WaitForAnswers(kDesktopEndingWaitMs); !why.isEmpty()) {
+    qWarning().noquote() << "Desktop notification not shown:" << why;
+    NameFailure(&desktop_named_, DesktopFailureText(why));
+  }
+}
 
 void Notifier::Follow(ServerSession* session, ActionSource source) {
   connect(session, &ServerSession::actionFinished, this,
@@ -37,8 +56,7 @@ void Notifier::Post(const NotifyEvent& event) {
     webhook_.Send(settings.webhook_url, WebhookMessage(event), this,
                   [this](bool ok, const QString& why) {
                     if (ok) return;
-                    NameFailure(&webhook_named_,
-                                QStringLiteral("The notification webhook failed: %1.").arg(why));
+                    NameFailure(&webhook_named_, WebhookFailureText(why));
                   });
   }
   if (!desktop_->available()) {
@@ -48,9 +66,7 @@ void Notifier::Post(const NotifyEvent& event) {
   desktop_->Show(event, BindWeak(this, [this](bool ok, const QString& why) {
                    if (ok) return;
                    qWarning().noquote() << "Desktop notification not shown:" << why;
-                   NameFailure(
-                       &desktop_named_,
-                       QStringLiteral("The desktop notification service failed: %1.").arg(why));
+                   NameFailure(&desktop_named_, DesktopFailureText(why));
                  }));
 }
 
@@ -64,6 +80,7 @@ void Notifier::SendTest(std::function<void(bool ok, const QString& why)> done) {
 void Notifier::NameFailure(bool* named, const QString& text) {
   if (*named) return;
   *named = true;
+  if (options_.name_failure) options_.name_failure(text);
   emit deliveryFailed(text);
 }
 

@@ -28,6 +28,9 @@ class Notifier : public QObject {
     ShowMessage show;       // the face's texts for an outcome's message
     // True while the owner is looking at what would be told (the window is active).
     std::function<bool()> attended;
+    // Says a channel's failure to the owner (once per channel); also when the notifier is
+    // destroyed as its program ends, where no signal could reach a receiver any more.
+    std::function<void(const QString& text)> name_failure;
   };
 
   explicit Notifier(Options options, QObject* parent = nullptr);

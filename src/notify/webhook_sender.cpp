@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace quillet {
 namespace {
@@ -36,6 +37,7 @@ struct WebhookSender::Shared {
   std::mutex mutex;
   std::condition_variable idle;
   int out = 0;
+  QString unreported;  // a failure whose reply has not run
   std::atomic<bool> stop{false};
 };
 
@@ -53,7 +55,13 @@ void WebhookSender::Send(const QString& url, const QByteArray& message, QObject*
   int thread = OstlerThread::UI;
   OstlerThread::CurrentIdentifier(&thread);
   // Checked and run back on this thread: nothing once `context` is gone.
-  auto reply = BindWeak(context, [done](bool ok, const QString& why) { done(ok, why); });
+  auto reply = BindWeak(context, [done, shared](bool ok, const QString& why) {
+    if (!ok) {
+      std::lock_guard lock(shared->mutex);
+      shared->unreported.clear();
+    }
+    done(ok, why);
+  });
   const bool posted = OstlerThread::PostPoolTask(QUILLET_FROM_HERE, [shared, thread, reply,
                                                                      url = url.toStdString(),
                                                                      body = message.toStdString()] {
@@ -68,6 +76,10 @@ void WebhookSender::Send(const QString& url, const QByteArray& message, QObject*
     const QString why = ok ? QString() : FailureText(status, failure);
     // Logged here: a program that ends meanwhile never runs the reply.
     if (!ok) qWarning().noquote() << "Webhook message not delivered:" << why;
+    {
+      std::lock_guard lock(shared->mutex);
+      if (!ok) shared->unreported = why;
+    }
     OstlerThread::PostTask(thread, QUILLET_FROM_HERE,
                            [reply, ok, why]() mutable { reply(ok, why); });
     std::lock_guard lock(shared->mutex);
@@ -91,6 +103,15 @@ bool WebhookSender::Wait(int timeout_ms) {
   shared_->idle.wait_for(lock, std::chrono::milliseconds(kStopWaitMs),
                          [this] { return shared_->out == 0; });
   return false;
+}
+
+}  // namespace quillet
+
+namespace quillet {
+
+QString WebhookSender::TakeUnreportedFailure() {
+  std::lock_guard lock(shared_->mutex);
+  return std::exchange(shared_->unreported, QString());
 }
 
 }  // namespace quillet

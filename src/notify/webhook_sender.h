@@ -29,6 +29,9 @@ class WebhookSender {
   // Waits up to `timeout_ms` for every message still going out; then stops the rest (within a
   // second). True when none was stopped.
   bool Wait(int timeout_ms);
+  // Why the last message failed, when its `done` has not run (the program is ending); then
+  // forgotten.
+  QString TakeUnreportedFailure();
 
  private:
   struct Shared;

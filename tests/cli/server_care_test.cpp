@@ -328,7 +328,7 @@ TEST_F(ScheduleTest, UnitsAreWrittenVerifiedListedAndRemoved) {
   ASSERT_TRUE(service.open(QIODevice::ReadOnly));
   const QString service_text = QString::fromUtf8(service.readAll());
   EXPECT_TRUE(service_text.contains(
-      QStringLiteral("\nExecStart=%1 restart --yes --api-base-url=%2\n")
+      QStringLiteral("\nExecStart=%1 restart --yes --api-base-url=%2 --scheduled\n")
           .arg(QFileInfo(QUILLET_CLI_PATH).absoluteFilePath(), emulator_.base_url())))
       << service_text.toStdString();
   Verify({"quillet-restart-0430.timer", "quillet-restart-0430.service",
