@@ -4,9 +4,11 @@
 #include "base/command_line.h"
 #include "gui/features/config_save.h"
 #include "gui/features/login_page.h"
+#include "gui/features/notifications_panel.h"
 #include "gui/features/remembered_serial.h"
 #include "gui/features/save_hub.h"
 #include "gui/features/server_page.h"
+#include "gui/features/window_notifications.h"
 #include "gui/frame_views.h"
 #include "gui/toolkit/modal_overlays.h"
 #include "gui/toolkit/observable_controls.h"
@@ -72,6 +74,7 @@ void MainWindow::InitWindow() {
   views_ = new FrameViews(this, overlays_.get(), views, [this] { CompleteBuild(); });
   connect(session_, &ServerSession::stillWaiting, views_, &FrameViews::ShowStillWaiting);
   ShowFinishedActions(*session_, *views_, views_);
+  new WindowNotifications(*session_, *views_, this);
   Subscribe(FindControl(QStringLiteral("closebtn")), QStringLiteral("click"), [this] { close(); });
   // The login page is complete at the first paint; the other pages and features follow it.
   login_page_ = new LoginPage(*session_, *views_, this);
@@ -112,25 +115,18 @@ void MainWindow::PlaceFeatures() {
   config_save_ = new ConfigSave(*session_, *views_, this, settings_form_, &world_options_);
   save_hub_ = new SaveHub(*session_, *views_, this);
   save_hub_->Bind();
+  new NotificationsPanel(*views_, this);
   remembered_serial_ = new RememberedSerial(*views_, this, login_page_->serial_field());
   remembered_serial_->Start();
 }
 
 void MainWindow::SetTabOrder() {
-  const char* const order[] = {"token_edit",
-                               "remember_serial_check",
-                               "confirm_button",
-                               "charge_button",
-                               "refresh_memory_button",
-                               "reboot_btn",
-                               "save_setting_button",
-                               "mode_normal_option",
-                               "mode_casual_option",
-                               "mode_hard_option",
-                               "mode_custom_option",
-                               "save_button",
-                               "forget_serial_button",
-                               "closebtn"};
+  const char* const order[] = {
+      "token_edit",           "remember_serial_check", "confirm_button",
+      "charge_button",        "refresh_memory_button", "reboot_btn",
+      "save_setting_button",  "mode_normal_option",    "mode_casual_option",
+      "mode_hard_option",     "mode_custom_option",    "save_button",
+      "forget_serial_button", "notify_button",         "closebtn"};
   QWidget* previous = nullptr;
   for (const char* name : order) {
     QWidget* next = FindControl(QString::fromLatin1(name));

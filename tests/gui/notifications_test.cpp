@@ -1,0 +1,269 @@
+// The window's notifications, in the real main window offscreen driven by real clicks and keys,
+// with a fake desktop notification service on a private D-Bus session (this program's only
+// session bus) and a loopback HTTPS webhook with the test CA: what each restart's ending tells on
+// both channels only while the window is not active, nothing while it is, a click on the
+// notification bringing the window to the front, the "Notifications" panel's switches saved by
+// clicks and read back by quillet-cli, and a failing webhook that changes no verdict and is named
+// once.
+#include "gui/main_window.h"
+#include "skin/language_table.h"
+#include "support/cli_run.h"
+#include "support/logged_in_window.h"
+#include "support/notification_service.h"
+#include "support/webhook_sink.h"
+#include "support/window_application.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+using test::Fault;
+using test::NotificationService;
+using test::SupplierEmulator;
+using test::WaitUntil;
+using test::WebhookSink;
+
+QStringList Summaries(const QList<QJsonObject>& calls) {
+  QStringList summaries;
+  for (const QJsonObject& call : calls) summaries << call["summary"].toString();
+  return summaries;
+}
+
+QStringList Titles(const QList<QJsonObject>& messages) {
+  QStringList titles;
+  for (const QJsonObject& message : messages)
+    titles << message["embeds"].toArray()[0].toObject()["title"].toString();
+  return titles;
+}
+
+class WindowNotifications : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new QTemporaryDir();
+    desktop_ = new NotificationService(folder_->path());
+    if (desktop_->started()) desktop_->UseInThisProcess();
+  }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    delete folder_;
+  }
+
+  void SetUp() override {
+    test::WindowApplication();
+    ASSERT_TRUE(desktop_->started()) << desktop_->error().toStdString();
+    ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
+    ASSERT_TRUE(sink_.started()) << sink_.error().toStdString();
+    AppConfig config;
+    config.base_url_override = emulator_.base_url();
+    config.extra_ca_file = SupplierEmulator::CaFile();
+    AppConfig::Set(config);
+    SetWebhook(sink_.url());
+    ASSERT_EQ(Cli({"notify", "on", "restart"}).exit_code, 0);
+  }
+
+  void TearDown() override { window_.reset(); }
+
+  // quillet-cli on the same state folder as the window.
+  test::CliRun Cli(const QStringList& arguments) const {
+    QProcessEnvironment environment = test::CliEnvironment(cli_home_.path(), {});
+    environment.insert("XDG_STATE_HOME", qEnvironmentVariable("XDG_STATE_HOME"));
+    desktop_->AddTo(&environment);
+    return test::RunCli(QStringLiteral(QUILLET_CLI_PATH), arguments, environment);
+  }
+
+  void SetWebhook(const QString& url) { ASSERT_EQ(Cli({"notify", "webhook", url}).exit_code, 0); }
+
+  void OpenAndLogIn() {
+    MainWindow::Options options;
+    options.wall_clock = [this] { return now_; };
+    options.restart_record_file = record_dir_.filePath(QStringLiteral("last-restart"));
+    options.count_down_tick_ms = 30;
+    options.toast_duration_ms = 300;
+    window_ = std::make_unique<MainWindow>(options);
+    ASSERT_TRUE(window_->Create());
+    window_->show();
+    ASSERT_NO_FATAL_FAILURE(test::LogIn(window_.get(), emulator_.serial()));
+  }
+
+  template <typename Control = QWidget>
+  Control* Find(const char* name) const {
+    return test::FindControl<Control>(window_.get(), name);
+  }
+
+  void Click(QWidget* control) {
+    ASSERT_TRUE(control && control->isVisible());
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+  }
+
+  // Restarts by clicking Restart and confirming; waits for the outcome's toast.
+  void RestartByClicks(const QString& toast_id) {
+    Click(Find("reboot_btn"));
+    ASSERT_TRUE(WaitUntil([&] { return Find("ok_button")->isVisible(); }));
+    Click(Find("ok_button"));
+    ASSERT_TRUE(WaitUntil([&] {
+      auto* toast = Find<QLabel>("floating_text");
+      return toast->isVisible() && toast->text() == LanguageText(toast_id);
+    })) << toast_id.toStdString();
+    test::SettleTasks();
+  }
+
+  // A click on a switch's box (a click beyond its text does not toggle it).
+  void ClickSwitch(QCheckBox* check) {
+    ASSERT_TRUE(check && check->isVisible());
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
+  }
+
+  void Activate(QWidget* widget) {
+    widget->show();
+    widget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
+  }
+
+  static QTemporaryDir* folder_;
+  static NotificationService* desktop_;
+  QTemporaryDir cli_home_;
+  QTemporaryDir record_dir_;
+  SupplierEmulator emulator_;
+  WebhookSink sink_{cli_home_.path()};
+  qint64 now_ = 1'700'000'000;
+  std::unique_ptr<MainWindow> window_;
+};
+
+QTemporaryDir* WindowNotifications::folder_ = nullptr;
+NotificationService* WindowNotifications::desktop_ = nullptr;
+
+TEST_F(WindowNotifications, RestartsAreToldOnlyWhileTheWindowIsNotActive) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndLogIn());
+  QWidget elsewhere;  // another program's window, as far as activity goes
+  struct Case {
+    const char* name;
+    bool window_active;
+    std::optional<Fault> fault;
+    const char* toast_id;
+    QStringList told;
+  };
+  const Case cases[] = {
+      {"active, done", true, std::nullopt, "res_conn_server_ok", {}},
+      {"inactive, done", false, std::nullopt, "res_conn_server_ok", {"Restart: done"}},
+      {"inactive, failed", false, Fault::ErrorCommon(500, "Busy"), nullptr, {"Restart: failed"}},
+      {"inactive, no answer",
+       false,
+       Fault::Drop(),
+       "res_err_no_answer",
+       {"Restart: may have been carried out"}},
+      {"active, failed", true, Fault::ErrorCommon(500, "Busy"), nullptr, {}},
+  };
+  int desktop_seen = desktop_->Calls().size();
+  int webhook_seen = 0;
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    now_ += 600;  // past the cool-down of the case before
+    ASSERT_TRUE(emulator_.ClearFaults());
+    if (one.fault) {
+      ASSERT_TRUE(emulator_.SetFault("ServerReboot", *one.fault));
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        Activate(one.window_active ? static_cast<QWidget*>(window_.get()) : &elsewhere));
+    ASSERT_EQ(window_->isActiveWindow(), one.window_active);
+    if (one.toast_id) {
+      ASSERT_NO_FATAL_FAILURE(RestartByClicks(QString::fromLatin1(one.toast_id)));
+    } else {
+      // The supplier's own text is the toast.
+      Click(Find("reboot_btn"));
+      ASSERT_TRUE(WaitUntil([&] { return Find("ok_button")->isVisible(); }));
+      Click(Find("ok_button"));
+      ASSERT_TRUE(WaitUntil([&] { return Find<QLabel>("floating_text")->text() == "Busy"; }));
+      test::SettleTasks();
+    }
+    if (!one.told.isEmpty()) {
+      ASSERT_TRUE(desktop_->WaitForCalls(desktop_seen + 1));
+      ASSERT_TRUE(sink_.WaitForMessages(webhook_seen + 1));
+    }
+    const QList<QJsonObject> calls = desktop_->Calls().mid(desktop_seen);
+    const QList<QJsonObject> messages = sink_.Messages().mid(webhook_seen);
+    desktop_seen += calls.size();
+    webhook_seen += messages.size();
+    EXPECT_EQ(Summaries(calls), one.told);
+    EXPECT_EQ(Titles(messages), one.told);
+    for (const QJsonObject& call : calls) {
+      EXPECT_EQ(call["app_name"].toString(), "quillet");
+      EXPECT_EQ(call["app_icon"].toString(), "quillet");
+      EXPECT_TRUE(call["actions"].toArray().contains(QJsonValue("default")));
+    }
+  }
+
+  // A click on the last notification brings the window to the front.
+  ASSERT_NO_FATAL_FAILURE(Activate(&elsewhere));
+  ASSERT_FALSE(window_->isActiveWindow());
+  ASSERT_TRUE(desktop_->Click(static_cast<uint>(desktop_->Calls().size())));
+  EXPECT_TRUE(WaitUntil([&] { return window_->isActiveWindow(); }));
+}
+
+TEST_F(WindowNotifications, ThePanelsSwitchesAreSavedByClicksAndShared) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndLogIn());
+  ASSERT_EQ(Cli({"notify", "off", "upload"}).exit_code, 0);  // changed by the other face
+  auto* panel = Find("notify_panel");
+  ASSERT_FALSE(panel->isVisible());
+  Click(Find("notify_button"));
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_FALSE(Find<QCheckBox>("notify_switch_upload")->isChecked());
+  EXPECT_TRUE(Find<QCheckBox>("notify_switch_serial_refused")->isChecked());
+  auto* restart = Find<QCheckBox>("notify_switch_restart");
+  ASSERT_TRUE(restart->isChecked());
+  ClickSwitch(restart);
+  EXPECT_FALSE(restart->isChecked());
+  ClickSwitch(Find<QCheckBox>("notify_switch_upload"));
+  Click(Find("notify_panel_close"));
+  EXPECT_FALSE(panel->isVisible());
+
+  const test::CliRun shown = Cli({"notify", "show", "--json"});
+  const QJsonObject switches =
+      QJsonDocument::fromJson(shown.out.toUtf8()).object()["switches"].toObject();
+  EXPECT_FALSE(switches["restart"].toBool());
+  EXPECT_TRUE(switches["upload"].toBool());
+
+  // With restarts switched off, a restart while the window is not active tells nothing.
+  const int calls_before = desktop_->Calls().size();
+  QWidget elsewhere;
+  ASSERT_NO_FATAL_FAILURE(Activate(&elsewhere));
+  now_ += 600;
+  ASSERT_NO_FATAL_FAILURE(RestartByClicks("res_conn_server_ok"));
+  EXPECT_EQ(desktop_->Calls().size(), calls_before);
+  EXPECT_TRUE(sink_.Messages().isEmpty());
+}
+
+TEST_F(WindowNotifications, AFailingWebhookChangesNoVerdictAndIsNamedOnce) {
+  WebhookSink refusing(cli_home_.path(), 500);
+  ASSERT_TRUE(refusing.started());
+  ASSERT_NO_FATAL_FAILURE(SetWebhook(refusing.url()));
+  ASSERT_NO_FATAL_FAILURE(OpenAndLogIn());
+  QWidget elsewhere;
+  ASSERT_NO_FATAL_FAILURE(Activate(&elsewhere));
+  const QString named = "The notification webhook failed: the webhook answered HTTP 500.";
+  for (int restart = 0; restart < 2; ++restart) {
+    SCOPED_TRACE(restart);
+    now_ += 600;
+    auto* toast = Find<QLabel>("floating_text");
+    ASSERT_NO_FATAL_FAILURE(RestartByClicks("res_conn_server_ok"));  // the verdict as ever
+    ASSERT_TRUE(refusing.WaitForMessages(restart + 1));
+    test::SettleTasks();
+    if (restart == 0) {
+      EXPECT_TRUE(WaitUntil([&] { return toast->text() == named; }));
+    } else {
+      EXPECT_NE(toast->text(), named);
+    }
+  }
+  EXPECT_EQ(emulator_.State().value("reboots").toInt(), 2);
+}
+
+}  // namespace
+}  // namespace quillet
