@@ -176,6 +176,7 @@ void AppConfig::Load(const CommandLine& command_line) {
       ReadNumber<qint64>(file, "http/max_reply_bytes", 1024, qint64{1} << 30,
                          &config.max_reply_bytes);
       ReadFolderList(file, "saves/search_folders", &config.save_search_folders);
+      ReadNumber(file, "game/second_ms", 1, 1000, &config.game_second_ms);
     }
   }
   if (command_line.HasSwitch(QLatin1String(switches::kApiBaseUrl))) {

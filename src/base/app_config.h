@@ -38,6 +38,9 @@ struct AppConfig {
   // After this long without an answer the user is told that the call is still waiting.
   int answer_notice_seconds = 10;
   qint64 max_reply_bytes = 8 * 1024 * 1024;
+  // How long one second of a warned restart's countdown and waits lasts, in milliseconds: 1000
+  // unless tests shorten it.
+  int game_second_ms = 1000;
   // Folders of the user's own where save detection looks besides the Steam installations
   // ("~/" stands for the home folder); absolute paths only.
   QStringList save_search_folders;

@@ -2,15 +2,24 @@
 // does after a login; --remember keeps the serial in the secret store), logout (forgets it),
 // status (the memory load, or a watch of it) and restart. Main thread; the calls run on the
 // blocking pool and answer here.
+#include "base/app_config.h"
 #include "base/command_line.h"
 #include "base/ostler_thread.h"
 #include "cli/cli_notifier.h"
 #include "cli/command_table.h"
+#include "cli/game_link_access.h"
 #include "cli/switch_values.h"
 #include "cli/watch_command.h"
+#include "game/game_link.h"
+#include "game/restart_countdown.h"
+#include "game/warned_restart.h"
 #include "platform/serial_store.h"
 #include "service/server_load.h"
 #include "service/text_ids.h"
+
+#include <QFile>
+
+#include <memory>
 
 namespace quillet::cli {
 namespace {
@@ -80,6 +89,40 @@ void RunLogout(CommandContext* context) {
   });
 }
 
+// With a game link: the game's version, players, fps, uptime and day after the load; a link that
+// cannot be read adds one line saying so and changes nothing else.
+void AddGameStatus(CommandContext* context, CommandOutcome outcome) {
+  QString why;
+  const std::optional<GameClient> client = LinkedGameClient(context, &why);
+  auto finish_unread = [context](CommandOutcome result, const QString& reason) {
+    result.message += QStringLiteral("\nThe game link could not be read: ") + reason;
+    result.data.insert(QStringLiteral("game"), QJsonObject{{QStringLiteral("linked"), true},
+                                                           {QStringLiteral("error"), reason}});
+    context->Finish(result);
+  };
+  if (!client) return finish_unread(outcome, why);
+  const GameClient call = *client;
+  auto metrics = std::make_shared<GameReply>();
+  RunGameCall(
+      context,
+      [call, metrics] {
+        GameReply info = call.Get(QStringLiteral("info"));
+        if (info.ok()) *metrics = call.Get(QStringLiteral("metrics"));
+        return info;
+      },
+      [context, call, metrics, outcome, finish_unread](const GameReply& info) {
+        const GameReply& failed = info.ok() ? *metrics : info;
+        if (!failed.ok()) return finish_unread(outcome, GameVerdictText(failed, call.address()));
+        CommandOutcome result = outcome;
+        const GameInfo game_info = ParseGameInfo(info.json);
+        const GameMetrics game_metrics = ParseGameMetrics(metrics->json);
+        result.message +=
+            QLatin1Char('\n') + GameStatusLines(game_info, game_metrics).join(QLatin1Char('\n'));
+        result.data.insert(QStringLiteral("game"), GameStatusJson(game_info, game_metrics));
+        context->Finish(result);
+      });
+}
+
 void RunStatus(CommandContext* context) {
   if (SwitchGiven("watch")) return RunWatch(context);
   if (SwitchGiven("interval") || SwitchGiven("restart-above"))
@@ -87,14 +130,65 @@ void RunStatus(CommandContext* context) {
         Outcome(kExitUsage, QStringLiteral("--interval and --restart-above belong to --watch.")));
   if (!context->arguments().isEmpty())
     return context->Finish(Outcome(kExitUsage, StrayArgumentText(context->arguments().first())));
-  ReadMemory(context, [context](CommandOutcome outcome) { context->Finish(outcome); });
+  ReadMemory(context, [context](CommandOutcome outcome) {
+    if (!QFile::exists(GameLinkPath())) return context->Finish(outcome);
+    AddGameStatus(context, std::move(outcome));
+  });
+}
+
+// The warned restart's plan from --countdown, --message, --when-empty and --max-wait; false with
+// `why` on a usage error.
+bool ReadWarnedRestartPlan(CommandContext* context, WarnedRestartPlan* plan, QString* why) {
+  const SwitchValues values = ReadSwitchValues(
+      {QStringLiteral("countdown"), QStringLiteral("message"), QStringLiteral("max-wait")});
+  if (!values.error.isEmpty()) return *why = values.error, false;
+  const QString stray = StrayArgument(context->arguments(), values);
+  if (!stray.isEmpty()) return *why = StrayArgumentText(stray), false;
+  if (values.Has(QStringLiteral("countdown")) &&
+      !ParseDuration(values.Value(QStringLiteral("countdown")), &plan->countdown_seconds))
+    return *why = QStringLiteral("--countdown needs a time such as 10m, 90s or 600."), false;
+  if (values.Has(QStringLiteral("message")) && !values.Has(QStringLiteral("countdown")))
+    return *why = QStringLiteral("--message belongs to --countdown."), false;
+  plan->owner_words = values.Value(QStringLiteral("message"));
+  plan->when_empty = SwitchGiven("when-empty");
+  if (values.Has(QStringLiteral("max-wait")) &&
+      (!plan->when_empty ||
+       !ParseDuration(values.Value(QStringLiteral("max-wait")), &plan->max_wait_seconds)))
+    return *why = QStringLiteral("--max-wait needs --when-empty and a time such as 30m."), false;
+  plan->second_ms = AppConfig::Get().game_second_ms;
+  return true;
+}
+
+bool WarnedRestartAsked() {
+  return SwitchGiven("countdown") || SwitchGiven("when-empty") || SwitchGiven("message") ||
+         SwitchGiven("max-wait");
+}
+
+void RunWarnedRestart(CommandContext* context, const WarnedRestartPlan& plan) {
+  std::optional<GameClient> client;
+  QString why;
+  if (QFile::exists(GameLinkPath())) client = LinkedGameClient(context, &why);
+  auto* restart = new WarnedRestart(context->session(), client, plan, context);
+  QObject::connect(restart, &WarnedRestart::note, context,
+                   [](const QString& line) { PrintNote(line); });
+  if (!why.isEmpty()) PrintNote(QStringLiteral("The game link cannot be used: ") + why);
+  context->RunAction([context, restart](ServerSession::Done) {
+    restart->Start([context](const ActionOutcome& outcome) { context->FinishAction(outcome); });
+  });
 }
 
 void RunRestart(CommandContext* context) {
+  WarnedRestartPlan plan;
+  QString why;
+  if (WarnedRestartAsked() && !ReadWarnedRestartPlan(context, &plan, &why))
+    return context->Finish(Outcome(kExitUsage, why));
+  if (!WarnedRestartAsked() && !context->arguments().isEmpty())
+    return context->Finish(Outcome(kExitUsage, StrayArgumentText(context->arguments().first())));
   if (!context->Confirm(Text(text_ids::kServerRestartTip)))
     return context->FinishAction(ActionOutcome::Cancelled());
   // The systemd timer of a scheduled restart runs this with --scheduled: nobody watches it.
   if (SwitchGiven("scheduled")) UnattendedNotifier(context, ActionSource::kSchedule);
+  if (WarnedRestartAsked()) return RunWarnedRestart(context, plan);
   context->RunAction([context](ServerSession::Done done) { context->session().Restart(done); });
 }
 
@@ -110,10 +204,15 @@ QList<CliCommand> AccountCommands() {
        &RunLogout},
       {"", "status", "[--watch]", 0, std::nullopt,
        "show the server's memory load, or watch it until Ctrl+C", &RunStatus},
-      {"", "restart", "", 0, ServerActionKind::kRestart, "restart the server", &RunRestart},
+      {"", "restart", "[--countdown 10m [--message TEXT]] [--when-empty [--max-wait 1h]]", 0,
+       ServerActionKind::kRestart,
+       "restart the server; with the game link: warn the players, wait until nobody is online, "
+       "save the world first",
+       &RunRestart},
   };
   commands[1].needs_serial = false;
   commands[2].max_argument_count = 2;  // the values of --interval and --restart-above
+  commands[3].max_argument_count = 3;  // the values of --countdown, --message and --max-wait
   return commands;
 }
 

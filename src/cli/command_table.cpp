@@ -11,6 +11,7 @@ const QList<CliCommand>& CommandTable() {
     all += SavesLocalCommands();
     all += ScheduleCommands();
     all += NotifyCommands();
+    all += GameCommands();
     return all;
   }();
   return table;

@@ -15,6 +15,7 @@ QList<CliCommand> ConfigCommands();
 QList<CliCommand> SavesLocalCommands();
 QList<CliCommand> ScheduleCommands();
 QList<CliCommand> NotifyCommands();
+QList<CliCommand> GameCommands();
 
 // All commands, in the order the usage text lists them.
 const QList<CliCommand>& CommandTable();

@@ -482,7 +482,7 @@ std::string MaskedHeaderBlock(const std::string& header_block) {
     if (colon != std::string::npos) {
       std::string name = line.substr(0, colon);
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (name == "token") line = line.substr(0, colon + 1) + "***";
+      if (name == "token" || name == "authorization") line = line.substr(0, colon + 1) + "***";
     }
     if (!masked.empty() || start > 0) masked += "\r\n";
     masked += line;

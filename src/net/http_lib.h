@@ -82,7 +82,8 @@ void libcurlSetUserAgent(const std::string& user_agent, const std::string& produ
 // An empty address is ignored (the proxy setting stays as it was).
 void libcurlEnableProxy(const std::string& proxy_address);
 
-// The header block with the value of any "Token" header replaced by "***", for log records.
+// The header block with the value of any "Token" or "Authorization" header replaced by "***",
+// for log records.
 std::string MaskedHeaderBlock(const std::string& header_block);
 
 }  // namespace quillet
