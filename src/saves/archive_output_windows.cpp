@@ -4,6 +4,8 @@
 // path; for a file, the same volume and file index checked again right before the rename).
 #include "saves/archive_output.h"
 
+#include "platform/windows_support.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -11,28 +13,12 @@
 
 #include <algorithm>
 
-#include <windows.h>
-
 namespace quillet {
 namespace {
 
-QString SystemError(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  const QString text = length > 0 ? QString::fromWCharArray(buffer, length).trimmed()
-                                  : QStringLiteral("system error %1").arg(code);
-  if (buffer) LocalFree(buffer);
-  return text;
-}
+QString SystemError(DWORD code) { return win::ErrorText(code); }
 
-std::wstring Wide(const QString& path) {
-  QString native = QDir::toNativeSeparators(path);
-  if (native.size() >= 240 && native.size() > 2 && native[1] == QLatin1Char(':'))
-    native = QStringLiteral("\\\\?\\") + QDir::toNativeSeparators(QDir::cleanPath(native));
-  return native.toStdWString();
-}
+std::wstring Wide(const QString& path) { return win::WidePath(path); }
 
 HANDLE AsHandle(qintptr value) { return reinterpret_cast<HANDLE>(value); }
 
