@@ -28,9 +28,9 @@ QString RuntimeDirectory();
 
 // Makes `path` a folder of ours that only the user can enter: created 0700 when missing (its
 // parents as needed), then checked to be a real folder (not a link), owned by this user, and
-// owner-only (a folder of ours with wider rights is narrowed). On Windows a missing folder is
-// created with a protected access list that grants the user alone, and an existing one must be a
-// real folder (not a link or junction). False with `error` otherwise.
+// owner-only (a folder of ours with wider rights is narrowed). On Windows it must be a real folder
+// (not a link or junction), and it gets a protected access list that grants the user alone (made
+// so when missing, narrowed when it exists). False with `error` otherwise.
 bool EnsurePrivateFolder(const QString& path, QString* error = nullptr);
 // A private folder "quillet" for passing files (the upload archive) in the user's cache folder:
 // $XDG_CACHE_HOME/quillet when that is an absolute path, else ~/.cache/quillet (on Windows

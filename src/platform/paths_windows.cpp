@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include <aclapi.h>
 #include <sddl.h>
 #include <shlobj.h>
 
@@ -62,6 +63,27 @@ bool MakeFolder(const QString& path, DWORD* error) {
   *error = made ? ERROR_SUCCESS : GetLastError();
   if (descriptor) LocalFree(descriptor);
   return made || *error == ERROR_ALREADY_EXISTS;
+}
+
+// Gives `path` the user-only access list, replacing whatever it had or inherited.
+bool NarrowToUser(const QString& path, DWORD* error) {
+  const std::wstring sddl = UserOnlyDescriptor().toStdWString();
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (sddl.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                          sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+    *error = GetLastError();
+    return false;
+  }
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+  std::wstring name = win::WidePath(path);
+  *error = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                 DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                 nullptr, nullptr, dacl, nullptr);
+  LocalFree(descriptor);
+  return *error == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -120,6 +142,11 @@ bool EnsurePrivateFolder(const QString& path, QString* error) {
     return fail(QStringLiteral("is a link or junction"));
   if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return fail(QStringLiteral("is not a folder"));
+  // A folder that was there already (made by Qt, or inheriting its parent's list) is narrowed.
+  DWORD code = ERROR_SUCCESS;
+  if (!NarrowToUser(absolute, &code))
+    return fail(QStringLiteral("its access cannot be narrowed to this user: ") +
+                win::ErrorText(code));
   return true;
 }
 

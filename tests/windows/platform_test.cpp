@@ -336,9 +336,16 @@ TEST(WindowsOutputPath, AnArchiveReplacesOnlyTheFileThatWasChecked) {
 TEST(WindowsPaths, StateFolderIsPrivateAndLongPathsWork) {
   EXPECT_TRUE(StateDirectory().endsWith(QStringLiteral("/AppData/Local/quillet")))
       << StateDirectory().toStdString();
+  // Made by someone else first, with the rights it inherits from %LOCALAPPDATA%.
+  ASSERT_TRUE(QDir().mkpath(StateDirectory()));
   QString error;
   EXPECT_TRUE(EnsurePrivateFolder(StateDirectory(), &error)) << error.toStdString();
   EXPECT_TRUE(QFileInfo(StateDirectory()).isDir());
+  // Wine 8 keeps no access list on a file or folder (it reads back one made from the Unix mode),
+  // so the user-only list EnsurePrivateFolder sets is not checked here; that it is set without an
+  // error is.
+  ASSERT_TRUE(EnsurePrivateFolder(StateDirectory() + QStringLiteral("/run"), &error))
+      << error.toStdString();
   // A folder path beyond 260 characters.
   QString deep = StateDirectory() + QStringLiteral("/long");
   while (deep.size() < 300) deep += QStringLiteral("/ünïcödé-folder-name");
