@@ -6,7 +6,11 @@
 
 namespace quillet::cli {
 
-Notifier* UnattendedNotifier(CommandContext* context, ActionSource source) {
+namespace {
+
+bool Scheduled() { return CommandLine::ForCurrentProcess().HasSwitch(QStringLiteral("scheduled")); }
+
+Notifier::Options UnattendedOptions() {
   Notifier::Options options;
   options.show = [](const UserMessage& message) { return Show(message); };
   options.name_failure = [](const QString& text) {
@@ -14,15 +18,19 @@ Notifier* UnattendedNotifier(CommandContext* context, ActionSource source) {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
   };
-  auto* notifier = new Notifier(options, context);
+  return options;
+}
+
+}  // namespace
+
+Notifier* UnattendedNotifier(CommandContext* context, ActionSource source) {
+  auto* notifier = new Notifier(UnattendedOptions(), context);
   notifier->Follow(&context->session(), source);
   return notifier;
 }
 
 void TellScheduledRefusal(CommandContext* context) {
-  if (!context->command().action ||
-      !CommandLine::ForCurrentProcess().HasSwitch(QStringLiteral("scheduled")))
-    return;
+  if (!context->command().action || !Scheduled()) return;
   const ActionOutcome cooling = context->session().CheckCooldown();
   if (cooling.ok()) return;
   Notifier* notifier = UnattendedNotifier(context, ActionSource::kSchedule);
@@ -30,5 +38,16 @@ void TellScheduledRefusal(CommandContext* context) {
                                  [](const UserMessage& message) { return Show(message); });
   if (event) notifier->Post(*event);
 }
+
+void TellScheduledStartFailure(const QString& why) {
+  if (!Scheduled()) return;
+  NotifyEvent event;
+  event.kind = NotifyKind::kRestart;
+  event.title = QStringLiteral("Restart by the schedule: not started");
+  event.text = why;
+  event.failed = true;
+  Notifier notifier(UnattendedOptions());
+  notifier.Post(event);
+}  // the notifier waits for what it sent
 
 }  // namespace quillet::cli

@@ -13,5 +13,8 @@ Notifier* UnattendedNotifier(CommandContext* context, ActionSource source);
 // For a server action run by a schedule (--scheduled) and refused inside the restart cool-down
 // before it starts: tells the refusal. Nothing for any other command.
 void TellScheduledRefusal(CommandContext* context);
+// For a run by a schedule (--scheduled) that cannot start (no serial): tells `why` and returns
+// once it is sent (a few seconds at most). Nothing for any other run.
+void TellScheduledStartFailure(const QString& why);
 
 }  // namespace quillet::cli

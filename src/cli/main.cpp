@@ -231,6 +231,7 @@ class CliStarter : public OstlerMainLoop::Delegate {
         request_.serial = answer.serial;
       } else if (!ReadSerial(&request_.serial, &why)) {
         exit_code_ = UsageError(why, request_.json);
+        TellScheduledStartFailure(why);
         QCoreApplication::exit(exit_code_);
         return;
       }

@@ -1,9 +1,10 @@
 // Desktop notifications through the freedesktop notification service
 // (org.freedesktop.Notifications on the user's session bus): each shows the program's name
-// ("quillet") and icon, and carries a default action, so that a click on it is reported by
-// clicked() (the window comes to the front). Where no session bus or no service is there,
-// available() is false and nothing is sent. Lives on the thread that made it (the UI thread or
-// the CLI's main thread); calls are asynchronous with a short time-out.
+// ("quillet") and its desktop entry's icon ("io.github.quillet.Quillet"), and carries a default
+// action, so that a click on it is reported by clicked() (the window comes to the front). Where no
+// session bus or no service is there, available() is false and nothing is sent. Lives on the thread
+// that made it (the UI thread or the CLI's main thread); calls are asynchronous with a short
+// time-out.
 #pragma once
 
 #include "notify/notify_event.h"

@@ -1,5 +1,7 @@
 #include "notify/desktop_notifications.h"
 
+#include "base/product_info.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -19,8 +21,6 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 constexpr int kCallTimeoutMs = 3000;
-// The icon name of the program's desktop entry and installed icons.
-constexpr char kIconName[] = "quillet";
 
 }  // namespace
 
@@ -60,10 +60,11 @@ void DesktopNotifications::Show(const NotifyEvent& event, Done done) {
       QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
   const QVariantMap hints{
       {QStringLiteral("urgency"), QVariant::fromValue<uchar>(event.failed ? 2 : 1)},
-      {QStringLiteral("desktop-entry"), QString::fromLatin1(kIconName)}};
-  call << QStringLiteral("quillet") << uint(0) << QString::fromLatin1(kIconName) << event.title
-       << event.text << QStringList{QStringLiteral("default"), QStringLiteral("Open quillet")}
-       << hints << int(-1);
+      {QStringLiteral("desktop-entry"), QString::fromLatin1(DesktopEntryId())}};
+  call << QString::fromLatin1(ProductName()) << uint(0) << QString::fromLatin1(DesktopEntryId())
+       << event.title << event.text
+       << QStringList{QStringLiteral("default"), QStringLiteral("Open quillet")} << hints
+       << int(-1);
   const QDBusPendingCall pending = bus_->connection.asyncCall(call, kCallTimeoutMs);
   auto handled = std::make_shared<bool>(false);
   bus_->out.append({pending, handled});

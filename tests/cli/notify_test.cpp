@@ -76,11 +76,14 @@ class NotifyCli : public ::testing::Test {
   }
 
   // The environment of a run: its own state folder `state` (the restart cool-down and the
-  // notification settings live there), the desktop service `desktop` or no session bus.
+  // notification settings live there), the desktop service `desktop` or no session bus; `serial`
+  // "-" for none.
   QProcessEnvironment Environment(const QString& state, const NotificationService* desktop,
                                   const QString& serial = {}) const {
     QProcessEnvironment environment =
-        test::CliEnvironment(home_.path(), serial.isEmpty() ? emulator_.serial() : serial);
+        test::CliEnvironment(home_.path(), serial.isEmpty() ? emulator_.serial()
+                                           : serial == "-"  ? QString()
+                                                            : serial);
     environment.insert("HOME", home_.path());
     environment.insert("XDG_RUNTIME_DIR", home_.filePath("runtime"));
     environment.insert("XDG_STATE_HOME", home_.filePath(state));
@@ -176,7 +179,7 @@ TEST_F(NotifyCli, ScheduledRestartsAreToldAsTheyEnded) {
     const char* name;
     QStringList arguments;
     std::optional<Fault> fault;  // on ServerReboot
-    QString serial;              // the emulator's when empty
+    QString serial;              // the emulator's when empty, none for "-"
     int runs;                    // the restart run this many times in a row
     int exit_code;               // of the last run
     QStringList told;            // the titles, in order, on both channels
@@ -213,6 +216,8 @@ TEST_F(NotifyCli, ScheduledRestartsAreToldAsTheyEnded) {
        1,
        {"Restart by the schedule: done", "Restart by the schedule: not yet allowed (cool-down)"}},
       {"by hand", {"restart", "--yes"}, std::nullopt, {}, 1, 0, {}},
+      // No serial: none in the environment and no secret store to remember one.
+      {"no serial", scheduled, std::nullopt, "-", 1, 2, {"Restart by the schedule: not started"}},
   };
   int desktop_seen = 0;
   int webhook_seen = 0;
@@ -238,7 +243,7 @@ TEST_F(NotifyCli, ScheduledRestartsAreToldAsTheyEnded) {
     EXPECT_EQ(Titles(messages), one.told);
     for (const QJsonObject& call : calls) {
       EXPECT_EQ(call["app_name"].toString(), "quillet");
-      EXPECT_EQ(call["app_icon"].toString(), "quillet");
+      EXPECT_EQ(call["app_icon"].toString(), "io.github.quillet.Quillet");  // the installed icon
       EXPECT_TRUE(call["actions"].toArray().contains(QJsonValue("default")));
     }
     if (one.fault && one.fault->status == 500) {

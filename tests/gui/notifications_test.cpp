@@ -196,7 +196,7 @@ TEST_F(WindowNotifications, RestartsAreToldOnlyWhileTheWindowIsNotActive) {
     EXPECT_EQ(Titles(messages), one.told);
     for (const QJsonObject& call : calls) {
       EXPECT_EQ(call["app_name"].toString(), "quillet");
-      EXPECT_EQ(call["app_icon"].toString(), "quillet");
+      EXPECT_EQ(call["app_icon"].toString(), "io.github.quillet.Quillet");  // the installed icon
       EXPECT_TRUE(call["actions"].toArray().contains(QJsonValue("default")));
     }
   }
