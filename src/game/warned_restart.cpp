@@ -159,6 +159,8 @@ void WarnedRestart::Stop(ActionOutcome outcome) {
   if (finished_) return;
   finished_ = true;
   cancel_timer_.stop();
+  // A cancel that stopped the countdown is spent: the session's next action must not see it.
+  if (cancelling_) session_.cancel_flag()->store(false);
   if (done_) done_(outcome);
 }
 

@@ -38,6 +38,8 @@ class WarnedRestart : public QObject {
 
   // Runs the whole restart; `done` gets the session's outcome when it restarted, or why not.
   void Start(ServerSession::Done done);
+  // Whether the supplier's restart is under way: a cancel no longer stops it here.
+  bool restarting() const { return restarting_; }
 
  signals:
   // One line for the owner about a step: an announcement sent, a wait, a step that could not run.

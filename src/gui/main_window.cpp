@@ -3,6 +3,9 @@
 #include "actions/server_access_start.h"
 #include "base/command_line.h"
 #include "gui/features/config_save.h"
+#include "gui/features/game_link_panel.h"
+#include "gui/features/game_link_state.h"
+#include "gui/features/game_restart.h"
 #include "gui/features/login_page.h"
 #include "gui/features/notifications_panel.h"
 #include "gui/features/remembered_serial.h"
@@ -116,17 +119,32 @@ void MainWindow::PlaceFeatures() {
   save_hub_ = new SaveHub(*session_, *views_, this);
   save_hub_->Bind();
   new NotificationsPanel(*views_, this);
+  auto* game_link = new GameLinkState(*session_, this);
+  new GameLinkPanel(*game_link, *views_, this);
+  server_page_->SetGameRestart(new GameRestart(*session_, *views_, *game_link, this));
   remembered_serial_ = new RememberedSerial(*views_, this, login_page_->serial_field());
   remembered_serial_->Start();
 }
 
 void MainWindow::SetTabOrder() {
   const char* const order[] = {
-      "token_edit",           "remember_serial_check", "confirm_button",
-      "charge_button",        "refresh_memory_button", "reboot_btn",
-      "save_setting_button",  "mode_normal_option",    "mode_casual_option",
-      "mode_hard_option",     "mode_custom_option",    "save_button",
-      "forget_serial_button", "notify_button",         "closebtn"};
+      "token_edit",
+      "remember_serial_check",
+      "confirm_button",
+      "charge_button",
+      "refresh_memory_button",
+      "reboot_btn",
+      "save_setting_button",
+      "mode_normal_option",
+      "mode_casual_option",
+      "mode_hard_option",
+      "mode_custom_option",
+      "save_button",
+      "forget_serial_button",
+      "notify_button",
+      "game_link_button",
+      "closebtn",
+  };
   QWidget* previous = nullptr;
   for (const char* name : order) {
     QWidget* next = FindControl(QString::fromLatin1(name));

@@ -2,6 +2,7 @@
 
 #include "actions/server_session.h"
 #include "base/ostler_thread.h"
+#include "gui/features/game_restart.h"
 #include "gui/features/window_views.h"
 #include "gui/toolkit/observable_controls.h"
 #include "gui/toolkit/skin_controls.h"
@@ -85,11 +86,14 @@ void ServerPage::ShowServerLoad(int percent) {
 
 void ServerPage::OnClickReboot() {
   if (!ReadyForServerAction(session_, views_)) return;
-  views_.Confirm(Confirmation(QString::fromLatin1(text_ids::kServerRestartTip),
-                              QString::fromLatin1(kRestartTextId), [this] { RebootServer(); }));
+  Confirmation confirmation(QString::fromLatin1(text_ids::kServerRestartTip),
+                            QString::fromLatin1(kRestartTextId), [this] { RebootServer(); });
+  if (game_restart_) confirmation.panel = game_restart_->OfferPanel();
+  views_.Confirm(confirmation);
 }
 
 void ServerPage::RebootServer() {
+  if (game_restart_ && game_restart_->chosen()) return game_restart_->Start();
   session_.Restart(BusyUntilDone(views_, BusyView::kServerCall, this));
 }
 

@@ -1,6 +1,7 @@
 // The server page's load and restart: the status row with the memory load's colour, icon and text
 // ("Refresh" reads it again), and "Restart" after a confirmation, both through the ServerSession
-// with its shared cool-down. UI thread.
+// with its shared cool-down. With the game link, the restart's confirmation offers the warned
+// restart (GameRestart). UI thread.
 #pragma once
 
 #include <QObject>
@@ -10,6 +11,7 @@ class QLabel;
 
 namespace quillet {
 
+class GameRestart;
 class GradientRow;
 class ServerSession;
 class WindowViews;
@@ -25,6 +27,8 @@ class ServerPage : public QObject {
   // The click of "reboot_btn": the cool-down, then the confirmation.
   void OnClickReboot();
   void RebootServer();
+  // The warned restart the confirmation offers when the game link is usable.
+  void SetGameRestart(GameRestart* restart) { game_restart_ = restart; }
 
  private:
   ServerSession& session_;
@@ -32,6 +36,7 @@ class ServerPage : public QObject {
   QAbstractButton* refresh_button_;
   QLabel* status_label_;
   GradientRow* status_row_;
+  GameRestart* game_restart_ = nullptr;
 };
 
 }  // namespace quillet

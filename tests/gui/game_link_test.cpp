@@ -1,0 +1,282 @@
+// The server page's game link in the real window, offscreen, driven by mouse clicks and key
+// presses, against both real emulators on 127.0.0.1: linking with a typed password (never shown,
+// never written), the refusal of a wrong password, the status and player list and their timed
+// refresh that pauses while the window is hidden, and the restart that warns the players and
+// saves first: its order on the wire, a failed save that stops it, and its Cancel. The game's
+// seconds are shortened through the config's game/second_ms, never waited for in full.
+// UI (test) thread.
+#include "gui/features/game_link_panel.h"
+#include "gui/main_window.h"
+#include "skin/language_table.h"
+#include "support/game_api_emulator.h"
+#include "support/logged_in_window.h"
+#include "support/supplier_emulator.h"
+#include "support/window_application.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace quillet {
+namespace {
+
+using test::Fault;
+using test::GameApiEmulator;
+using test::SupplierEmulator;
+using test::WaitUntil;
+
+constexpr char kPassword[] = "Gm-93kQ-secret";
+constexpr int kSecondMs = 4;
+
+// Files under `folder` whose bytes hold `secret`.
+QStringList FilesHolding(const QString& folder, const QString& secret) {
+  QStringList holding;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret.toUtf8()))
+      holding << file.fileName();
+  }
+  return holding;
+}
+
+class WindowGameLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::WindowApplication();
+    ASSERT_TRUE(supplier_.started()) << supplier_.error().toStdString();
+    ASSERT_TRUE(game_.started()) << game_.error().toStdString();
+    ASSERT_TRUE(game_.SetPassword(kPassword));
+    ASSERT_TRUE(game_.SetState({{"maxplayernum", 32}, {"days", 12}, {"version", "v0.6.1"}}));
+    ASSERT_TRUE(game_.Join("Ann", "steam_76561198000000001", 14));
+    ASSERT_TRUE(game_.Loaded("steam_76561198000000001"));
+    test::PointServiceAt(supplier_);
+    AppConfig config = AppConfig::Get();
+    config.game_second_ms = kSecondMs;
+    AppConfig::Set(config);
+    // Each test starts without a link or a local settings file.
+    QDir(qEnvironmentVariable("XDG_STATE_HOME")).removeRecursively();
+  }
+
+  void TearDown() override {
+    window_.reset();
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+      EXPECT_EQ(FilesHolding(qEnvironmentVariable(variable), kPassword), QStringList()) << variable;
+  }
+
+  void OpenAndLogIn() {
+    MainWindow::Options options;
+    options.wall_clock = [this] { return now_; };
+    options.restart_record_file = record_dir_.filePath(QStringLiteral("last-restart"));
+    options.count_down_tick_ms = 30;
+    options.toast_duration_ms = 300;
+    window_ = std::make_unique<MainWindow>(options);
+    ASSERT_TRUE(window_->Create());
+    window_->show();
+    ASSERT_NO_FATAL_FAILURE(test::LogIn(window_.get(), supplier_.serial()));
+  }
+
+  template <typename Control = QWidget>
+  Control* Find(const char* name) const {
+    return test::FindControl<Control>(window_.get(), name);
+  }
+
+  void Click(QWidget* control) {
+    ASSERT_TRUE(control && control->isVisible()) << control->objectName().toStdString();
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+  }
+
+  void Type(const char* field, const QString& text) {
+    auto* edit = Find<QLineEdit>(field);
+    ASSERT_NO_FATAL_FAILURE(Click(edit));
+    QTest::keyClicks(edit, text);
+  }
+
+  // Opens the panel, types the address and `password`, clicks Link.
+  void LinkByTyping(const QString& password) {
+    ASSERT_NO_FATAL_FAILURE(Click(Find("game_link_button")));
+    ASSERT_TRUE(WaitUntil([&] { return Find("game_address_edit")->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(Type("game_address_edit", game_.address()));
+    ASSERT_NO_FATAL_FAILURE(Type("game_password_edit", password));
+    ASSERT_NO_FATAL_FAILURE(Click(Find("game_link_confirm")));
+  }
+
+  void LinkAndRead() {
+    ASSERT_NO_FATAL_FAILURE(LinkByTyping(kPassword));
+    ASSERT_TRUE(WaitUntil([&] {
+      return ControlText(window_.get(), "game_status_text").contains("v0.6.1");
+    })) << ControlText(window_.get(), "game_link_error").toStdString();
+  }
+
+  QString ControlText(QWidget* window, const char* name) const {
+    return test::ControlText(window, name);
+  }
+  QString Shown(const char* name) const { return ControlText(window_.get(), name); }
+
+  int Reboots() const { return supplier_.State().value("reboots").toInt(); }
+
+  QStringList Announcements() const {
+    QStringList texts;
+    for (const auto& value : game_.State().value("announcements").toArray())
+      texts << value.toString();
+    return texts;
+  }
+
+  // Clicks Restart and confirms, leaving the warned restart's choice as it is offered (checked)
+  // or unchecking it first.
+  void RestartByClicks(bool warned) {
+    ASSERT_NO_FATAL_FAILURE(Click(Find("reboot_btn")));
+    ASSERT_TRUE(WaitUntil([&] { return Find("ok_button")->isVisible(); }));
+    auto* check = Find<QCheckBox>("game_warn_check");
+    ASSERT_TRUE(check->isVisible());
+    EXPECT_TRUE(check->isChecked());
+    if (!warned) QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
+    ASSERT_EQ(check->isChecked(), warned);
+    ASSERT_NO_FATAL_FAILURE(Click(Find("ok_button")));
+  }
+
+  QTemporaryDir record_dir_;
+  SupplierEmulator supplier_;
+  GameApiEmulator game_;
+  qint64 now_ = 1'700'000'000;
+  std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(WindowGameLink, TypedPasswordLinksShowsWhoIsOnlineAndIsNeverShownOrKept) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndLogIn());
+  EXPECT_EQ(Shown("game_link_button"), LanguageText("res_game_link"));
+  ASSERT_NO_FATAL_FAILURE(LinkByTyping(kPassword));
+  auto* password = Find<QLineEdit>("game_password_edit");
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  ASSERT_TRUE(WaitUntil([&] { return Shown("game_status_text").contains("v0.6.1"); }))
+      << Shown("game_link_error").toStdString();
+  EXPECT_TRUE(Shown("game_status_text").contains("1/32"))
+      << Shown("game_status_text").toStdString();
+  EXPECT_TRUE(Shown("game_status_text").contains("12")) << Shown("game_status_text").toStdString();
+  EXPECT_TRUE(Shown("game_players_text").startsWith("Ann"))
+      << Shown("game_players_text").toStdString();
+  EXPECT_TRUE(Shown("game_players_text").contains("Steam"));
+  EXPECT_TRUE(Shown("game_link_button").contains("1/32"));
+  // The typed password went into the Authorization header only: every call was let in.
+  for (const auto& entry : game_.Journal())
+    EXPECT_TRUE(entry.authorized) << entry.endpoint.toStdString();
+  // The link keeps the address; the password is in no file and on no control.
+  QFile link(QDir(qEnvironmentVariable("XDG_STATE_HOME")).filePath("quillet/game-link.json"));
+  ASSERT_TRUE(link.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(link.readAll().contains(QByteArray::number(game_.port())));
+  for (QLineEdit* edit : window_->findChildren<QLineEdit*>())
+    EXPECT_FALSE(edit->text().contains(kPassword)) << edit->objectName().toStdString();
+  for (QLabel* label : window_->findChildren<QLabel*>())
+    EXPECT_FALSE(label->text().contains(kPassword)) << label->objectName().toStdString();
+
+  // Unlink forgets the address: the file is gone and the form asks again.
+  ASSERT_NO_FATAL_FAILURE(Click(Find("game_unlink_button")));
+  EXPECT_FALSE(link.exists());
+  EXPECT_TRUE(Find("game_address_edit")->isVisible());
+  EXPECT_EQ(Shown("game_link_button"), LanguageText("res_game_link"));
+}
+
+TEST_F(WindowGameLink, AWrongPasswordIsRefusedAndNothingIsLinked) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndLogIn());
+  ASSERT_NO_FATAL_FAILURE(LinkByTyping("not-the-password"));
+  ASSERT_TRUE(WaitUntil([&] { return !Shown("game_link_error").isEmpty(); }));
+  EXPECT_TRUE(Shown("game_link_error").contains("refused the password (401)"))
+      << Shown("game_link_error").toStdString();
+  EXPECT_FALSE(QFile::exists(
+      QDir(qEnvironmentVariable("XDG_STATE_HOME")).filePath("quillet/game-link.json")));
+  EXPECT_TRUE(Find("game_address_edit")->isVisible());
+}
+
+TEST_F(WindowGameLink, TheReadingRefreshesWhileThePageShowsAndPausesWhileHidden) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndLogIn());
+  ASSERT_NO_FATAL_FAILURE(LinkAndRead());
+  // Closing the panel does not stop the refresh: the link's summary on the page keeps up.
+  ASSERT_NO_FATAL_FAILURE(Click(Find("game_panel_close")));
+  ASSERT_TRUE(game_.Join("Bo", "ps5_0042", 3));
+  ASSERT_TRUE(WaitUntil([&] { return Shown("game_link_button").contains("2/32"); }))
+      << Shown("game_link_button").toStdString();
+  EXPECT_TRUE(Shown("game_players_text").contains("Bo  joining (still loading)"))
+      << Shown("game_players_text").toStdString();
+
+  auto* panel = window_->findChild<GameLinkPanel*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->refreshing());
+  window_->hide();
+  EXPECT_FALSE(panel->refreshing());
+  test::SettleTasks();
+  const int readings = game_.EndpointsCalled(false).count("metrics");
+  ASSERT_TRUE(game_.Leave("ps5_0042"));
+  test::SettleTasks();
+  EXPECT_EQ(game_.EndpointsCalled(false).count("metrics"), readings);
+  EXPECT_TRUE(Shown("game_link_button").contains("2/32"));
+
+  window_->show();
+  ASSERT_TRUE(WaitUntil([&] { return Shown("game_link_button").contains("1/32"); }))
+      << Shown("game_link_button").toStdString();
+}
+
+TEST_F(WindowGameLink, AWarnedRestartAnnouncesSavesThenRestarts) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndLogIn());
+  ASSERT_NO_FATAL_FAILURE(LinkAndRead());
+  ASSERT_NO_FATAL_FAILURE(Click(Find("game_panel_close")));
+  ASSERT_NO_FATAL_FAILURE(RestartByClicks(true));
+  EXPECT_TRUE(Find("game_countdown_bar")->isVisible());
+  EXPECT_TRUE(Find("game_countdown_cancel")->isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return Reboots() == 1; }, 20000));
+  EXPECT_EQ(game_.EndpointsCalled(), QStringList({"announce", "announce", "announce", "save"}));
+  EXPECT_EQ(Announcements(),
+            QStringList({"The server restarts in 1 minute. The world is saved first.",
+                         "The server restarts in 30 seconds. The world is saved first.",
+                         "The server restarts in 10 seconds. The world is saved first."}));
+  ASSERT_TRUE(WaitUntil([&] { return !Find("game_countdown_bar")->isVisible(); }));
+}
+
+TEST_F(WindowGameLink, AFailedSaveStopsTheRestartAndSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndLogIn());
+  ASSERT_NO_FATAL_FAILURE(LinkAndRead());
+  ASSERT_NO_FATAL_FAILURE(Click(Find("game_panel_close")));
+  ASSERT_TRUE(game_.SetFault("save", Fault::Body(500, "disk full")));
+  ASSERT_NO_FATAL_FAILURE(RestartByClicks(true));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        auto* toast = Find<QLabel>("floating_text");
+        return toast->isVisible() && toast->text().contains("could not be saved through the game");
+      },
+      20000));
+  test::SettleTasks();
+  EXPECT_EQ(game_.EndpointsCalled().last(), "save");
+  EXPECT_EQ(Reboots(), 0);
+  EXPECT_FALSE(Find("game_countdown_bar")->isVisible());
+}
+
+TEST_F(WindowGameLink, CancelStopsTheCountdownAndTheNextRestartStillWorks) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndLogIn());
+  ASSERT_NO_FATAL_FAILURE(LinkAndRead());
+  ASSERT_NO_FATAL_FAILURE(Click(Find("game_panel_close")));
+  AppConfig config = AppConfig::Get();
+  config.game_second_ms = 1000;  // the countdown outlasts the test: only Cancel ends it
+  AppConfig::Set(config);
+  ASSERT_NO_FATAL_FAILURE(RestartByClicks(true));
+  ASSERT_TRUE(WaitUntil([&] { return Announcements().size() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(Click(Find("game_countdown_cancel")));
+  ASSERT_TRUE(WaitUntil([&] { return !Find("game_countdown_bar")->isVisible(); }));
+  test::SettleTasks();
+  EXPECT_EQ(Announcements().last(), "Restart cancelled.");
+  EXPECT_EQ(game_.EndpointsCalled(), QStringList({"announce", "announce"}));
+  EXPECT_EQ(Reboots(), 0);
+
+  // The cancel is spent: a plain restart afterwards goes through.
+  ASSERT_NO_FATAL_FAILURE(RestartByClicks(false));
+  ASSERT_TRUE(WaitUntil([&] { return Reboots() == 1; }, 20000));
+  EXPECT_EQ(game_.EndpointsCalled(), QStringList({"announce", "announce"}));
+}
+
+}  // namespace
+}  // namespace quillet
