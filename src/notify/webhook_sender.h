@@ -1,8 +1,9 @@
 // Sends one message to the owner's webhook: a JSON POST on the blocking pool, with the HTTP
-// library's verified TLS and time-outs, one attempt and never a retry (so no message is ever
-// repeated). The answer comes back on the thread of `context`. The URL is never logged whole.
-// A sender made on one thread is used there; its destructor waits a few seconds at most for the
-// messages still going out, so that a program ending right after an action still delivers them.
+// library's verified TLS and time-outs and at most 15 seconds for the whole message, one attempt
+// and never a retry (so no message is ever repeated). The answer comes back on the thread of
+// `context`. The URL is never logged whole. A sender made on one thread is used there; its
+// destructor waits a few seconds at most for the messages still going out, so that a program ending
+// right after an action still delivers them.
 #pragma once
 
 #include <QByteArray>
