@@ -48,11 +48,18 @@ QStringList FilesHolding(const QString& folder, const QString& secret) {
   return holding;
 }
 
+// The webhook's titles, sorted: messages go out side by side and may arrive in any order.
 QStringList Titles(const QList<QJsonObject>& messages) {
   QStringList titles;
   for (const QJsonObject& message : messages)
     titles << message["embeds"].toArray()[0].toObject()["title"].toString();
+  titles.sort();
   return titles;
+}
+
+QStringList Sorted(QStringList list) {
+  list.sort();
+  return list;
 }
 
 QStringList Summaries(const QList<QJsonObject>& calls) {
@@ -240,7 +247,7 @@ TEST_F(NotifyCli, ScheduledRestartsAreToldAsTheyEnded) {
     desktop_seen += calls.size();
     webhook_seen += messages.size();
     EXPECT_EQ(Summaries(calls), one.told);
-    EXPECT_EQ(Titles(messages), one.told);
+    EXPECT_EQ(Titles(messages), Sorted(one.told));
     for (const QJsonObject& call : calls) {
       EXPECT_EQ(call["app_name"].toString(), "quillet");
       EXPECT_EQ(call["app_icon"].toString(), "io.github.quillet.Quillet");  // the installed icon
@@ -295,6 +302,12 @@ TEST_F(NotifyCli, AFailingServiceOrWebhookNeverChangesTheVerdict) {
       if (!baseline) {
         baseline = run;
         EXPECT_EQ(run.exit_code, fault ? 1 : 0);
+        // With no service and no webhook a scheduled run says exactly what a run by hand says.
+        const CliRun by_hand = Cli({"restart", "--yes"},
+                                   Environment(QStringLiteral("verdict-%1").arg(++state), nullptr));
+        EXPECT_EQ(by_hand.exit_code, run.exit_code);
+        EXPECT_EQ(by_hand.out, run.out);
+        EXPECT_EQ(by_hand.err, run.err);
         continue;
       }
       EXPECT_EQ(run.exit_code, baseline->exit_code);
@@ -376,7 +389,7 @@ TEST_F(NotifyCli, TheWatchTellsTheHighLoadAndItsRestart) {
     desktop_seen += calls.size();
     webhook_seen += messages.size();
     EXPECT_EQ(Summaries(calls), one.told);
-    EXPECT_EQ(Titles(messages), one.told);
+    EXPECT_EQ(Titles(messages), Sorted(one.told));
     if (!messages.isEmpty() && one.told[0] == "Server load high") {
       EXPECT_EQ(messages[0]["embeds"].toArray()[0].toObject()["color"].toInt(), 0xED9027);
     }

@@ -38,11 +38,18 @@ QStringList Summaries(const QList<QJsonObject>& calls) {
   return summaries;
 }
 
+// The webhook's titles, sorted: messages go out side by side and may arrive in any order.
 QStringList Titles(const QList<QJsonObject>& messages) {
   QStringList titles;
   for (const QJsonObject& message : messages)
     titles << message["embeds"].toArray()[0].toObject()["title"].toString();
+  titles.sort();
   return titles;
+}
+
+QStringList Sorted(QStringList list) {
+  list.sort();
+  return list;
 }
 
 class WindowNotifications : public ::testing::Test {
@@ -193,7 +200,7 @@ TEST_F(WindowNotifications, RestartsAreToldOnlyWhileTheWindowIsNotActive) {
     desktop_seen += calls.size();
     webhook_seen += messages.size();
     EXPECT_EQ(Summaries(calls), one.told);
-    EXPECT_EQ(Titles(messages), one.told);
+    EXPECT_EQ(Titles(messages), Sorted(one.told));
     for (const QJsonObject& call : calls) {
       EXPECT_EQ(call["app_name"].toString(), "quillet");
       EXPECT_EQ(call["app_icon"].toString(), "io.github.quillet.Quillet");  // the installed icon
