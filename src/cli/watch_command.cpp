@@ -2,11 +2,15 @@
 
 #include "base/ostler_thread.h"
 #include "cli/cli_notifier.h"
+#include "cli/game_link_access.h"
 #include "cli/switch_values.h"
+#include "game/game_link.h"
+#include "game/game_status.h"
 #include "service/load_watch.h"
 #include "service/server_load.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -47,6 +51,11 @@ class LoadWatcher : public QObject {
     });
     CancelOnInterrupt(interrupted_);
     interrupt_poll_.start();
+    if (QFile::exists(GameLinkPath())) {
+      QString why;
+      game_ = LinkedGameClient(context, &why);
+      if (!game_) PrintEvent(QStringLiteral("Joins and leaves cannot be shown: ") + why, false);
+    }
   }
 
   void Check() {
@@ -59,6 +68,7 @@ class LoadWatcher : public QObject {
       OnReading(outcome.ok() && IsMemoryPercent(percent) ? std::optional<int>(percent)
                                                          : std::nullopt);
     }));
+    CheckPlayers();
   }
 
  private:
@@ -83,6 +93,47 @@ class LoadWatcher : public QObject {
       }
     }
     ScheduleNext();
+  }
+
+  // With the game link: who joined and who left since the last reading, by user id.
+  void CheckPlayers() {
+    if (!game_) return;
+    const GameClient game = *game_;
+    RunGameCall(
+        this, [game] { return game.Get(QStringLiteral("players")); },
+        [this, game](const GameReply& reply) {
+          if (!reply.ok()) {
+            if (players_readable_)
+              PrintEvent(QStringLiteral("Who is online cannot be read: ") +
+                             GameVerdictText(reply, game.address()),
+                         false);
+            players_readable_ = false;
+            return;
+          }
+          const QList<GamePlayer> players = ParseGamePlayers(reply.json);
+          if (!players_) {
+            QStringList names;
+            for (const GamePlayer& player : players) names << PlayerName(player);
+            PrintEvent(players.isEmpty() ? QStringLiteral("Nobody online.")
+                                         : QStringLiteral("Online: %1").arg(names.join(", ")),
+                       false);
+          }
+          for (const PlayerChange& change : PlayerChanges(players_.value_or(players), players))
+            PrintEvent(QStringLiteral("%1 %2").arg(
+                           PlayerName(change.player),
+                           change.joined ? QStringLiteral("joined") : QStringLiteral("left")),
+                       false);
+          players_ = players;
+          players_readable_ = true;
+        });
+  }
+
+  // "Ann (steam_7656...)", or for a player still loading without a name "a player still loading
+  // (ps5_0042)".
+  static QString PlayerName(const GamePlayer& player) {
+    const QString name =
+        player.name.isEmpty() ? QStringLiteral("a player still loading") : PlainText(player.name);
+    return QStringLiteral("%1 (%2)").arg(name, PlainText(player.user_id));
   }
 
   void Restart() {
@@ -144,6 +195,9 @@ class LoadWatcher : public QObject {
   bool told_serial_refused_ = false;
   bool restarting_ = false;
   int restarts_ = 0;
+  std::optional<GameClient> game_;
+  std::optional<QList<GamePlayer>> players_;  // the last list read; none before the first
+  bool players_readable_ = true;
 };
 
 // A whole number from `text` within [low, high], or nothing.

@@ -256,6 +256,39 @@ TEST_F(GameLink, CtrlCCancelsTheCountdownAndNothingReboots) {
   EXPECT_EQ(Reboots(), 0);
 }
 
+TEST_F(GameLink, TheWatchPrintsJoinsAndLeavesByUserId) {
+  Link();
+  ASSERT_TRUE(game_.Join("Ann", "steam_76561198000000001", 9));
+  ASSERT_TRUE(game_.Loaded("steam_76561198000000001"));
+  QProcess cli;
+  cli.setProcessEnvironment(Environment());
+  cli.start(QStringLiteral(QUILLET_CLI_PATH), WithBase({"status", "--watch", "--interval", "1"}));
+  ASSERT_TRUE(cli.waitForStarted());
+  QString out;
+  auto printed = [&](const QString& text) {
+    return test::WaitFor([&] {
+      cli.waitForReadyRead(100);
+      out += QString::fromUtf8(cli.readAllStandardOutput());
+      return out.contains(text);
+    });
+  };
+  ASSERT_TRUE(printed("Online: Ann (steam_76561198000000001)")) << out.toStdString();
+  // A player still loading and without a name yet is named as such, never by an empty id.
+  ASSERT_TRUE(game_.Join("", "ps5_0042"));
+  ASSERT_TRUE(printed("a player still loading (ps5_0042) joined")) << out.toStdString();
+  // Its loading ends (a player id comes) and Ann leaves: only the leave is news.
+  ASSERT_TRUE(game_.Loaded("ps5_0042"));
+  ASSERT_TRUE(game_.Leave("steam_76561198000000001"));
+  ASSERT_TRUE(printed("Ann (steam_76561198000000001) left")) << out.toStdString();
+  ASSERT_EQ(kill(static_cast<pid_t>(cli.processId()), SIGINT), 0);
+  ASSERT_TRUE(cli.waitForFinished(30000));
+  out += QString::fromUtf8(cli.readAllStandardOutput());
+  outputs_ += out + QString::fromUtf8(cli.readAllStandardError());
+  EXPECT_EQ(out.count("joined"), 1) << out.toStdString();
+  EXPECT_EQ(out.count(" left"), 1) << out.toStdString();
+  EXPECT_FALSE(out.contains("()")) << out.toStdString();
+}
+
 TEST_F(GameLink, WhenEmptyWaitsForTheLastPlayerThenRestarts) {
   Link();
   SetSecondMs(5);  // a re-check each 300 ms
