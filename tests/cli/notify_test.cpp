@@ -396,5 +396,27 @@ TEST_F(NotifyCli, TheWatchTellsTheHighLoadAndItsRestart) {
   }
 }
 
+// A watch whose serial the supplier refuses tells it once, however many readings fail.
+TEST_F(NotifyCli, TheWatchTellsARefusedSerialOnce) {
+  NotificationService desktop(home_.path());
+  ASSERT_TRUE(desktop.started()) << desktop.error().toStdString();
+  const QProcessEnvironment environment = Environment("watch-refused", &desktop, "NOT-THE-SERIAL");
+  ASSERT_EQ(Cli({"notify", "webhook", sink_.url()}, environment).exit_code, 0);
+  const auto readings = [&] {
+    int count = 0;
+    for (const auto& entry : emulator_.Journal()) count += entry.endpoint == "ServerMemory";
+    return count;
+  };
+  {
+    Watch watch(environment,
+                {"--api-base-url=" + emulator_.base_url(), "status", "--watch", "--interval=1"});
+    ASSERT_TRUE(desktop.WaitForCalls(1));
+    ASSERT_TRUE(test::WaitFor([&] { return readings() >= 3; }));
+    EXPECT_EQ(watch.Interrupt(), 0);
+  }
+  EXPECT_EQ(Summaries(desktop.Calls()), QStringList{"Serial refused"});
+  EXPECT_EQ(Titles(sink_.Messages()), QStringList{"Serial refused"});
+}
+
 }  // namespace
 }  // namespace quillet
