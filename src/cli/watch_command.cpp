@@ -118,11 +118,13 @@ class LoadWatcher : public QObject {
                                          : QStringLiteral("Online: %1").arg(names.join(", ")),
                        false);
           }
-          for (const PlayerChange& change : PlayerChanges(players_.value_or(players), players))
+          for (const PlayerChange& change : PlayerChanges(players_.value_or(players), players)) {
             PrintEvent(QStringLiteral("%1 %2").arg(
                            PlayerName(change.player),
                            change.joined ? QStringLiteral("joined") : QStringLiteral("left")),
                        false);
+            notifier_->Post(PlayerEvent(PlayerName(change.player), change.joined));
+          }
           players_ = players;
           players_readable_ = true;
         });

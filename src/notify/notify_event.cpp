@@ -67,6 +67,14 @@ NotifyEvent SerialRefusedEvent(const QString& during) {
   return event;
 }
 
+NotifyEvent PlayerEvent(const QString& who, bool joined) {
+  NotifyEvent event;
+  event.kind = NotifyKind::kPlayers;
+  event.title = joined ? QStringLiteral("Player joined") : QStringLiteral("Player left");
+  event.text = who;
+  return event;
+}
+
 NotifyEvent TestEvent() {
   NotifyEvent event;
   event.title = QStringLiteral("quillet test message");

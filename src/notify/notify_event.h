@@ -36,6 +36,8 @@ std::optional<NotifyEvent> ActionEvent(ServerActionKind action, const ActionOutc
 NotifyEvent LoadHighEvent(int threshold, int checks, const QString& then);
 // The supplier refused the serial (`during` names what was being done).
 NotifyEvent SerialRefusedEvent(const QString& during);
+// With the game link: `who` joined the game, or left it.
+NotifyEvent PlayerEvent(const QString& who, bool joined);
 // The message `notify test` sends.
 NotifyEvent TestEvent();
 

@@ -11,6 +11,7 @@ const QList<NotifyKindInfo>& NotifyKinds() {
       {NotifyKind::kDeletion, "deletion", "Save deletion", true, 0xE74C3C},
       {NotifyKind::kLoadHigh, "load_high", "Server load high", true, 0xED9027},
       {NotifyKind::kSerialRefused, "serial_refused", "Serial refused", true, 0xFF5B5B},
+      {NotifyKind::kPlayers, "players", "Players", false, 0x34D178},
   };
   return kinds;
 }

@@ -21,6 +21,7 @@ enum class NotifyKind {
   kDeletion,
   kLoadHigh,       // the watch saw the load stay above its threshold
   kSerialRefused,  // the supplier no longer accepts the serial
+  kPlayers,        // with the game link, the watch saw a player join or leave
 };
 
 struct NotifyKindInfo {

@@ -6,6 +6,7 @@
 // nothing for a restart by hand; and a failing service or webhook that never changes a verdict.
 #include "support/bounded_wait.h"
 #include "support/cli_run.h"
+#include "support/game_api_emulator.h"
 #include "support/notification_service.h"
 #include "support/supplier_emulator.h"
 #include "support/webhook_sink.h"
@@ -140,7 +141,8 @@ TEST_F(NotifyCli, TheWebhookAddressIsKeptOwnerOnlyAndShownMasked) {
   const CliRun json = Cli({"notify", "show", "--json"}, environment);
   const QJsonObject shown = QJsonDocument::fromJson(json.out.toUtf8()).object();
   EXPECT_EQ(shown["webhook"].toString(), QStringLiteral("https://127.0.0.1/\u2026"));
-  EXPECT_EQ(shown["switches"].toObject().size(), 7);
+  EXPECT_EQ(shown["switches"].toObject().size(), 8);
+  EXPECT_FALSE(shown["switches"].toObject()["players"].toBool());  // off until switched on
 
   // The test message reaches the address stored, in the chat shape.
   const CliRun sent = Cli({"notify", "test"}, environment);
@@ -416,6 +418,65 @@ TEST_F(NotifyCli, TheWatchTellsARefusedSerialOnce) {
   }
   EXPECT_EQ(Summaries(desktop.Calls()), QStringList{"Serial refused"});
   EXPECT_EQ(Titles(sink_.Messages()), QStringList{"Serial refused"});
+}
+
+// With the game link, the watch's joins and leaves are told only once the owner switched them on.
+TEST_F(NotifyCli, JoinsAndLeavesAreToldOnlyWhenSwitchedOn) {
+  NotificationService desktop(home_.path());
+  ASSERT_TRUE(desktop.started()) << desktop.error().toStdString();
+  test::GameApiEmulator game;
+  ASSERT_TRUE(game.started()) << game.error().toStdString();
+  ASSERT_TRUE(game.SetPassword("Pw-notify-1"));
+  const QProcessEnvironment environment = Environment("players", &desktop);
+  ASSERT_TRUE(QDir().mkpath(home_.filePath("players/quillet")));
+  QFile settings(home_.filePath("players/quillet/VardoPalServerConfig.ini"));
+  ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+  settings.write(QStringLiteral("[/Script/Pal.PalGameWorldSettings]\nOptionSettings=(AdminPassword="
+                                "\"Pw-notify-1\",RESTAPIEnabled=True,RESTAPIPort=%1)\n")
+                     .arg(game.port())
+                     .toUtf8());
+  settings.close();
+  const CliRun link = Cli({"game", "link", "127.0.0.1"}, environment);
+  ASSERT_EQ(link.exit_code, 0) << link.err.toStdString();
+  ASSERT_EQ(Cli({"notify", "webhook", sink_.url()}, environment).exit_code, 0);
+  ASSERT_TRUE(game.Join("Ann", "steam_1", 9));
+  ASSERT_TRUE(game.Loaded("steam_1"));
+  struct Case {
+    const char* name;
+    bool switched_on;
+    const char* joining;  // joins, then Ann leaves and comes back
+    QStringList told;
+  };
+  const Case cases[] = {
+      {"off at first", false, "Bob", {}},
+      {"switched on", true, "Cid", {"Player joined", "Player left"}},
+  };
+  int seen = 0;
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    if (one.switched_on) {
+      ASSERT_EQ(Cli({"notify", "on", "players"}, environment).exit_code, 0);
+    }
+    const QString id = QStringLiteral("steam_") + QLatin1String(one.joining);
+    {
+      Watch watch(environment,
+                  {"--api-base-url=" + emulator_.base_url(), "status", "--watch", "--interval=1"});
+      ASSERT_TRUE(watch.WaitForLine("Online: ")) << watch.out().toStdString();
+      ASSERT_TRUE(game.Join(QLatin1String(one.joining), id, 3));
+      ASSERT_TRUE(game.Loaded(id));
+      ASSERT_TRUE(watch.WaitForLine(" joined")) << watch.out().toStdString();
+      ASSERT_TRUE(game.Leave(id));
+      ASSERT_TRUE(watch.WaitForLine(" left")) << watch.out().toStdString();
+      EXPECT_EQ(watch.Interrupt(), 0);
+    }
+    const QList<QJsonObject> calls = desktop.Calls().mid(seen);
+    seen += calls.size();
+    EXPECT_EQ(Summaries(calls), one.told);
+    if (!calls.isEmpty()) {
+      EXPECT_TRUE(calls[0]["body"].toString().contains(QLatin1String(one.joining)));
+    }
+  }
+  EXPECT_EQ(Titles(sink_.Messages()), Sorted(cases[1].told));
 }
 
 }  // namespace
