@@ -2,6 +2,7 @@
 #include "game/warned_restart.h"
 
 #include "game/restart_countdown.h"
+#include "game/save_first.h"
 
 namespace quillet {
 namespace {
@@ -112,18 +113,15 @@ void WarnedRestart::NextAnnouncement() {
 }
 
 void WarnedRestart::Save() {
-  const GameClient client = *client_;
-  RunGameCall(
-      this, [client] { return client.Post(QStringLiteral("save")); },
-      [this](const GameReply& reply) {
+  SaveWorldThen(
+      this, *client_, QStringLiteral("nothing was restarted"),
+      [this] {
         if (!Running()) return;
-        if (!reply.ok())
-          return Stop(Stopped(ActionResult::kFailed,
-                              QStringLiteral("The world could not be saved through the game: "
-                                             "nothing was restarted. ") +
-                                  GameVerdictText(reply, client_->address())));
         emit note(QStringLiteral("The world was saved."));
         Restart();
+      },
+      [this](const ActionOutcome& outcome) {
+        if (Running()) Stop(outcome);
       });
 }
 

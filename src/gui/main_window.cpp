@@ -6,6 +6,7 @@
 #include "gui/features/game_link_panel.h"
 #include "gui/features/game_link_state.h"
 #include "gui/features/game_restart.h"
+#include "gui/features/game_save_offer.h"
 #include "gui/features/login_page.h"
 #include "gui/features/notifications_panel.h"
 #include "gui/features/remembered_serial.h"
@@ -120,6 +121,8 @@ void MainWindow::PlaceFeatures() {
   save_hub_->Bind();
   new NotificationsPanel(*views_, this);
   auto* game_link = new GameLinkState(*session_, this);
+  config_save_->SetGameSaveOffer(new GameSaveOffer(*game_link, *views_, config_save_));
+  save_hub_->SetGameSaveOffer(new GameSaveOffer(*game_link, *views_, save_hub_));
   new GameLinkPanel(*game_link, *views_, this);
   server_page_->SetGameRestart(new GameRestart(*session_, *views_, *game_link, this));
   remembered_serial_ = new RememberedSerial(*views_, this, login_page_->serial_field());

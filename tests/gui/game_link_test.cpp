@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -140,6 +142,41 @@ class WindowGameLink : public ::testing::Test {
     if (!warned) QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
     ASSERT_EQ(check->isChecked(), warned);
     ASSERT_NO_FATAL_FAILURE(Click(Find("ok_button")));
+  }
+
+  // The supplier's requests to `endpoint`, in the order received.
+  int SupplierCalls(const char* endpoint) const {
+    int count = 0;
+    for (const auto& entry : supplier_.Journal())
+      if (entry.endpoint == QLatin1String(endpoint)) ++count;
+    return count;
+  }
+
+  // The confirmation shows who is online and the checked "save the world first"; then confirmed
+  // by a click once its count-down has ended.
+  void ConfirmOfferingSaveFirst() {
+    ASSERT_TRUE(WaitUntil([&] { return Find("ok_button")->isVisible(); }));
+    EXPECT_EQ(Shown("game_save_online"), "Players online now: 1");
+    EXPECT_TRUE(Find("game_save_online")->isVisible());
+    auto* check = Find<QCheckBox>("game_save_first_check");
+    ASSERT_TRUE(check->isVisible());
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_EQ(check->text(), "Save the world first");
+    ASSERT_TRUE(WaitUntil([&] { return Find("ok_button")->isEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(Click(Find("ok_button")));
+  }
+
+  // Opens the rollback page, chooses the first save and clicks on to the warning.
+  void ChooseRollback() {
+    ASSERT_TRUE(supplier_.SetSaves({{"world 2026-12-01", "k3Vx9a"}}));
+    ASSERT_NO_FATAL_FAILURE(Click(Find("save_setting_button")));
+    ASSERT_NO_FATAL_FAILURE(Click(Find("restore_remote_btn")));
+    ASSERT_TRUE(WaitUntil([&] { return Find("rollback_host")->isVisible(); }));
+    auto* list = Find<QScrollArea>("rollback_item_host")->widget();
+    const auto options = list->findChildren<QRadioButton*>();
+    ASSERT_EQ(options.size(), 1);
+    QTest::mouseClick(options[0], Qt::LeftButton, {}, QPoint(8, options[0]->height() / 2));
+    ASSERT_NO_FATAL_FAILURE(Click(Find("choose_roolback_button")));
   }
 
   QTemporaryDir record_dir_;
@@ -276,6 +313,69 @@ TEST_F(WindowGameLink, CancelStopsTheCountdownAndTheNextRestartStillWorks) {
   ASSERT_NO_FATAL_FAILURE(RestartByClicks(false));
   ASSERT_TRUE(WaitUntil([&] { return Reboots() == 1; }, 20000));
   EXPECT_EQ(game_.EndpointsCalled(), QStringList({"announce", "announce"}));
+}
+
+TEST_F(WindowGameLink, ASettingsPushConfirmedWithSaveFirstSavesTheWorldBeforeSending) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndLogIn());
+  ASSERT_NO_FATAL_FAILURE(LinkAndRead());
+  ASSERT_NO_FATAL_FAILURE(Click(Find("game_panel_close")));
+  // The save answers late: a push sent without waiting for it would arrive before it.
+  ASSERT_TRUE(game_.SetFault("save", Fault::Delay(300)));
+  ASSERT_NO_FATAL_FAILURE(Click(Find("mode_hard_option")));
+  ASSERT_NO_FATAL_FAILURE(Click(Find("save_button")));
+  ASSERT_TRUE(WaitUntil([&] { return Find("ok_button")->isVisible(); }));
+  EXPECT_TRUE(Find("config_change_list")->isVisible()) << "the change list still shows";
+  ASSERT_NO_FATAL_FAILURE(ConfirmOfferingSaveFirst());
+  ASSERT_TRUE(WaitUntil([&] { return SupplierCalls("ConfigUpdate") == 1; }, 20000));
+  // When the push arrived, the game had already answered the save.
+  EXPECT_EQ(game_.EndpointsCalled(), QStringList({"save"}));
+  EXPECT_EQ(game_.State().value("saves").toInt(), 1);
+}
+
+TEST_F(WindowGameLink, AFailedSaveSendsNoRollbackAndSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndLogIn());
+  ASSERT_NO_FATAL_FAILURE(LinkAndRead());
+  ASSERT_NO_FATAL_FAILURE(Click(Find("game_panel_close")));
+  ASSERT_TRUE(game_.SetFault("save", Fault::Body(500, "disk full")));
+  ASSERT_NO_FATAL_FAILURE(ChooseRollback());
+  ASSERT_NO_FATAL_FAILURE(ConfirmOfferingSaveFirst());
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        auto* toast = Find<QLabel>("floating_text");
+        return toast->isVisible() && toast->text().contains(
+                                         "could not be saved through the "
+                                         "game: nothing was sent");
+      },
+      20000));
+  test::SettleTasks();
+  EXPECT_EQ(game_.EndpointsCalled(), QStringList({"save"}));
+  EXPECT_EQ(SupplierCalls("SavedGameRollback"), 0);
+  EXPECT_FALSE(Find("common_loading")->isVisible());
+}
+
+TEST_F(WindowGameLink, ARollbackConfirmedWithSaveFirstSavesThenRollsBack) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndLogIn());
+  ASSERT_NO_FATAL_FAILURE(LinkAndRead());
+  ASSERT_NO_FATAL_FAILURE(Click(Find("game_panel_close")));
+  ASSERT_TRUE(game_.SetFault("save", Fault::Delay(300)));
+  ASSERT_NO_FATAL_FAILURE(ChooseRollback());
+  ASSERT_NO_FATAL_FAILURE(ConfirmOfferingSaveFirst());
+  ASSERT_TRUE(WaitUntil([&] { return SupplierCalls("SavedGameRollback") == 1; }, 20000));
+  EXPECT_EQ(game_.EndpointsCalled(), QStringList({"save"}));
+}
+
+TEST_F(WindowGameLink, WithoutALinkTheRollbackIsOfferedNoSaveAndSentAsBefore) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndLogIn());
+  // No link: no offer, and the rollback goes out as it always did.
+  ASSERT_NO_FATAL_FAILURE(ChooseRollback());
+  ASSERT_TRUE(WaitUntil([&] { return Find("ok_button")->isVisible(); }));
+  auto* check = window_->findChild<QWidget*>("game_save_first_check");
+  EXPECT_TRUE(check == nullptr || !check->isVisible());
+  EXPECT_TRUE(Shown("warning_text").contains(LanguageText("res_rollback_warning")));
+  ASSERT_TRUE(WaitUntil([&] { return Find("ok_button")->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(Click(Find("ok_button")));
+  ASSERT_TRUE(WaitUntil([&] { return SupplierCalls("SavedGameRollback") == 1; }, 20000));
+  EXPECT_TRUE(game_.EndpointsCalled().isEmpty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "actions/server_session.h"
 #include "base/ostler_thread.h"
+#include "gui/features/game_save_offer.h"
 #include "gui/features/settings_form.h"
 #include "gui/features/settings_row.h"
 #include "gui/features/window_views.h"
@@ -84,10 +85,12 @@ void ConfigSave::OnClickSave() {
   if (!ReadyForServerAction(session_, views_)) return;
   Confirmation question(QString::fromLatin1(kSaveConfigTip), QString::fromLatin1(kConfigNow),
                         [this] { UpdateConfig(); });
+  QWidget* changes_panel = nullptr;
   if (const std::optional<QString> changes = ChangeListText(form_->current_page())) {
     change_text_->setText(*changes);
-    question.panel = change_panel_;
+    changes_panel = change_panel_;
   }
+  question.panel = save_offer_ ? save_offer_->Panel(changes_panel) : changes_panel;
   views_.Confirm(std::move(question));
 }
 
@@ -160,8 +163,12 @@ void ConfigSave::UpdateConfig() {
   if (page < SettingsForm::kCustomPage) {
     const auto mode = static_cast<SettingsMode>(page);
     // The very text whose changes the confirmation listed.
-    session_.PushPreset(mode, asked_page_ == page ? asked_preset_ : session_.PresetToSend(mode),
-                        BusyUntilDone(views_, BusyView::kServerCall, this));
+    const PresetWithIdentity preset =
+        asked_page_ == page ? asked_preset_ : session_.PresetToSend(mode);
+    SendOffered(
+        save_offer_,
+        [this, mode, preset](ServerSession::Done done) { session_.PushPreset(mode, preset, done); },
+        BusyUntilDone(views_, BusyView::kServerCall, this));
     asked_page_ = -1;
     return;
   }
@@ -172,16 +179,20 @@ void ConfigSave::UpdateConfig() {
   }
   const WorldOptionList after = form_->ListForSave();
   auto done = BusyUntilDone(views_, BusyView::kServerCall, this);
-  session_.PushCustom(form_->catalogue_items(), after,
-                      BindWeak(this, [this, after, done](const ActionOutcome& outcome) mutable {
-                        // The local file keeps the owner's values once they went out (or may have):
-                        // the form is saved. A save refused before sending leaves the form unsaved.
-                        if (!outcome.nothing_sent()) {
-                          *world_options_ = after;
-                          form_->MarkSaved();
-                        }
-                        done(outcome);
-                      }));
+  SendOffered(
+      save_offer_,
+      [this, after](ServerSession::Done sent) {
+        session_.PushCustom(form_->catalogue_items(), after, sent);
+      },
+      BindWeak(this, [this, after, done](const ActionOutcome& outcome) mutable {
+        // The local file keeps the owner's values once they went out (or may have):
+        // the form is saved. A save refused before sending leaves the form unsaved.
+        if (!outcome.nothing_sent()) {
+          *world_options_ = after;
+          form_->MarkSaved();
+        }
+        done(outcome);
+      }));
 }
 
 }  // namespace quillet

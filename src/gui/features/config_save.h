@@ -24,6 +24,7 @@ class QScrollArea;
 
 namespace quillet {
 
+class GameSaveOffer;
 class ServerSession;
 class SettingsForm;
 class WindowViews;
@@ -40,6 +41,10 @@ class ConfigSave : public QObject {
   void OnClickSave();
   // The confirmed save of the mode that "config_tab" shows.
   void UpdateConfig();
+
+  // With a working game link, the confirmation offers to save the world first (and says who is
+  // online); confirmed with it, the push is sent only after the world was saved.
+  void SetGameSaveOffer(GameSaveOffer* offer) { save_offer_ = offer; }
 
   // The change list shown with the last confirmation, for tests and the screenshot script.
   QString change_list_text() const;
@@ -63,6 +68,7 @@ class ConfigSave : public QObject {
   int asked_page_ = -1;
   QScrollArea* change_panel_ = nullptr;
   QLabel* change_text_ = nullptr;
+  GameSaveOffer* save_offer_ = nullptr;
 };
 
 }  // namespace quillet

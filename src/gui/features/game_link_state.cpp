@@ -3,6 +3,8 @@
 
 #include "actions/server_session.h"
 #include "game/game_link.h"
+#include "service/user_message.h"
+#include "skin/language_table.h"
 
 #include <memory>
 
@@ -103,6 +105,13 @@ void GameLinkState::Refresh() {
 QString GameLinkState::StatusProblem() const {
   if (!address_ || !read_ || status_.ok()) return {};
   return GameVerdictText(status_.reply, *address_);
+}
+
+QString GameLinkState::OnlineNowText() const {
+  if (!read_ || !status_.ok()) return LanguageText(QStringLiteral("res_game_online_unknown"));
+  const int online = status_.metrics.players.value_or(static_cast<int>(status_.players.size()));
+  return FillStringPlaceholders(LanguageText(QStringLiteral("res_game_online_now")),
+                                {QString::number(online)});
 }
 
 }  // namespace quillet

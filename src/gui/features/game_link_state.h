@@ -47,6 +47,11 @@ class GameLinkState : public QObject {
   bool read() const { return read_; }
   const GameStatus& status() const { return status_; }
   QString StatusProblem() const;
+  // Whether the last reading answered: the link works now.
+  bool working() const { return client().has_value() && read_ && status_.ok(); }
+  // "Players online now: N" from the last reading, or that who is online is not known yet: the
+  // line the confirmations of the actions that stop the server show.
+  QString OnlineNowText() const;
 
  signals:
   // The link or the last reading changed.

@@ -97,13 +97,7 @@ QWidget* GameRestart::OfferPanel() {
   offered_ = false;
   if (running() || !link_.client()) return nullptr;
   offered_ = true;
-  const GameStatus& status = link_.status();
-  if (link_.read() && status.ok())
-    SetLiteralText(online_,
-                   Text("res_game_online_now", {QString::number(status.metrics.players.value_or(
-                                                   static_cast<int>(status.players.size())))}));
-  else
-    SetLiteralText(online_, Text("res_game_online_unknown"));
+  SetLiteralText(online_, link_.OnlineNowText());
   warn_check_->setChecked(true);
   countdown_choice_->setEnabled(true);
   return offer_;

@@ -5,6 +5,7 @@
 #include "actions/save_folder_review.h"
 #include "actions/server_session.h"
 #include "base/ostler_thread.h"
+#include "gui/features/game_save_offer.h"
 #include "gui/features/save_hub_worlds.h"
 #include "gui/features/searched_places_list.h"
 #include "gui/features/window_views.h"
@@ -156,9 +157,11 @@ void SaveHub::ShowUploadConfirmPage() {
 }
 
 void SaveHub::ShowUploadConfirmPage2() {
-  views_.Confirm(Confirmation(
+  Confirmation question(
       Id(kUploadConfirmText), Id(kConfirm), [this] { ShowChooseUploadStylePage(); },
-      kCountDownSeconds));
+      kCountDownSeconds);
+  if (save_offer_) question.panel = save_offer_->Panel();
+  views_.Confirm(std::move(question));
 }
 
 void SaveHub::ShowChooseUploadStylePage() {
@@ -260,8 +263,9 @@ void SaveHub::StartUpload(const Review& review) {
   SetProgressVisible(true);
   UploadRequest request(review->folder(), review->filter());
   request.review = review;
-  session_.Upload(request,
-                  BindWeak(this, [this](const ActionOutcome& outcome) { OnUploadDone(outcome); }));
+  SendOffered(
+      save_offer_, [this, request](ServerSession::Done done) { session_.Upload(request, done); },
+      BindWeak(this, [this](const ActionOutcome& outcome) { OnUploadDone(outcome); }));
 }
 
 void SaveHub::CancelUpload() {

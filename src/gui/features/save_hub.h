@@ -29,6 +29,7 @@ class QScrollArea;
 
 namespace quillet {
 
+class GameSaveOffer;
 class SaveFolderReview;
 class SearchedPlacesList;
 class ServerSession;
@@ -50,6 +51,9 @@ class SaveHub : public QObject {
   void Bind();
   // The real picker is the system's folder dialog; tests put their own.
   void SetFolderPicker(FolderPicker picker);
+  // With a working game link, the upload's and the rollback's confirmations offer to save the
+  // world first (and say who is online); confirmed with it, the action is sent only after the save.
+  void SetGameSaveOffer(GameSaveOffer* offer) { save_offer_ = offer; }
 
   // Upload.
   void ShowUploadConfirmPage();
@@ -96,6 +100,7 @@ class SaveHub : public QObject {
   QWidget* layout_;
   FolderPicker folder_picker_;
   bool uploading_ = false;
+  GameSaveOffer* save_offer_ = nullptr;
   bool close_after_upload_ = false;  // the owner chose to cancel the upload and close
   QButtonGroup* rollback_options_ = nullptr;
 

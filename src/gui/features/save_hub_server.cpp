@@ -2,6 +2,7 @@
 // rollback call, and the deletion of every server save. UI thread.
 #include "actions/server_session.h"
 #include "base/ostler_thread.h"
+#include "gui/features/game_save_offer.h"
 #include "gui/features/save_hub.h"
 #include "gui/features/window_views.h"
 #include "gui/toolkit/observable_controls.h"
@@ -138,9 +139,11 @@ QWidget* SaveHub::AddRollbackEntry(QWidget* list, const SavedGameInfo& save, boo
 }
 
 void SaveHub::ShowRollbackWarningPage() {
-  views_.Confirm(Confirmation(
+  Confirmation question(
       Id(text_ids::kRollbackWarning), Id(kConfirm), [this] { RollbackServerSave(); },
-      kCountDownSeconds));
+      kCountDownSeconds);
+  if (save_offer_) question.panel = save_offer_->Panel();
+  views_.Confirm(std::move(question));
 }
 
 void SaveHub::RollbackServerSave() {
@@ -150,7 +153,9 @@ void SaveHub::RollbackServerSave() {
     qWarning() << "Rollback without a chosen save or with an empty save id; nothing is sent";
     return;
   }
-  session_.Rollback(pwd, BusyUntilDone(views_, BusyView::kLayer, this));
+  SendOffered(
+      save_offer_, [this, pwd](ServerSession::Done done) { session_.Rollback(pwd, done); },
+      BusyUntilDone(views_, BusyView::kLayer, this));
 }
 
 void SaveHub::ShowDeleteWarningPage() {
