@@ -7,6 +7,7 @@
 // the push's call runs on the blocking pool and answers here.
 #include "base/command_line.h"
 #include "cli/command_table.h"
+#include "cli/game_link_access.h"
 #include "settings/catalogue.h"
 #include "settings/config_text.h"
 #include "settings/local_settings.h"
@@ -222,7 +223,8 @@ void RunPush(CommandContext* context) {
       return context->FinishAction(ActionOutcome::Cancelled());
     CommandOutcome extra;
     extra.data = data;
-    return context->RunAction(
+    return RunActionSavedFirst(
+        context,
         [context, mode = request.mode](ServerSession::Done done) {
           context->session().PushPreset(mode, done);
         },
@@ -245,7 +247,8 @@ void RunPush(CommandContext* context) {
   CommandOutcome extra;
   extra.data = data;
   // The session writes the local file and sends the text under one hold of the action lock.
-  context->RunAction(
+  RunActionSavedFirst(
+      context,
       [context, list = result.list](ServerSession::Done done) {
         context->session().PushCustom(Catalogue(), list, done);
       },

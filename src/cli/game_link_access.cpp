@@ -1,7 +1,10 @@
 // How quillet-cli's commands reach the game link; see game_link_access.h. Main thread.
 #include "cli/game_link_access.h"
 
+#include "base/command_line.h"
 #include "game/game_link.h"
+
+#include <memory>
 
 #include <cstdio>
 
@@ -74,6 +77,34 @@ void PrintNote(const QString& line) {
   const QByteArray bytes = PlainText(line).toUtf8() + '\n';
   std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
   std::fflush(stderr);
+}
+
+void RunActionSavedFirst(CommandContext* context, SupplierAction action, CommandOutcome extra) {
+  if (!CommandLine::ForCurrentProcess().HasSwitch(QStringLiteral("save-first")))
+    return context->RunAction(action, std::move(extra));
+  QString why;
+  const std::optional<GameClient> client = LinkedGameClient(context, &why);
+  if (!client)
+    return context->FinishAction(ActionOutcome::Refused(
+        UserMessage::FromServer(QStringLiteral("--save-first needs the game link: ") + why +
+                                QStringLiteral(" Nothing was sent."))));
+  context->RunAction(
+      [context, game = *client, action = std::move(action)](ServerSession::Done done) {
+        auto sent = std::make_shared<bool>(false);
+        SaveFirstThen(
+            context, game,
+            [action, sent](ServerSession::Done after) {
+              PrintNote(QStringLiteral("The world was saved."));
+              *sent = true;
+              action(std::move(after));
+            },
+            [context, done, sent](const ActionOutcome& outcome) {
+              // The session announces what the action came to; a failed save is told here.
+              if (!*sent) return context->FinishAction(outcome);
+              if (done) done(outcome);
+            });
+      },
+      std::move(extra));
 }
 
 }  // namespace quillet::cli

@@ -6,6 +6,7 @@
 
 #include "cli/cli_common.h"
 #include "game/game_client.h"
+#include "game/save_first.h"
 
 #include <optional>
 
@@ -19,6 +20,10 @@ std::optional<GameClient> LinkedGameClient(CommandContext* context, QString* why
 // One line per fact of a status reading: version, players n/max, fps, uptime, in-game day.
 QStringList GameStatusLines(const GameInfo& info, const GameMetrics& metrics);
 QJsonObject GameStatusJson(const GameInfo& info, const GameMetrics& metrics);
+// Runs a supplier action as RunAction does; with --save-first, the world is first saved through
+// the game link (SaveFirstThen), and a link that cannot be used or a failed save finishes with one
+// line saying so: nothing is sent.
+void RunActionSavedFirst(CommandContext* context, SupplierAction action, CommandOutcome extra = {});
 // Writes one line about a step's progress to standard error.
 void PrintNote(const QString& line);
 

@@ -68,6 +68,7 @@ const QSet<QString>& KnownSwitches() {
       QStringLiteral("when-empty"),
       QStringLiteral("max-wait"),
       QStringLiteral("allow-internet"),
+      QStringLiteral("save-first"),
   };
   return names;
 }

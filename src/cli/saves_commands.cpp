@@ -5,6 +5,7 @@
 #include "base/command_line.h"
 #include "base/ostler_thread.h"
 #include "cli/command_table.h"
+#include "cli/game_link_access.h"
 #include "saves/save_name_time.h"
 #include "service/reply_models.h"
 #include "service/text_ids.h"
@@ -130,7 +131,7 @@ void RunRollback(CommandContext* context) {
     if (!context->Confirm(Text(text_ids::kRollbackWarning) + QStringLiteral("\nSave: ") +
                           NumberedLine(chosen, save.saved_game_name)))
       return context->FinishAction(ActionOutcome::Cancelled());
-    context->RunAction([context, id = save.saved_game_pwd](ServerSession::Done done) {
+    RunActionSavedFirst(context, [context, id = save.saved_game_pwd](ServerSession::Done done) {
       context->session().Rollback(id, done);
     });
   });
@@ -146,11 +147,12 @@ void RunDelete(CommandContext* context) {
 
 QList<CliCommand> SavesCommands() {
   return {
-      {"saves", "list", "", 0, std::nullopt, "list the saves the server keeps, numbered, newest marked",
-       &RunList},
+      {"saves", "list", "", 0, std::nullopt,
+       "list the saves the server keeps, numbered, newest marked", &RunList},
       {"saves", "rollback", "(NAME | --index N)", 0, ServerActionKind::kRollback,
        "roll the server back to the save NAME, or number N of saves list", &RunRollback, 1},
-      {"saves", "delete", "", 0, ServerActionKind::kDeletion, "delete every save on the server", &RunDelete},
+      {"saves", "delete", "", 0, ServerActionKind::kDeletion, "delete every save on the server",
+       &RunDelete},
   };
 }
 

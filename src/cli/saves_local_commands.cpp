@@ -14,6 +14,7 @@
 #include "base/command_line.h"
 #include "base/ostler_thread.h"
 #include "cli/command_table.h"
+#include "cli/game_link_access.h"
 #include "platform/console.h"
 #include "saves/archive_output.h"
 #include "saves/save_archive.h"
@@ -437,7 +438,8 @@ void RunUpload(CommandContext* context) {
   extra.data.insert(QStringLiteral("folder"), folder);
   UploadRequest request(folder, review->filter());
   request.review = review;
-  context->RunAction(
+  RunActionSavedFirst(
+      context,
       [context, request, printer](ServerSession::Done done) {
         context->session().Upload(request, [printer, done](const ActionOutcome& outcome) {
           printer->End();

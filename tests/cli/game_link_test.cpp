@@ -227,6 +227,31 @@ TEST_F(GameLink, AFailedSaveStopsTheRestart) {
   EXPECT_EQ(Reboots(), 0);
 }
 
+TEST_F(GameLink, SaveFirstSavesBeforeTheRollbackAndAFailedSaveSendsNothing) {
+  Link();
+  ASSERT_TRUE(supplier_.SetSaves({{"Beta", "b/2"}}));
+  auto rollbacks = [&] {
+    int count = 0;
+    for (const auto& entry : supplier_.Journal())
+      if (entry.endpoint == "SavedGameRollback") ++count;
+    return count;
+  };
+  ASSERT_TRUE(game_.SetFault("save", Fault::Body(500, "disk full")));
+  const CliRun failed = Cli({"--yes", "saves", "rollback", "Beta", "--save-first"});
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_TRUE(failed.err.contains("could not be saved through the game: nothing was sent"))
+      << failed.err.toStdString();
+  EXPECT_EQ(rollbacks(), 0);
+
+  ASSERT_TRUE(game_.ClearFaults());
+  const CliRun saved = Cli({"--yes", "saves", "rollback", "Beta", "--save-first"});
+  EXPECT_EQ(saved.exit_code, 0) << saved.err.toStdString();
+  EXPECT_TRUE(saved.err.contains("The world was saved.")) << saved.err.toStdString();
+  EXPECT_EQ(game_.EndpointsCalled(), QStringList({"save", "save"}));
+  EXPECT_EQ(game_.State().value("saves").toInt(), 1);
+  EXPECT_EQ(rollbacks(), 1);
+}
+
 TEST_F(GameLink, WithoutALinkTheRestartIsAsBeforeAndSaysSo) {
   const CliRun run = Cli({"restart", "--yes", "--countdown", "1m"});
   EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
