@@ -133,7 +133,10 @@ for group in saves config; do
 done
 presets=$(complete_words quillet-cli config push --preset "" | tr '\n' ' ')
 [ "$presets" = "normal casual hard " ] || fail "preset completion: '$presets'"
-complete_words quillet-cli config push --c | grep -qx -- --custom || fail "bash: no --custom for config push"
+# Read whole before grep: grep -q ends at the first match, and under pipefail the writer's SIGPIPE
+# would fail the line.
+offered=$(complete_words quillet-cli config push --c)
+grep -qx -- --custom <<<"$offered" || fail "bash: no --custom for config push"
 # The zsh completion, with completion-system stand-ins that print what it offers.
 zsh_offers() {
   zsh -f -c '
@@ -155,7 +158,8 @@ done
 presets=$(zsh_offers quillet-cli config push --preset "" | tr '\n' ' ')
 [ "$presets" = "normal casual hard " ] || fail "zsh preset completion: '$presets'"
 [ "$(zsh_offers quillet-cli saves upload "")" = "(files -/)" ] || fail "zsh: no folders for saves upload"
-zsh_offers quillet-cli config push -- | grep -qx -- --custom || fail "zsh: no --custom for config push"
+offered=$(zsh_offers quillet-cli config push --)
+grep -qx -- --custom <<<"$offered" || fail "zsh: no --custom for config push"
 check "bash and zsh completion offer the commands, verbs and presets the help lists"
 
 # --- The programs from the root, without the source and build folders --------------------------
@@ -239,7 +243,8 @@ geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 # found before it is mapped and takes input: the click waits for that, and is tried again if it
 # came too early.
 for _ in $(seq 1 300); do
-  xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' && break
+  state=$(xwininfo -id "$window" 2>/dev/null) || true
+  grep -q 'Map State: IsViewable' <<<"$state" && break
   sleep 0.1
 done
 for _ in 1 2 3; do
