@@ -101,19 +101,25 @@ class UploadJobTest : public ::testing::Test {
           EXPECT_TRUE(OstlerThread::IsCurrentThread(OstlerThread::IO));
           if (total > 0 && done == total) ++(phase == UploadPhase::kPacking ? packed_ : sent_);
           // While it is sent, the archive stands at its path, owner-only, in an owner-only folder.
-          if (phase == UploadPhase::kSending && !archive_mode_) {
-            struct stat meta {};
-            if (::stat(QFile::encodeName(job->archive_path).constData(), &meta) == 0)
-              archive_mode_ = meta.st_mode & 07777;
-            const QString folder = QFileInfo(job->archive_path).absolutePath();
-            if (::lstat(QFile::encodeName(folder).constData(), &meta) == 0)
-              folder_mode_ = meta.st_mode & 07777;
-          }
+          if (phase == UploadPhase::kSending && !archive_mode_) NoteModes(job->archive_path);
           if (cancel_at && phase == *cancel_at && done > 0 && done < total)
             job->cancel->store(true);
         }));
     EXPECT_TRUE(loop_.RunUntil([&] { return replied; }));
     return finished;
+  }
+
+  void NoteModes(const QString& archive_path) {
+#ifndef _WIN32  // the Linux file modes; Windows gives the rights with the user's folders
+    struct stat meta {};
+    if (::stat(QFile::encodeName(archive_path).constData(), &meta) == 0)
+      archive_mode_ = meta.st_mode & 07777;
+    const QString folder = QFileInfo(archive_path).absolutePath();
+    if (::lstat(QFile::encodeName(folder).constData(), &meta) == 0)
+      folder_mode_ = meta.st_mode & 07777;
+#else
+    (void)archive_path;
+#endif
   }
 
   test::RequestLoop loop_;
@@ -220,9 +226,11 @@ TEST_F(UploadJobTest, DefaultArchiveLivesInThePrivateFolderAndPlantsAtTheOldPath
   EXPECT_EQ(archive_mode_.load(), 0600u) << "sent from there, owner-only";
   EXPECT_EQ(folder_mode_.load(), 0700u);
   EXPECT_FALSE(QFileInfo::exists(done.archive_path)) << "and removed after the upload";
+#ifndef _WIN32  // not run on Windows (tests/windows/CMakeLists.txt)
   struct stat meta {};
   ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &meta), 0);
   EXPECT_EQ(meta.st_mode & 07777, 0700u);
+#endif
   EXPECT_TRUE(
       QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
       << "the job's folder is gone too";
