@@ -457,8 +457,8 @@ QList<CliCommand> SavesLocalCommands() {
                     "",
                     0,
                     std::nullopt,
-                    "list the worlds found (dedicated server, and co-op in the game's Proton "
-                    "prefix), numbered newest first",
+                    "list the worlds found (dedicated server, and co-op where the game keeps "
+                    "them), numbered newest first",
                     &RunDetect};
   detect.needs_serial = false;
   CliCommand check{"saves",

@@ -214,11 +214,11 @@ void RunScheduleRemove(CommandContext* context) {
 QList<CliCommand> ScheduleCommands() {
   QList<CliCommand> commands = {
       {"schedule", "restart", "--at HH:MM [--days D] [--name N]", 0, std::nullopt,
-       "restart the server at this time with the remembered serial (a systemd user timer)",
-       &RunScheduleRestart},
+       ScheduleRestartSummary(), &RunScheduleRestart},
       {"schedule", "list", "", 0, std::nullopt, "show the scheduled restarts and their next run",
        &RunScheduleList},
-      {"schedule", "remove", "NAME", 1, std::nullopt, "remove a scheduled restart", &RunScheduleRemove},
+      {"schedule", "remove", "NAME", 1, std::nullopt, "remove a scheduled restart",
+       &RunScheduleRemove},
   };
   for (CliCommand& command : commands) command.needs_serial = false;
   commands[0].max_argument_count = 3;  // the values of --at, --days and --name

@@ -58,6 +58,8 @@ bool RemoveSchedule(const QString& folder, const QString& name, QString* why);
 // Whether this system has the timers the schedules are made of (Linux: systemd user timers);
 // false on Windows, with `why` telling the user what to do instead.
 bool SchedulesSupported(QString* why);
+// The help text of "schedule restart", naming what it makes on this system (or that it refuses).
+const char* ScheduleRestartSummary();
 
 // A systemd user manager runs for this user (its private socket is in the runtime folder).
 bool UserManagerRunning();

@@ -8,6 +8,10 @@ namespace quillet {
 
 bool SchedulesSupported(QString* /*why*/) { return true; }
 
+const char* ScheduleRestartSummary() {
+  return "restart the server at this time with the remembered serial (a systemd user timer)";
+}
+
 bool UserManagerRunning() {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   if (runtime.isEmpty()) return false;

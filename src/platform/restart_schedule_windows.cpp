@@ -11,6 +11,11 @@ bool SchedulesSupported(QString* why) {
   return false;
 }
 
+const char* ScheduleRestartSummary() {
+  return "restart the server at this time with the remembered serial (refused on Windows, "
+         "with how to make a Task Scheduler task instead)";
+}
+
 bool UserManagerRunning() { return false; }
 
 }  // namespace quillet
