@@ -63,8 +63,14 @@ class WindowGameLink : public ::testing::Test {
     AppConfig config = AppConfig::Get();
     config.game_second_ms = kSecondMs;
     AppConfig::Set(config);
-    // Each test starts without a link or a local settings file.
-    QDir(qEnvironmentVariable("XDG_STATE_HOME")).removeRecursively();
+    // Each test has a home and XDG folders of its own, without a link or a local settings file:
+    // tests of this program may run side by side.
+    ASSERT_TRUE(own_folders_.isValid());
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+      const QString folder = own_folders_.filePath(QString::fromLatin1(variable));
+      ASSERT_TRUE(QDir().mkpath(folder));
+      qputenv(variable, folder.toUtf8());
+    }
   }
 
   void TearDown() override {
@@ -179,6 +185,7 @@ class WindowGameLink : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(Click(Find("choose_roolback_button")));
   }
 
+  QTemporaryDir own_folders_;
   QTemporaryDir record_dir_;
   SupplierEmulator supplier_;
   GameApiEmulator game_;

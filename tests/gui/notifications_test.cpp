@@ -66,6 +66,10 @@ class WindowNotifications : public ::testing::Test {
 
   void SetUp() override {
     test::WindowApplication();
+    // A state folder of this test's own (the switches and the webhook live there): tests of this
+    // program may run side by side.
+    ASSERT_TRUE(state_.isValid());
+    qputenv("XDG_STATE_HOME", state_.path().toUtf8());
     ASSERT_TRUE(desktop_->started()) << desktop_->error().toStdString();
     ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
     ASSERT_TRUE(sink_.started()) << sink_.error().toStdString();
@@ -137,6 +141,7 @@ class WindowNotifications : public ::testing::Test {
 
   static QTemporaryDir* folder_;
   static NotificationService* desktop_;
+  QTemporaryDir state_;
   QTemporaryDir cli_home_;
   QTemporaryDir record_dir_;
   SupplierEmulator emulator_;
