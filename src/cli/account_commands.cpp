@@ -2,17 +2,15 @@
 // does after a login; --remember keeps the serial in the secret store), logout (forgets it),
 // status (the memory load, or a watch of it) and restart. Main thread; the calls run on the
 // blocking pool and answer here.
-#include "base/app_config.h"
 #include "base/command_line.h"
 #include "base/ostler_thread.h"
 #include "cli/cli_notifier.h"
 #include "cli/command_table.h"
 #include "cli/game_link_access.h"
 #include "cli/switch_values.h"
+#include "cli/warned_restart_switches.h"
 #include "cli/watch_command.h"
 #include "game/game_link.h"
-#include "game/restart_countdown.h"
-#include "game/warned_restart.h"
 #include "platform/serial_store.h"
 #include "service/server_load.h"
 #include "service/text_ids.h"
@@ -136,42 +134,11 @@ void RunStatus(CommandContext* context) {
   });
 }
 
-// The warned restart's plan from --countdown, --message, --when-empty and --max-wait; false with
-// `why` on a usage error.
-bool ReadWarnedRestartPlan(CommandContext* context, WarnedRestartPlan* plan, QString* why) {
-  const SwitchValues values = ReadSwitchValues(
-      {QStringLiteral("countdown"), QStringLiteral("message"), QStringLiteral("max-wait")});
-  if (!values.error.isEmpty()) return *why = values.error, false;
-  const QString stray = StrayArgument(context->arguments(), values);
-  if (!stray.isEmpty()) return *why = StrayArgumentText(stray), false;
-  if (values.Has(QStringLiteral("countdown")) &&
-      !ParseDuration(values.Value(QStringLiteral("countdown")), &plan->countdown_seconds))
-    return *why = QStringLiteral("--countdown needs a time such as 10m, 90s or 600."), false;
-  if (values.Has(QStringLiteral("message")) && !values.Has(QStringLiteral("countdown")))
-    return *why = QStringLiteral("--message belongs to --countdown."), false;
-  plan->owner_words = values.Value(QStringLiteral("message"));
-  plan->when_empty = SwitchGiven("when-empty");
-  if (values.Has(QStringLiteral("max-wait")) &&
-      (!plan->when_empty ||
-       !ParseDuration(values.Value(QStringLiteral("max-wait")), &plan->max_wait_seconds)))
-    return *why = QStringLiteral("--max-wait needs --when-empty and a time such as 30m."), false;
-  plan->second_ms = AppConfig::Get().game_second_ms;
-  return true;
-}
-
-bool WarnedRestartAsked() {
-  return SwitchGiven("countdown") || SwitchGiven("when-empty") || SwitchGiven("message") ||
-         SwitchGiven("max-wait");
-}
-
 void RunWarnedRestart(CommandContext* context, const WarnedRestartPlan& plan) {
-  std::optional<GameClient> client;
   QString why;
-  if (QFile::exists(GameLinkPath())) client = LinkedGameClient(context, &why);
-  auto* restart = new WarnedRestart(context->session(), client, plan, context);
-  QObject::connect(restart, &WarnedRestart::note, context,
-                   [](const QString& line) { PrintNote(line); });
-  if (!why.isEmpty()) PrintNote(QStringLiteral("The game link cannot be used: ") + why);
+  std::optional<GameClient> client = WarnedRestartClient(context, &why);
+  WarnedRestart* restart = MakeWarnedRestart(context, std::move(client), why, plan, context,
+                                             [](const QString& line) { PrintNote(line); });
   context->RunAction([context, restart](ServerSession::Done) {
     restart->Start([context](const ActionOutcome& outcome) { context->FinishAction(outcome); });
   });
@@ -180,8 +147,14 @@ void RunWarnedRestart(CommandContext* context, const WarnedRestartPlan& plan) {
 void RunRestart(CommandContext* context) {
   WarnedRestartPlan plan;
   QString why;
-  if (WarnedRestartAsked() && !ReadWarnedRestartPlan(context, &plan, &why))
-    return context->Finish(Outcome(kExitUsage, why));
+  if (WarnedRestartAsked()) {
+    const SwitchValues values = ReadSwitchValues(WarnedRestartValueSwitches());
+    if (!values.error.isEmpty()) return context->Finish(Outcome(kExitUsage, values.error));
+    const QString stray = StrayArgument(context->arguments(), values);
+    if (!stray.isEmpty()) return context->Finish(Outcome(kExitUsage, StrayArgumentText(stray)));
+    if (!ReadWarnedRestartPlan(values, &plan, &why))
+      return context->Finish(Outcome(kExitUsage, why));
+  }
   if (!WarnedRestartAsked() && !context->arguments().isEmpty())
     return context->Finish(Outcome(kExitUsage, StrayArgumentText(context->arguments().first())));
   if (!context->Confirm(Text(text_ids::kServerRestartTip)))
@@ -211,7 +184,9 @@ QList<CliCommand> AccountCommands() {
        &RunRestart},
   };
   commands[1].needs_serial = false;
-  commands[2].max_argument_count = 2;  // the values of --interval and --restart-above
+  // The values of --interval and --restart-above, and of the watch's --countdown, --message and
+  // --max-wait.
+  commands[2].max_argument_count = 5;
   commands[3].max_argument_count = 3;  // the values of --countdown, --message and --max-wait
   return commands;
 }

@@ -1,11 +1,13 @@
 // quillet-cli's scheduled restarts: schedule restart writes a systemd user timer and service that
-// run "quillet-cli restart --yes" with the serial remembered on this computer (and starts the
+// run "quillet-cli restart --yes" (with the warned restart's --countdown, --message, --when-empty
+// and --max-wait when given) with the serial remembered on this computer (and starts the
 // timer when a user manager runs), schedule list shows them with their next run, schedule remove
 // takes one away. The unit files and their checks are the platform's; main thread.
 #include "base/app_config.h"
 #include "base/command_line.h"
 #include "cli/command_table.h"
 #include "cli/switch_values.h"
+#include "cli/warned_restart_switches.h"
 #include "platform/restart_schedule.h"
 #include "platform/serial_store.h"
 
@@ -45,10 +47,11 @@ bool RunSystemctl(const QStringList& arguments, QString* why) {
 // What the scheduled service runs: this program's restart, with every switch given now that
 // changes where and how it talks to the supplier (address, test environment, proxy, the
 // configuration file with its addresses and time-outs), and --scheduled, which sends its outcome
-// to the owner's notifications. A configuration named only by
+// to the owner's notifications; the warned restart's switches (`warned`) come before it. A
+// configuration named only by
 // QUILLET_CONFIG, which the timer's environment lacks, goes in as --config. Paths are made
 // absolute: the service runs in another folder.
-QStringList ScheduledCommand() {
+QStringList ScheduledCommand(const QStringList& warned) {
   const CommandLine& command_line = CommandLine::ForCurrentProcess();
   QStringList command = {QCoreApplication::applicationFilePath(), QStringLiteral("restart"),
                          QStringLiteral("--yes")};
@@ -69,17 +72,22 @@ QStringList ScheduledCommand() {
                              !qEnvironmentVariable("QUILLET_CONFIG").isEmpty();
   if (config_chosen && QFileInfo(config).isFile())
     command << with_value(switches::kConfigFile, QFileInfo(config).absoluteFilePath());
-  command << QStringLiteral("--scheduled");
+  command << warned << QStringLiteral("--scheduled");
   return command;
 }
 
-bool ReadSchedule(CommandContext* context, RestartSchedule* schedule, QString* why) {
-  const SwitchValues values =
-      ReadSwitchValues({QStringLiteral("at"), QStringLiteral("days"), QStringLiteral("name")});
+// The schedule and the warned restart's switches for its command line; false with `why` on a
+// usage error.
+bool ReadSchedule(CommandContext* context, RestartSchedule* schedule, QStringList* warned,
+                  QString* why) {
+  const SwitchValues values = ReadSwitchValues(
+      QStringList{QStringLiteral("at"), QStringLiteral("days"), QStringLiteral("name")} +
+      WarnedRestartValueSwitches());
   *why = values.error;
   if (!why->isEmpty()) return false;
-  const QString usage =
-      QStringLiteral("Usage: schedule restart --at HH:MM [--days mon,tue,...] [--name NAME]");
+  const QString usage = QStringLiteral(
+      "Usage: schedule restart --at HH:MM [--days mon,tue,...] [--name NAME] [--countdown 10m "
+      "[--message TEXT]] [--when-empty [--max-wait 1h]]");
   if (!OnlySwitchValues(context->arguments(), values)) {
     *why =
         StrayArgumentText(StrayArgument(context->arguments(), values)) + QLatin1Char(' ') + usage;
@@ -102,6 +110,10 @@ bool ReadSchedule(CommandContext* context, RestartSchedule* schedule, QString* w
     *why = QStringLiteral("--name takes 1 to 64 letters, digits, \"-\" or \"_\".");
     return false;
   }
+  // Checked now as the restart will check them, so that a timer never runs a usage error.
+  WarnedRestartPlan plan;
+  if (WarnedRestartAsked() && !ReadWarnedRestartPlan(values, &plan, why)) return false;
+  *warned = WarnedRestartArguments(values);
   return true;
 }
 
@@ -118,9 +130,10 @@ QString TimeText(const RestartSchedule& schedule) {
       .arg(schedule.minute, 2, 10, QLatin1Char('0'));
 }
 
-void WriteAndEnable(CommandContext* context, const RestartSchedule& schedule) {
+void WriteAndEnable(CommandContext* context, const RestartSchedule& schedule,
+                    const QStringList& warned) {
   QString why;
-  if (!WriteSchedule(SystemdUserFolder(), schedule, ScheduledCommand(), &why))
+  if (!WriteSchedule(SystemdUserFolder(), schedule, ScheduledCommand(warned), &why))
     return context->Finish(Outcome(kExitFailed, why));
   CommandOutcome outcome =
       Outcome(kExitOk, QStringLiteral("Scheduled restart %1 at %2, %3: %4")
@@ -145,10 +158,12 @@ void RunScheduleRestart(CommandContext* context) {
   if (QString unsupported; !SchedulesSupported(&unsupported))
     return context->Finish(Outcome(kExitFailed, unsupported));
   RestartSchedule schedule;
+  QStringList warned;
   QString why;
-  if (!ReadSchedule(context, &schedule, &why)) return context->Finish(Outcome(kExitUsage, why));
+  if (!ReadSchedule(context, &schedule, &warned, &why))
+    return context->Finish(Outcome(kExitUsage, why));
   // The timer runs without a terminal and without QUILLET_SERIAL: only a remembered serial works.
-  SerialStore::Recall(context, [context, schedule](const SerialStore::Answer& answer) {
+  SerialStore::Recall(context, [context, schedule, warned](const SerialStore::Answer& answer) {
     if (answer.result == SerialStore::Result::kUnavailable)
       return context->Finish(Outcome(
           kExitFailed, QStringLiteral("A scheduled restart uses the serial remembered on this "
@@ -159,7 +174,7 @@ void RunScheduleRestart(CommandContext* context) {
           kExitFailed, QStringLiteral("A scheduled restart uses the serial remembered on this "
                                       "computer, and none is remembered; run quillet-cli login "
                                       "--remember first.")));
-    WriteAndEnable(context, schedule);
+    WriteAndEnable(context, schedule, warned);
   });
 }
 
@@ -213,15 +228,18 @@ void RunScheduleRemove(CommandContext* context) {
 
 QList<CliCommand> ScheduleCommands() {
   QList<CliCommand> commands = {
-      {"schedule", "restart", "--at HH:MM [--days D] [--name N]", 0, std::nullopt,
-       ScheduleRestartSummary(), &RunScheduleRestart},
+      {"schedule", "restart",
+       "--at HH:MM [--days D] [--name N] [--countdown 10m [--message TEXT]] [--when-empty "
+       "[--max-wait 1h]]",
+       0, std::nullopt, ScheduleRestartSummary(), &RunScheduleRestart},
       {"schedule", "list", "", 0, std::nullopt, "show the scheduled restarts and their next run",
        &RunScheduleList},
       {"schedule", "remove", "NAME", 1, std::nullopt, "remove a scheduled restart",
        &RunScheduleRemove},
   };
   for (CliCommand& command : commands) command.needs_serial = false;
-  commands[0].max_argument_count = 3;  // the values of --at, --days and --name
+  // The values of --at, --days and --name, and of --countdown, --message and --max-wait.
+  commands[0].max_argument_count = 6;
   return commands;
 }
 

@@ -4,6 +4,7 @@
 #include "cli/cli_notifier.h"
 #include "cli/game_link_access.h"
 #include "cli/switch_values.h"
+#include "cli/warned_restart_switches.h"
 #include "game/game_link.h"
 #include "game/game_status.h"
 #include "service/load_watch.h"
@@ -35,11 +36,13 @@ void PrintLine(const QString& text) {
 // The watch, living on the main thread as a child of the command's context.
 class LoadWatcher : public QObject {
  public:
-  LoadWatcher(CommandContext* context, int interval_seconds, std::optional<int> restart_above)
+  LoadWatcher(CommandContext* context, int interval_seconds, std::optional<int> restart_above,
+              std::optional<WarnedRestartPlan> warned)
       : QObject(context),
         context_(context),
         watch_(restart_above),
         restart_above_(restart_above),
+        warned_(std::move(warned)),
         interrupted_(std::make_shared<std::atomic<bool>>(false)),
         notifier_(UnattendedNotifier(context, ActionSource::kWatch)) {
     next_check_.setSingleShot(true);
@@ -47,14 +50,19 @@ class LoadWatcher : public QObject {
     connect(&next_check_, &QTimer::timeout, this, [this] { Check(); });
     interrupt_poll_.setInterval(kInterruptPollMs);
     connect(&interrupt_poll_, &QTimer::timeout, this, [this] {
-      if (interrupted_->load()) Stop();
+      if (!interrupted_->load()) return;
+      // A warned restart's countdown or wait is cancelled (announced to the players); once the
+      // supplier's restart is out, its answer is awaited.
+      if (warned_restart_ && !warned_restart_->restarting())
+        context_->session().cancel_flag()->store(true);
+      Stop();
     });
     CancelOnInterrupt(interrupted_);
     interrupt_poll_.start();
     if (QFile::exists(GameLinkPath())) {
-      QString why;
-      game_ = LinkedGameClient(context, &why);
-      if (!game_) PrintEvent(QStringLiteral("Joins and leaves cannot be shown: ") + why, false);
+      game_ = LinkedGameClient(context, &game_why_);
+      if (!game_)
+        PrintEvent(QStringLiteral("Joins and leaves cannot be shown: ") + game_why_, false);
     }
   }
 
@@ -140,13 +148,20 @@ class LoadWatcher : public QObject {
 
   void Restart() {
     restarting_ = true;
-    context_->session().Restart(BindWeak(this, [this](const ActionOutcome& outcome) {
+    const auto restarted = BindWeak(this, [this](const ActionOutcome& outcome) {
       restarting_ = false;
+      if (warned_restart_) warned_restart_->deleteLater();
+      warned_restart_ = nullptr;
       PrintEvent(ShowAction(outcome).replace(u'\n', u' '), outcome.ok());
-      ++restarts_;
+      if (outcome.result != ActionResult::kCancelled) ++restarts_;
       if (interrupted_->load()) return Stop();
       ScheduleNext();
-    }));
+    });
+    if (!warned_) return context_->session().Restart(restarted);
+    // With --countdown or --when-empty: the same warned restart as the restart command's.
+    warned_restart_ = MakeWarnedRestart(context_, game_, game_why_, *warned_, this,
+                                        [this](const QString& line) { PrintEvent(line, false); });
+    warned_restart_->Start(restarted);
   }
 
   void ScheduleNext() {
@@ -190,6 +205,8 @@ class LoadWatcher : public QObject {
   CommandContext* context_;
   LoadWatch watch_;
   std::optional<int> restart_above_;
+  std::optional<WarnedRestartPlan> warned_;  // with --countdown or --when-empty
+  WarnedRestart* warned_restart_ = nullptr;  // while one runs
   std::shared_ptr<std::atomic<bool>> interrupted_;
   QTimer next_check_;
   QTimer interrupt_poll_;
@@ -198,6 +215,7 @@ class LoadWatcher : public QObject {
   bool restarting_ = false;
   int restarts_ = 0;
   std::optional<GameClient> game_;
+  QString game_why_;                          // why a set game link cannot be used
   std::optional<QList<GamePlayer>> players_;  // the last list read; none before the first
   bool players_readable_ = true;
 };
@@ -215,12 +233,14 @@ std::optional<int> NumberIn(const QString& text, int low, int high) {
 void RunWatch(CommandContext* context) {
   const auto usage = [context](const QString& why) { context->Finish(Outcome(kExitUsage, why)); };
   const SwitchValues values =
-      ReadSwitchValues({QStringLiteral("interval"), QStringLiteral("restart-above")});
+      ReadSwitchValues(QStringList{QStringLiteral("interval"), QStringLiteral("restart-above")} +
+                       WarnedRestartValueSwitches());
   if (!values.error.isEmpty()) return usage(values.error);
   if (!OnlySwitchValues(context->arguments(), values))
-    return usage(StrayArgumentText(StrayArgument(context->arguments(), values)) +
-                 QStringLiteral(" Usage: status --watch [--interval SECONDS] "
-                                "[--restart-above PERCENT --yes]"));
+    return usage(
+        StrayArgumentText(StrayArgument(context->arguments(), values)) +
+        QStringLiteral(" Usage: status --watch [--interval SECONDS] "
+                       "[--restart-above PERCENT --yes [--countdown 10m] [--when-empty]]"));
   int interval = kDefaultIntervalSeconds;
   if (values.Has(QStringLiteral("interval"))) {
     const auto parsed = NumberIn(values.Value(QStringLiteral("interval")), 1, kMaxIntervalSeconds);
@@ -238,7 +258,17 @@ void RunWatch(CommandContext* context) {
       return usage(QStringLiteral(
           "--restart-above restarts the server without asking; pass --yes as well."));
   }
-  auto* watcher = new LoadWatcher(context, interval, restart_above);
+  std::optional<WarnedRestartPlan> warned;
+  if (WarnedRestartAsked()) {
+    if (!restart_above)
+      return usage(QStringLiteral(
+          "--countdown, --message, --when-empty and --max-wait belong to --restart-above."));
+    WarnedRestartPlan plan;
+    QString why;
+    if (!ReadWarnedRestartPlan(values, &plan, &why)) return usage(why);
+    warned = plan;
+  }
+  auto* watcher = new LoadWatcher(context, interval, restart_above, std::move(warned));
   watcher->Check();
 }
 

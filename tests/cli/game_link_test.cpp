@@ -1,8 +1,8 @@
 // quillet-cli's game link as real processes against both real emulators over 127.0.0.1: linking
 // and its refusals, who is online, status with and without a readable link, and the restart that
-// warns and saves first (the order on the wire, a failed save, Ctrl+C, --when-empty). The
-// countdown's seconds are shortened through the config file's game/second_ms, never waited for
-// in full. Test thread only.
+// warns and saves first (the order on the wire, a failed save, Ctrl+C, --when-empty), also as the
+// load watch's restart. The countdown's seconds are shortened through the config file's
+// game/second_ms, never waited for in full. Test thread only.
 #include "support/bounded_wait.h"
 #include "support/cli_run.h"
 #include "support/game_api_emulator.h"
@@ -312,6 +312,43 @@ TEST_F(GameLink, TheWatchPrintsJoinsAndLeavesByUserId) {
   EXPECT_EQ(out.count("joined"), 1) << out.toStdString();
   EXPECT_EQ(out.count(" left"), 1) << out.toStdString();
   EXPECT_FALSE(out.contains("()")) << out.toStdString();
+}
+
+// The --restart-above watch's restart with --countdown is the restart command's warned restart:
+// the players are told, the world is saved, and only then does the supplier reboot.
+TEST_F(GameLink, TheLoadWatchRestartAnnouncesSavesThenReboots) {
+  Link();
+  ASSERT_TRUE(supplier_.SetMemoryPercent(95));
+  QProcess cli;
+  cli.setProcessEnvironment(Environment());
+  cli.start(QStringLiteral(QUILLET_CLI_PATH),
+            WithBase({"status", "--watch", "--interval", "1", "--restart-above", "90", "--yes",
+                      "--countdown", "30s", "--message", "Memory is full"}));
+  ASSERT_TRUE(cli.waitForStarted());
+  QString out;
+  ASSERT_TRUE(test::WaitFor([&] {
+    cli.waitForReadyRead(100);
+    out += QString::fromUtf8(cli.readAllStandardOutput());
+    return out.contains("Server restart successful") || cli.state() == QProcess::NotRunning;
+  }));
+  ASSERT_EQ(cli.state(), QProcess::Running)
+      << out.toStdString() << cli.readAllStandardError().toStdString();
+  ASSERT_EQ(kill(static_cast<pid_t>(cli.processId()), SIGINT), 0);
+  ASSERT_TRUE(cli.waitForFinished(30000));
+  out += QString::fromUtf8(cli.readAllStandardOutput());
+  outputs_ += out + QString::fromUtf8(cli.readAllStandardError());
+  EXPECT_EQ(cli.exitCode(), 0);
+  EXPECT_EQ(game_.EndpointsCalled(), QStringList({"announce", "announce", "save"}));
+  EXPECT_EQ(Announcements(), QStringList({"Memory is full (restart in 30 seconds)",
+                                          "Memory is full (restart in 10 seconds)"}));
+  EXPECT_EQ(Reboots(), 1);
+  // What the watch printed keeps the same order: the announcements, the save, the restart.
+  const qsizetype announced = out.indexOf("Announced: Memory is full (restart in 10 seconds)");
+  const qsizetype saved = out.indexOf("The world was saved.");
+  const qsizetype restarted = out.indexOf("Server restart successful");
+  EXPECT_NE(announced, -1) << out.toStdString();
+  EXPECT_LT(announced, saved) << out.toStdString();
+  EXPECT_LT(saved, restarted) << out.toStdString();
 }
 
 TEST_F(GameLink, WhenEmptyWaitsForTheLastPlayerThenRestarts) {

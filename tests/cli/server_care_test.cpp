@@ -1,8 +1,8 @@
 // quillet-cli's hands-free server care as real processes: the serial remembered in a real Secret
 // Service (a private D-Bus session with gnome-keyring) and used without QUILLET_SERIAL, forgotten
 // again; the same without any store; the load watch against the supplier emulator while its load
-// is changed; the restart cool-down shared through the state folder; scheduled restarts as
-// systemd user units checked with systemd-analyze. Test thread only.
+// is changed; the restart cool-down shared through the state folder; scheduled restarts (with the
+// warned restart's switches) as systemd user units checked with systemd-analyze. Test thread only.
 #include "support/bounded_wait.h"
 #include "support/cli_run.h"
 #include "support/secret_service.h"
@@ -420,6 +420,28 @@ TEST_F(ScheduleTest, TheUnitKeepsEverySupplierSwitch) {
   Verify({"quillet-restart-all.timer", "quillet-restart-all.service"});
 }
 
+// The warned restart's switches given to schedule restart go into the unit's command, where the
+// scheduled restart reads them; the owner's words stay one argument.
+TEST_F(ScheduleTest, TheUnitKeepsTheWarnedRestartSwitches) {
+  StartStore();
+  ASSERT_EQ(Cli({"login", "--remember"}, true).exit_code, 0);
+  const CliRun run = Cli({"schedule", "restart", "--at", "04:30", "--countdown", "10m", "--message",
+                          "Back at 5%", "--when-empty", "--max-wait=30m"},
+                         false);
+  ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+  QFile service(QDir(UnitFolder()).filePath("quillet-restart-0430.service"));
+  ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(service.readAll());
+  EXPECT_TRUE(
+      text.contains(QStringLiteral("\nExecStart=%1 restart --yes --api-base-url=%2 "
+                                   "--countdown=10m \"--message=Back at 5%%\" "
+                                   "--when-empty --max-wait=30m --scheduled\n")
+                        .arg(QFileInfo(QUILLET_CLI_PATH).absoluteFilePath(), emulator_.base_url())))
+      << text.toStdString();
+  Verify({"quillet-restart-0430.timer", "quillet-restart-0430.service"});
+  EXPECT_EQ(emulator_.State().value("reboots").toInt(), 0);
+}
+
 TEST_F(ScheduleTest, ValuesThatCouldAddUnitLinesAreRefused) {
   StartStore();
   ASSERT_EQ(Cli({"login", "--remember"}, true).exit_code, 0);
@@ -433,6 +455,10 @@ TEST_F(ScheduleTest, ValuesThatCouldAddUnitLinesAreRefused) {
       {"schedule", "restart", "--at", "04:30", "--name", "x\n[Service]"},
       {"schedule", "restart", "--at", "04:30", "--name", "../../evil"},
       {"schedule", "restart", "--days", "mon"},
+      {"schedule", "restart", "--at", "04:30", "--countdown", "soon"},
+      {"schedule", "restart", "--at", "04:30", "--max-wait", "1h"},  // without --when-empty
+      {"schedule", "restart", "--at", "04:30", "--countdown", "1m", "--message",
+       "hi\"\nExecStartPre=/bin/true"},
       {"schedule", "remove", "../quillet-restart-x"},
   };
   for (const QStringList& arguments : cases) {
