@@ -33,9 +33,9 @@ void WarnedRestart::Start(ServerSession::Done done) {
                           QStringLiteral("Who is online can only be read through the game link, "
                                          "which is not set (game link HOST): nothing was "
                                          "restarted.")));
-    emit note(
-        QStringLiteral("The game link is not set: no countdown and no save through the "
-                       "game; restarting as before."));
+    Skip(
+        QStringLiteral("The game link is not set: no countdown and no save through the game; "
+                       "restarting as before."));
     return Restart();
   }
   const GameClient client = *client_;
@@ -49,9 +49,9 @@ void WarnedRestart::Start(ServerSession::Done done) {
             return Stop(Stopped(ActionResult::kFailed,
                                 why + QStringLiteral(" Who is online cannot be read: nothing was "
                                                      "restarted.")));
-          emit note(QStringLiteral("The game link could not be read: no countdown and no save "
-                                   "through the game; restarting as before. ") +
-                    why);
+          Skip(QStringLiteral("The game link could not be read: no countdown and no save through "
+                              "the game; restarting as before. ") +
+               why);
           return Restart();
         }
         link_read_ = true;
@@ -106,8 +106,8 @@ void WarnedRestart::NextAnnouncement() {
         if (reply.ok())
           emit note(QStringLiteral("Announced: %1").arg(text));
         else
-          emit note(QStringLiteral("The announcement %1 before the restart could not be sent: %2")
-                        .arg(TimeLeftText(left), GameVerdictText(reply, client_->address())));
+          Skip(QStringLiteral("The announcement %1 before the restart could not be sent: %2")
+                   .arg(TimeLeftText(left), GameVerdictText(reply, client_->address())));
         After(left - (marks_.isEmpty() ? 0 : marks_.first()), &WarnedRestart::NextAnnouncement);
       });
 }
@@ -145,10 +145,11 @@ void WarnedRestart::PollCancel() {
             {{QStringLiteral("message"), QString::fromLatin1(kRestartCancelledAnnouncement)}});
       },
       [this](const GameReply& reply) {
-        emit note(reply.ok() ? QStringLiteral("Announced: %1").arg(kRestartCancelledAnnouncement)
-                             : QStringLiteral("The players could not be told that the restart "
-                                              "is cancelled: ") +
-                                   GameVerdictText(reply, client_->address()));
+        if (reply.ok())
+          emit note(QStringLiteral("Announced: %1").arg(kRestartCancelledAnnouncement));
+        else
+          Skip(QStringLiteral("The players could not be told that the restart is cancelled: ") +
+               GameVerdictText(reply, client_->address()));
         Stop(ActionOutcome::Cancelled());
       });
 }
@@ -166,6 +167,11 @@ void WarnedRestart::After(int seconds, void (WarnedRestart::*step)()) {
   QTimer::singleShot(std::max(0, seconds) * plan_.second_ms, this, [this, step] {
     if (Running()) (this->*step)();
   });
+}
+
+void WarnedRestart::Skip(const QString& line) {
+  emit note(line);
+  emit skipped(line);
 }
 
 }  // namespace quillet

@@ -44,6 +44,9 @@ class WarnedRestart : public QObject {
  signals:
   // One line for the owner about a step: an announcement sent, a wait, a step that could not run.
   void note(const QString& line);
+  // The note of a step that could not run (no countdown or save through a link that is down, an
+  // announcement not sent): what the owner must still see once the restart has ended.
+  void skipped(const QString& line);
 
  private:
   void CheckOnline();
@@ -53,6 +56,8 @@ class WarnedRestart : public QObject {
   void PollCancel();
   void Stop(ActionOutcome outcome);
   void After(int seconds, void (WarnedRestart::*step)());
+  // Emits `line` as a note and as skipped.
+  void Skip(const QString& line);
   // Whether a reply that arrives now still matters.
   bool Running() const { return !finished_ && !cancelling_; }
 

@@ -2,9 +2,9 @@
 // presses, against both real emulators on 127.0.0.1: linking with a typed password (never shown,
 // never written), the refusal of a wrong password, the status and player list and their timed
 // refresh that pauses while the window is hidden, and the restart that warns the players and
-// saves first: its order on the wire, a failed save that stops it, and its Cancel. The game's
-// seconds are shortened through the config's game/second_ms, never waited for in full.
-// UI (test) thread.
+// saves first: its order on the wire, a failed save that stops it, a link down at its start said
+// under its outcome, and its Cancel. The game's seconds are shortened through the config's
+// game/second_ms, never waited for in full. UI (test) thread.
 #include "gui/features/game_link_panel.h"
 #include "gui/main_window.h"
 #include "skin/language_table.h"
@@ -297,6 +297,32 @@ TEST_F(WindowGameLink, AFailedSaveStopsTheRestartAndSaysSo) {
   test::SettleTasks();
   EXPECT_EQ(game_.EndpointsCalled().last(), "save");
   EXPECT_EQ(Reboots(), 0);
+  EXPECT_FALSE(Find("game_countdown_bar")->isVisible());
+}
+
+// The link goes down after it was read: the warned restart restarts as before, and the countdown
+// and save that could not run are still said under the outcome once the bar has gone.
+TEST_F(WindowGameLink, AWarnedRestartWithTheLinkDownSaysWhatCouldNotRun) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndLogIn());
+  ASSERT_NO_FATAL_FAILURE(LinkAndRead());
+  ASSERT_NO_FATAL_FAILURE(Click(Find("game_panel_close")));
+  game_.Stop();
+  ASSERT_NO_FATAL_FAILURE(RestartByClicks(true));
+  ASSERT_TRUE(WaitUntil([&] { return Reboots() == 1; }, 20000));
+  QStringList lines;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        auto* toast = Find<QLabel>("floating_text");
+        lines = toast->text().split('\n');
+        return toast->isVisible() && lines.size() == 2;
+      },
+      20000))
+      << lines.join('|').toStdString();
+  EXPECT_EQ(lines[0], LanguageText("res_conn_server_ok"));
+  EXPECT_TRUE(
+      lines[1].startsWith("The game link could not be read: no countdown and no save "
+                          "through the game; restarting as before. No answer from"))
+      << lines[1].toStdString();
   EXPECT_FALSE(Find("game_countdown_bar")->isVisible());
 }
 

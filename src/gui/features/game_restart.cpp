@@ -115,6 +115,10 @@ void GameRestart::Start() {
     qInfo().noquote() << "Warned restart:" << line;
     SetLiteralText(bar_text_, line);
   });
+  skipped_.clear();
+  connect(run_, &WarnedRestart::skipped, this, [this](const QString& line) {
+    if (!skipped_.contains(line)) skipped_ << line;
+  });
   announced_ = false;
   seconds_left_ = plan.countdown_seconds;
   SetTextId(bar_text_, QStringLiteral("res_game_reading_link"));
@@ -137,7 +141,14 @@ void GameRestart::Finish(const ActionOutcome& outcome) {
   tick_.stop();
   bar_->hide();
   views_.ShowBusy(BusyView::kServerCall, false);
-  if (!announced_) views_.ShowOutcome(outcome);
+  if (!skipped_.isEmpty()) {
+    // What could not run stays said after the bar has gone: a second line under the outcome.
+    const QString shown =
+        outcome.message.Resolve([](const QString& id) { return LanguageText(id); });
+    views_.ShowToast(UserMessage::FromServer(shown + QLatin1Char('\n') + skipped_.join(u'\n')));
+  } else if (!announced_) {
+    views_.ShowOutcome(outcome);
+  }
   if (run_) run_->deleteLater();
   run_.clear();
 }

@@ -4,13 +4,16 @@
 // (the same steps as quillet-cli's restart --countdown) while a bar at the window's foot shows its
 // last step, the time left and a Cancel, and the pages take no input. Cancel tells the players and
 // restarts nothing. An outcome the session did not announce itself (a cancel, a failed save) is
-// shown here. UI thread; the game calls run on the blocking pool.
+// shown here; a step that could not run (the link down at the start, an announcement not sent)
+// is a line under the outcome's toast, so that it is still said once the bar has gone. UI thread;
+// the game calls run on the blocking pool.
 #pragma once
 
 #include "actions/action_outcome.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 class QAbstractButton;
@@ -61,6 +64,7 @@ class GameRestart : public QObject {
   QTimer tick_;
   int seconds_left_ = 0;
   bool announced_ = false;  // the session announced the run's outcome itself
+  QStringList skipped_;     // the steps of the run that could not run, one line each
 };
 
 }  // namespace quillet
