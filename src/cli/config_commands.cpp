@@ -304,10 +304,9 @@ QList<CliCommand> ConfigCommands() {
       {"config", "diff", "[--set KEY=VALUE ...]", 0, std::nullopt,
        "what a Custom save with these overrides would change against the local settings file",
        &RunDiff},
-      {"config", "push", "OPTIONS", 0, ServerActionKind::kSettingsPush,
-       "--preset normal|casual|hard, or --custom [--set KEY=VALUE ...]: send the world "
-       "settings; restarts the server",
-       &RunPush},
+      {"config", "push",
+       "(--preset normal|casual|hard | --custom [--set KEY=VALUE ...]) [--save-first]", 0,
+       ServerActionKind::kSettingsPush, "send the world settings; restarts the server", &RunPush},
       {"config", "import", "FILE", 1, std::nullopt,
        "take the OptionSettings of a PalWorldSettings.ini into the local settings file",
        &RunImport},

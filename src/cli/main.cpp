@@ -118,15 +118,20 @@ QString UsageText() {
        QStringLiteral("restart: run by a scheduled timer; its outcome goes to the notifications "
                       "(see notify show)")},
       {QStringLiteral("--countdown=TIME"),
-       QStringLiteral("restart: with the game link, announce the restart at 10, 5, 3, 2 and 1 "
+       QStringLiteral("restart, status --watch --restart-above, schedule restart: with the game "
+                      "link, announce the restart at 10, 5, 3, 2 and 1 "
                       "min and 30 and 10 s before it (those within TIME, e.g. 10m), then save the "
                       "world; a failed save stops the restart; Ctrl+C cancels it")},
       {QStringLiteral("--message=TEXT"),
-       QStringLiteral("restart --countdown: the announcement's words (the time left is added)")},
+       QStringLiteral("--countdown: the announcement's words (the time left is added)")},
       {QStringLiteral("--when-empty"),
-       QStringLiteral("restart: only when nobody is online, checking each minute")},
+       QStringLiteral("restart, status --watch --restart-above, schedule restart: only when "
+                      "nobody is online, checking each minute")},
       {QStringLiteral("--max-wait=TIME"),
-       QStringLiteral("restart --when-empty: how long to wait for an empty server (default 1h)")},
+       QStringLiteral("--when-empty: how long to wait for an empty server (default 1h)")},
+      {QStringLiteral("--save-first"),
+       QStringLiteral("config push, saves upload, saves rollback: save the world through the "
+                      "game link first; a failed save sends nothing")},
       {QStringLiteral("--allow-internet"),
        QStringLiteral("game link: link an address on the internet, whose password crosses it in "
                       "clear")},

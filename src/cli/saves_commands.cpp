@@ -149,7 +149,7 @@ QList<CliCommand> SavesCommands() {
   return {
       {"saves", "list", "", 0, std::nullopt,
        "list the saves the server keeps, numbered, newest marked", &RunList},
-      {"saves", "rollback", "(NAME | --index N)", 0, ServerActionKind::kRollback,
+      {"saves", "rollback", "(NAME | --index N) [--save-first]", 0, ServerActionKind::kRollback,
        "roll the server back to the save NAME, or number N of saves list", &RunRollback, 1},
       {"saves", "delete", "", 0, ServerActionKind::kDeletion, "delete every save on the server",
        &RunDelete},

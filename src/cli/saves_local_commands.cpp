@@ -482,7 +482,7 @@ QList<CliCommand> SavesLocalCommands() {
   pack.needs_serial = false;
   CliCommand upload{"saves",
                     "upload",
-                    "(FOLDER | --auto | --index N)",
+                    "(FOLDER | --auto | --index N) [--save-first]",
                     0,
                     ServerActionKind::kUpload,
                     "replace the server's save with a local save folder (--index N: world N of "
