@@ -10,6 +10,8 @@
 //   EXPECT_EQ(desktop.Calls()[0]["app_name"], "quillet");
 #pragma once
 
+#include "support/private_session_bus.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QProcessEnvironment>
@@ -31,7 +33,7 @@ class NotificationService {
 
   bool started() const { return started_; }
   QString error() const { return error_; }
-  QString bus_address() const { return bus_address_; }
+  QString bus_address() const;
   void AddTo(QProcessEnvironment* environment) const;
   // Points this process at the bus (the window under test); the old value comes back in the
   // destructor.
@@ -46,13 +48,10 @@ class NotificationService {
  private:
   QString folder_;
   QString record_;
-  QString bus_address_;
-  qint64 bus_pid_ = 0;
+  std::unique_ptr<PrivateSessionBus> bus_;
   std::unique_ptr<QProcess> service_;
   bool started_ = false;
   QString error_;
-  bool changed_process_ = false;
-  QByteArray old_address_;
 };
 
 }  // namespace quillet::test

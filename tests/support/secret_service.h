@@ -5,8 +5,12 @@
 // processes. A test without any store points DBUS_SESSION_BUS_ADDRESS at NoBusAddress().
 #pragma once
 
+#include "support/private_session_bus.h"
+
 #include <QProcessEnvironment>
 #include <QString>
+
+#include <memory>
 
 namespace quillet::test {
 
@@ -21,7 +25,7 @@ class SecretService {
 
   bool started() const { return keyring_pid_ > 0; }
   QString error() const { return error_; }
-  QString bus_address() const { return bus_address_; }
+  QString bus_address() const;
   // Makes `environment` use this store (and no other session bus).
   void AddTo(QProcessEnvironment* environment) const;
   // Points this process at the store, for code under test that runs in the test process (the
@@ -35,12 +39,9 @@ class SecretService {
   bool Start();
 
   QString folder_;
-  QString bus_address_;
-  qint64 bus_pid_ = 0;
+  std::unique_ptr<PrivateSessionBus> bus_;
   qint64 keyring_pid_ = 0;
   QString error_;
-  bool changed_process_ = false;
-  QByteArray old_address_;
 };
 
 }  // namespace quillet::test
