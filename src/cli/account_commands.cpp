@@ -175,10 +175,11 @@ QList<CliCommand> AccountCommands() {
        &RunLogin},
       {"", "logout", "", 0, std::nullopt, "forget the serial remembered on this computer",
        &RunLogout},
-      {"", "status",
-       "[--watch [--interval S] [--restart-above P --yes [--countdown 10m [--message TEXT]] "
-       "[--when-empty [--max-wait 1h]]]]",
-       0, std::nullopt, "show the server's memory load, or watch it until Ctrl+C", &RunStatus},
+      {"", "status", "[--watch [--interval S] [--restart-above P --yes [--countdown T]]]", 0,
+       std::nullopt,
+       "show the server's memory load, or watch it until Ctrl+C; --restart-above takes "
+       "restart's --countdown, --message, --when-empty and --max-wait",
+       &RunStatus},
       {"", "restart", "[--countdown 10m [--message TEXT]] [--when-empty [--max-wait 1h]]", 0,
        ServerActionKind::kRestart,
        "restart the server; with the game link: warn the players, wait until nobody is online, "

@@ -228,10 +228,8 @@ void RunScheduleRemove(CommandContext* context) {
 
 QList<CliCommand> ScheduleCommands() {
   QList<CliCommand> commands = {
-      {"schedule", "restart",
-       "--at HH:MM [--days D] [--name N] [--countdown 10m [--message TEXT]] [--when-empty "
-       "[--max-wait 1h]]",
-       0, std::nullopt, ScheduleRestartSummary(), &RunScheduleRestart},
+      {"schedule", "restart", "--at HH:MM [--days D] [--name N] [--countdown T]", 0, std::nullopt,
+       ScheduleRestartSummary(), &RunScheduleRestart},
       {"schedule", "list", "", 0, std::nullopt, "show the scheduled restarts and their next run",
        &RunScheduleList},
       {"schedule", "remove", "NAME", 1, std::nullopt, "remove a scheduled restart",
