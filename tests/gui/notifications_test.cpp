@@ -1,11 +1,15 @@
 // The window's notifications, in the real main window offscreen driven by real clicks and keys,
 // with a fake desktop notification service on a private D-Bus session (this program's only
-// session bus) and a loopback HTTPS webhook with the test CA: what each restart's ending tells on
-// both channels only while the window is not active, nothing while it is, a click on the
+// session bus) and a loopback HTTPS webhook with the test CA: what the ending of each server action
+// (restart, settings push, upload, rollback, deletion) tells on both channels only while the
+// window is not active, nothing while it is, a click on the
 // notification bringing the window to the front, the "Notifications" panel's switches saved by
 // clicks and read back by quillet-cli, and a failing webhook that changes no verdict and is named
 // once.
+#include "base/ostler_thread.h"
+#include "gui/features/save_hub.h"
 #include "gui/main_window.h"
+#include "saves/file_tree.h"
 #include "skin/language_table.h"
 #include "support/cli_run.h"
 #include "support/logged_in_window.h"
@@ -18,6 +22,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +58,26 @@ QStringList Sorted(QStringList list) {
   return list;
 }
 
+// The window's server actions, as the owner starts them by clicks.
+enum class Action { kRestart, kSettingsPush, kUpload, kRollback, kDeletion };
+
+// The supplier's endpoint that carries `action`.
+const char* EndpointOf(Action action) {
+  switch (action) {
+    case Action::kRestart:
+      return "ServerReboot";
+    case Action::kSettingsPush:
+      return "ConfigUpdate";
+    case Action::kUpload:
+      return "SavedGameCover";
+    case Action::kRollback:
+      return "SavedGameRollback";
+    case Action::kDeletion:
+      return "DeleteOnFile";
+  }
+  return "";
+}
+
 class WindowNotifications : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -69,7 +95,21 @@ class WindowNotifications : public ::testing::Test {
     // A state folder of this test's own (the switches and the webhook live there): tests of this
     // program may run side by side.
     ASSERT_TRUE(state_.isValid());
+    ASSERT_TRUE(tree_.valid());
+    saved_home_ = qgetenv("HOME");
+    saved_cache_ = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_STATE_HOME", state_.path().toUtf8());
+    // The home (searched for saves) and the upload archive's cache folder are the test's own too.
+    qputenv("HOME", tree_.MakeDir("home").toUtf8());
+    qputenv("XDG_CACHE_HOME", tree_.MakeDir("cache").toUtf8());
+    // A whole world, as the folder dialog's answer of an upload.
+    const QString world = "worlds/0A1B2C3D4E5F60718293A4B5C6D7E8F9";
+    tree_.Write(world + "/Level.sav", testing::SaveFileBytes(4096, 7));
+    tree_.Write(world + "/LevelMeta.sav", testing::SaveFileBytes(300, 8));
+    tree_.Write(world + "/Players/0123456789ABCDEF0123456789ABCDEF.sav",
+                testing::SaveFileBytes(2000, 9));
+    world_ = tree_.Path(world);
+    io_->Start();  // an upload packs the world there
     ASSERT_TRUE(desktop_->started()) << desktop_->error().toStdString();
     ASSERT_TRUE(emulator_.started()) << emulator_.error().toStdString();
     ASSERT_TRUE(sink_.started()) << sink_.error().toStdString();
@@ -81,7 +121,11 @@ class WindowNotifications : public ::testing::Test {
     ASSERT_EQ(Cli({"notify", "on", "restart"}).exit_code, 0);
   }
 
-  void TearDown() override { window_.reset(); }
+  void TearDown() override {
+    window_.reset();
+    qputenv("HOME", saved_home_);
+    qputenv("XDG_CACHE_HOME", saved_cache_);
+  }
 
   // quillet-cli on the same state folder as the window.
   test::CliRun Cli(const QStringList& arguments) const {
@@ -102,6 +146,7 @@ class WindowNotifications : public ::testing::Test {
     window_ = std::make_unique<MainWindow>(options);
     ASSERT_TRUE(window_->Create());
     window_->show();
+    window_->save_hub()->SetFolderPicker([this](const QString&) { return world_; });
     ASSERT_NO_FATAL_FAILURE(test::LogIn(window_.get(), emulator_.serial()));
   }
 
@@ -111,20 +156,71 @@ class WindowNotifications : public ::testing::Test {
   }
 
   void Click(QWidget* control) {
-    ASSERT_TRUE(control && control->isVisible());
+    ASSERT_TRUE(control && control->isVisible())
+        << (control ? control->objectName().toStdString() : "no control");
     QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
   }
 
   // Restarts by clicking Restart and confirming; waits for the outcome's toast.
   void RestartByClicks(const QString& toast_id) {
-    Click(Find("reboot_btn"));
-    ASSERT_TRUE(WaitUntil([&] { return Find("ok_button")->isVisible(); }));
-    Click(Find("ok_button"));
-    ASSERT_TRUE(WaitUntil([&] {
-      auto* toast = Find<QLabel>("floating_text");
-      return toast->isVisible() && toast->text() == LanguageText(toast_id);
-    })) << toast_id.toStdString();
+    ASSERT_NO_FATAL_FAILURE(RunByClicks(Action::kRestart, LanguageText(toast_id)));
+  }
+
+  // Runs `action` as the owner does, by clicks on the server page and its pop-ups, and waits for
+  // the outcome's toast `toast`.
+  void RunByClicks(Action action, const QString& toast) {
+    // The answer's toast, not an earlier one; read by its text, which stays once it hid again.
+    Find<QLabel>("floating_text")->hide();
+    Find<QLabel>("floating_text")->clear();
+    switch (action) {
+      case Action::kRestart:
+        Click(Find("reboot_btn"));
+        break;
+      case Action::kSettingsPush:
+        Click(Find("mode_hard_option"));
+        Click(Find("save_button"));
+        break;
+      case Action::kUpload:
+        Click(Find("save_setting_button"));
+        Click(Find("upload_save_btn"));
+        ASSERT_NO_FATAL_FAILURE(ConfirmWhenAllowed());  // the first warning: "Next step"
+        ASSERT_NO_FATAL_FAILURE(ConfirmWhenAllowed());  // the upload's own, after its count-down
+        Click(Find("manual_choose_button"));            // the stubbed folder dialog gives world_
+        break;
+      case Action::kRollback: {
+        Click(Find("save_setting_button"));
+        Click(Find("restore_remote_btn"));
+        // The supplier's list of saves, once it shows: the first one is chosen.
+        QRadioButton* first = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+          QWidget* list = Find<QScrollArea>("rollback_item_host")->widget();
+          const auto saves = list ? list->findChildren<QRadioButton*>() : QList<QRadioButton*>();
+          first = saves.isEmpty() ? nullptr : saves[0];
+          return Find("rollback_host")->isVisible() && first && first->isVisible();
+        }));
+        Click(first);
+        Click(Find("choose_roolback_button"));
+        break;
+      }
+      case Action::kDeletion:
+        Click(Find("save_setting_button"));
+        Click(Find("clear_remote_btn"));
+        break;
+    }
+    if (action != Action::kUpload) {
+      ASSERT_NO_FATAL_FAILURE(ConfirmWhenAllowed());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Find<QLabel>("floating_text")->text() == toast; }))
+        << toast.toStdString()
+        << " awaited; shown: " << Find<QLabel>("floating_text")->text().toStdString();
     test::SettleTasks();
+  }
+
+  // Clicks the pop-up's confirm button once its count-down lets it.
+  void ConfirmWhenAllowed() {
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Find("popwarning_layout")->isVisible() && Find("ok_button")->isEnabled(); }));
+    Click(Find("ok_button"));
   }
 
   // A click on a switch's box (a click beyond its text does not toggle it).
@@ -144,6 +240,11 @@ class WindowNotifications : public ::testing::Test {
   QTemporaryDir state_;
   QTemporaryDir cli_home_;
   QTemporaryDir record_dir_;
+  testing::FileTree tree_;
+  std::unique_ptr<OstlerThreadImpl> io_ = std::make_unique<OstlerThreadImpl>(OstlerThread::IO);
+  QString world_;
+  QByteArray saved_home_;
+  QByteArray saved_cache_;
   SupplierEmulator emulator_;
   WebhookSink sink_{cli_home_.path()};
   qint64 now_ = 1'700'000'000;
@@ -153,26 +254,82 @@ class WindowNotifications : public ::testing::Test {
 QTemporaryDir* WindowNotifications::folder_ = nullptr;
 NotificationService* WindowNotifications::desktop_ = nullptr;
 
-TEST_F(WindowNotifications, RestartsAreToldOnlyWhileTheWindowIsNotActive) {
+TEST_F(WindowNotifications, EachActionIsToldOnlyWhileTheWindowIsNotActive) {
   ASSERT_NO_FATAL_FAILURE(OpenAndLogIn());
   QWidget elsewhere;  // another program's window, as far as activity goes
   struct Case {
     const char* name;
+    Action action;
     bool window_active;
     std::optional<Fault> fault;
-    const char* toast_id;
+    QString toast;  // the outcome's toast, as the window shows it
     QStringList told;
   };
+  const QString restarted = LanguageText("res_conn_server_ok");
+  const QString no_answer = LanguageText("res_err_no_answer");
+  const QString op_done = LanguageText("res_op_server_success_text");
+  const QString deleted = LanguageText("res_delete_save_success");
+  const QString pushed = LanguageText("res_update_config_ok");
   const Case cases[] = {
-      {"active, done", true, std::nullopt, "res_conn_server_ok", {}},
-      {"inactive, done", false, std::nullopt, "res_conn_server_ok", {"Restart: done"}},
-      {"inactive, failed", false, Fault::ErrorCommon(500, "Busy"), nullptr, {"Restart: failed"}},
-      {"inactive, no answer",
+      {"restart, active, done", Action::kRestart, true, std::nullopt, restarted, {}},
+      {"restart, inactive, done",
+       Action::kRestart,
+       false,
+       std::nullopt,
+       restarted,
+       {"Restart: done"}},
+      {"restart, inactive, failed",
+       Action::kRestart,
+       false,
+       Fault::ErrorCommon(500, "Busy"),
+       "Busy",
+       {"Restart: failed"}},
+      {"restart, inactive, no answer",
+       Action::kRestart,
        false,
        Fault::Drop(),
-       "res_err_no_answer",
+       no_answer,
        {"Restart: may have been carried out"}},
-      {"active, failed", true, Fault::ErrorCommon(500, "Busy"), nullptr, {}},
+      {"restart, active, failed",
+       Action::kRestart,
+       true,
+       Fault::ErrorCommon(500, "Busy"),
+       "Busy",
+       {}},
+      {"upload, inactive, done",
+       Action::kUpload,
+       false,
+       std::nullopt,
+       op_done,
+       {"Save upload: done"}},
+      {"upload, active, done", Action::kUpload, true, std::nullopt, op_done, {}},
+      {"rollback, inactive, done",
+       Action::kRollback,
+       false,
+       std::nullopt,
+       op_done,
+       {"Rollback: done"}},
+      {"rollback, active, done", Action::kRollback, true, std::nullopt, op_done, {}},
+      {"deletion, inactive, done",
+       Action::kDeletion,
+       false,
+       std::nullopt,
+       deleted,
+       {"Save deletion: done"}},
+      {"deletion, inactive, no answer",
+       Action::kDeletion,
+       false,
+       Fault::Drop(),
+       no_answer,
+       {"Save deletion: may have been carried out"}},
+      {"deletion, active, done", Action::kDeletion, true, std::nullopt, deleted, {}},
+      {"settings push, inactive, done",
+       Action::kSettingsPush,
+       false,
+       std::nullopt,
+       pushed,
+       {"Settings push: done"}},
+      {"settings push, active, done", Action::kSettingsPush, true, std::nullopt, pushed, {}},
   };
   int desktop_seen = desktop_->Calls().size();
   int webhook_seen = 0;
@@ -181,21 +338,12 @@ TEST_F(WindowNotifications, RestartsAreToldOnlyWhileTheWindowIsNotActive) {
     now_ += 600;  // past the cool-down of the case before
     ASSERT_TRUE(emulator_.ClearFaults());
     if (one.fault) {
-      ASSERT_TRUE(emulator_.SetFault("ServerReboot", *one.fault));
+      ASSERT_TRUE(emulator_.SetFault(EndpointOf(one.action), *one.fault));
     }
     ASSERT_NO_FATAL_FAILURE(
         Activate(one.window_active ? static_cast<QWidget*>(window_.get()) : &elsewhere));
     ASSERT_EQ(window_->isActiveWindow(), one.window_active);
-    if (one.toast_id) {
-      ASSERT_NO_FATAL_FAILURE(RestartByClicks(QString::fromLatin1(one.toast_id)));
-    } else {
-      // The supplier's own text is the toast.
-      Click(Find("reboot_btn"));
-      ASSERT_TRUE(WaitUntil([&] { return Find("ok_button")->isVisible(); }));
-      Click(Find("ok_button"));
-      ASSERT_TRUE(WaitUntil([&] { return Find<QLabel>("floating_text")->text() == "Busy"; }));
-      test::SettleTasks();
-    }
+    ASSERT_NO_FATAL_FAILURE(RunByClicks(one.action, one.toast));
     if (!one.told.isEmpty()) {
       ASSERT_TRUE(desktop_->WaitForCalls(desktop_seen + 1));
       ASSERT_TRUE(sink_.WaitForMessages(webhook_seen + 1));
