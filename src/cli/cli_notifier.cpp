@@ -41,11 +41,9 @@ void TellScheduledRefusal(CommandContext* context) {
 
 void TellScheduledStartFailure(const QString& why) {
   if (!Scheduled()) return;
-  NotifyEvent event;
-  event.kind = NotifyKind::kRestart;
-  event.title = QStringLiteral("Restart by the schedule: not started");
-  event.text = why;
-  event.failed = true;
+  const NotifyEvent event =
+      NotStartedEvent(ServerActionKind::kRestart, ActionSource::kSchedule, why,
+                      [](const UserMessage& message) { return Show(message); });
   Notifier notifier(UnattendedOptions());
   notifier.Post(event);
 }  // the notifier waits for what it sent

@@ -1,6 +1,6 @@
 // The notifier of a quillet-cli command that runs unattended (the load watch, a scheduled
-// restart): English texts, and a channel that fails named once on standard error. Without a
-// desktop notification service nothing extra is said. Main thread.
+// restart): the English language table's texts, and a channel that fails named once on standard
+// error. Without a desktop notification service nothing extra is said. Main thread.
 #pragma once
 
 #include "cli/cli_common.h"

@@ -64,7 +64,9 @@ void RunForgetWebhook(CommandContext* context) {
 }
 
 void RunTest(CommandContext* context) {
-  auto* notifier = new Notifier({}, context);
+  Notifier::Options options;
+  options.show = [](const UserMessage& message) { return Show(message); };  // English
+  auto* notifier = new Notifier(options, context);
   notifier->SendTest([context](bool ok, const QString& why) {
     if (!ok)
       return context->Finish(

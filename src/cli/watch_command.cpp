@@ -71,7 +71,7 @@ class LoadWatcher : public QObject {
       // Told once a watch: the serial stays refused until the owner logs in with a new one.
       if (outcome.serial_refused && !told_serial_refused_) {
         told_serial_refused_ = true;
-        notifier_->Post(SerialRefusedEvent(QStringLiteral("load reading")));
+        notifier_->Post(SerialRefusedEvent(QStringLiteral("load reading"), notifier_->show()));
       }
       OnReading(outcome.ok() && IsMemoryPercent(percent) ? std::optional<int>(percent)
                                                          : std::nullopt);
@@ -92,11 +92,12 @@ class LoadWatcher : public QObject {
       if (!cooling.ok()) {
         const QString then = ShowAction(cooling).replace(u'\n', u' ');
         PrintEvent(why + QLatin1Char(' ') + then, false);
-        notifier_->Post(LoadHighEvent(*restart_above_, LoadWatch::kChecksAboveBeforeRestart, then));
+        notifier_->Post(LoadHighEvent(*restart_above_, LoadWatch::kChecksAboveBeforeRestart, then,
+                                      notifier_->show()));
       } else {
         PrintEvent(why + QStringLiteral(" Restarting the server."), false);
         notifier_->Post(LoadHighEvent(*restart_above_, LoadWatch::kChecksAboveBeforeRestart,
-                                      QStringLiteral("Restarting the server.")));
+                                      QStringLiteral("Restarting the server."), notifier_->show()));
         return Restart();
       }
     }
@@ -131,7 +132,8 @@ class LoadWatcher : public QObject {
                            PlayerName(change.player),
                            change.joined ? QStringLiteral("joined") : QStringLiteral("left")),
                        false);
-            notifier_->Post(PlayerEvent(PlayerName(change.player), change.joined));
+            notifier_->Post(
+                PlayerEvent(PlayerName(change.player), change.joined, notifier_->show()));
           }
           players_ = players;
           players_readable_ = true;

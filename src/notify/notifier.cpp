@@ -44,7 +44,8 @@ void Notifier::Follow(ServerSession* session, ActionSource source) {
   connect(session, &ServerSession::actionFinished, this,
           [this, source](ServerActionKind kind, const ActionOutcome& outcome) {
             if (const auto event = ActionEvent(kind, outcome, source, options_.show)) Post(*event);
-            if (outcome.serial_refused) Post(SerialRefusedEvent(ServerActionKindName(kind)));
+            if (outcome.serial_refused)
+              Post(SerialRefusedEvent(ServerActionKindName(kind), options_.show));
           });
 }
 
@@ -74,7 +75,7 @@ void Notifier::SendTest(std::function<void(bool ok, const QString& why)> done) {
   const NotifySettings settings = NotifySettings::Load(options_.settings_file);
   if (settings.webhook_url.isEmpty())
     return done(false, QStringLiteral("no webhook is set (notify webhook URL)"));
-  webhook_.Send(settings.webhook_url, WebhookMessage(TestEvent()), this, done);
+  webhook_.Send(settings.webhook_url, WebhookMessage(TestEvent(options_.show)), this, done);
 }
 
 void Notifier::NameFailure(bool* named, const QString& text) {

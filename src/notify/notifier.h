@@ -25,7 +25,7 @@ class Notifier : public QObject {
  public:
   struct Options {
     QString settings_file;  // NotifySettingsPath() when empty
-    ShowMessage show;       // the face's texts for an outcome's message
+    ShowMessage show;       // the face's language table, for titles and texts
     // True while the owner is looking at what would be told (the window is active).
     std::function<bool()> attended;
     // Says a channel's failure to the owner (once per channel); also when the notifier is
@@ -44,6 +44,8 @@ class Notifier : public QObject {
   void SendTest(std::function<void(bool ok, const QString& why)> done);
 
   DesktopNotifications& desktop() { return *desktop_; }
+  // The face's texts, for the events it builds itself.
+  const ShowMessage& show() const { return options_.show; }
 
  signals:
   // The owner clicked one of our desktop notifications.

@@ -3,31 +3,45 @@
 namespace quillet {
 namespace {
 
-QString SourceText(ActionSource source) {
-  switch (source) {
-    case ActionSource::kByHand:
-      return {};
-    case ActionSource::kWatch:
-      return QStringLiteral(" by the watch");
-    case ActionSource::kSchedule:
-      return QStringLiteral(" by the schedule");
-  }
-  return {};
+QString Text(const ShowMessage& show, const char* id, const QStringList& arguments = {}) {
+  const UserMessage message = UserMessage::FromIdWith(id, arguments);
+  return show ? show(message) : message.text_id;
 }
 
-QString VerdictText(const ActionOutcome& outcome) {
-  if (outcome.ok()) return QStringLiteral("done");
-  if (outcome.may_have_acted()) return QStringLiteral("may have been carried out");
+// "Restart", "Restart by the watch", ...
+QString ActionTitle(NotifyKind kind, ActionSource source, const ShowMessage& show) {
+  const QString title = Text(show, NotifyKindOf(kind).title_id);
+  switch (source) {
+    case ActionSource::kByHand:
+      return title;
+    case ActionSource::kWatch:
+      return Text(show, "res_notify_by_watch", {title});
+    case ActionSource::kSchedule:
+      return Text(show, "res_notify_by_schedule", {title});
+  }
+  return title;
+}
+
+const char* VerdictId(const ActionOutcome& outcome) {
+  if (outcome.ok()) return "res_notify_done";
+  if (outcome.may_have_acted()) return "res_notify_may_have_acted";
   switch (outcome.result) {
     case ActionResult::kRefused:
-      return QStringLiteral("refused");
+      return "res_notify_refused";
     case ActionResult::kCoolingDown:
-      return QStringLiteral("not yet allowed (cool-down)");
+      return "res_notify_cooling";
     case ActionResult::kCancelled:
-      return QStringLiteral("cancelled");
+      return "res_notify_cancelled";
     default:
-      return QStringLiteral("failed");
+      return "res_notify_failed";
   }
+}
+
+// "Restart by the watch: done"
+QString VerdictTitle(NotifyKind kind, ActionSource source, const char* verdict_id,
+                     const ShowMessage& show) {
+  return Text(show, "res_notify_verdict",
+              {ActionTitle(kind, source, show), Text(show, verdict_id)});
 }
 
 }  // namespace
@@ -37,48 +51,56 @@ std::optional<NotifyEvent> ActionEvent(ServerActionKind action, const ActionOutc
   if (source == ActionSource::kByHand && outcome.nothing_sent()) return std::nullopt;
   NotifyEvent event;
   event.kind = NotifyKindOfAction(action);
-  event.title = QLatin1String(NotifyKindOf(event.kind).title) + SourceText(source) +
-                QStringLiteral(": ") + VerdictText(outcome);
+  event.title = VerdictTitle(event.kind, source, VerdictId(outcome), show);
   event.text = show ? show(outcome.message) : QString();
   event.failed = !outcome.ok();
   return event;
 }
 
-NotifyEvent LoadHighEvent(int threshold, int checks, const QString& then) {
+NotifyEvent NotStartedEvent(ServerActionKind action, ActionSource source, const QString& why,
+                            const ShowMessage& show) {
+  NotifyEvent event;
+  event.kind = NotifyKindOfAction(action);
+  event.title = VerdictTitle(event.kind, source, "res_notify_not_started", show);
+  event.text = why;
+  event.failed = true;
+  return event;
+}
+
+NotifyEvent LoadHighEvent(int threshold, int checks, const QString& then, const ShowMessage& show) {
   NotifyEvent event;
   event.kind = NotifyKind::kLoadHigh;
-  event.title = QLatin1String(NotifyKindOf(event.kind).title);
-  event.text =
-      QStringLiteral("The load stayed above %1% for %2 checks.").arg(threshold).arg(checks);
+  event.title = Text(show, NotifyKindOf(event.kind).title_id);
+  UserMessage text =
+      UserMessage::FromIdWith("res_notify_load_high_text", {QString::number(checks)});
+  text.number = threshold;
+  event.text = show ? show(text) : text.text_id;
   if (!then.isEmpty()) event.text += QLatin1Char(' ') + then;
   event.failed = true;
   return event;
 }
 
-NotifyEvent SerialRefusedEvent(const QString& during) {
+NotifyEvent SerialRefusedEvent(const QString& during, const ShowMessage& show) {
   NotifyEvent event;
   event.kind = NotifyKind::kSerialRefused;
-  event.title = QLatin1String(NotifyKindOf(event.kind).title);
-  event.text = QStringLiteral(
-                   "The supplier no longer accepts the serial (%1). Log in again with "
-                   "the server's current serial.")
-                   .arg(during);
+  event.title = Text(show, NotifyKindOf(event.kind).title_id);
+  event.text = Text(show, "res_notify_serial_refused_text", {during});
   event.failed = true;
   return event;
 }
 
-NotifyEvent PlayerEvent(const QString& who, bool joined) {
+NotifyEvent PlayerEvent(const QString& who, bool joined, const ShowMessage& show) {
   NotifyEvent event;
   event.kind = NotifyKind::kPlayers;
-  event.title = joined ? QStringLiteral("Player joined") : QStringLiteral("Player left");
+  event.title = Text(show, joined ? "res_notify_player_joined" : "res_notify_player_left");
   event.text = who;
   return event;
 }
 
-NotifyEvent TestEvent() {
+NotifyEvent TestEvent(const ShowMessage& show) {
   NotifyEvent event;
-  event.title = QStringLiteral("quillet test message");
-  event.text = QStringLiteral("Notifications from quillet reach this place.");
+  event.title = Text(show, "res_notify_test_title");
+  event.text = Text(show, "res_notify_test_text");
   event.test = true;
   return event;
 }

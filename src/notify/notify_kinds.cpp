@@ -4,14 +4,15 @@ namespace quillet {
 
 const QList<NotifyKindInfo>& NotifyKinds() {
   static const QList<NotifyKindInfo> kinds = {
-      {NotifyKind::kRestart, "restart", "Restart", true, 0x3498DB},
-      {NotifyKind::kSettings, "settings", "Settings push", true, 0x9B59B6},
-      {NotifyKind::kUpload, "upload", "Save upload", true, 0x1ABC9C},
-      {NotifyKind::kRollback, "rollback", "Rollback", true, 0xE67E22},
-      {NotifyKind::kDeletion, "deletion", "Save deletion", true, 0xE74C3C},
-      {NotifyKind::kLoadHigh, "load_high", "Server load high", true, 0xED9027},
-      {NotifyKind::kSerialRefused, "serial_refused", "Serial refused", true, 0xFF5B5B},
-      {NotifyKind::kPlayers, "players", "Players", false, 0x34D178},
+      {NotifyKind::kRestart, "restart", "res_notify_title_restart", true, 0x3498DB},
+      {NotifyKind::kSettings, "settings", "res_notify_title_settings", true, 0x9B59B6},
+      {NotifyKind::kUpload, "upload", "res_notify_title_upload", true, 0x1ABC9C},
+      {NotifyKind::kRollback, "rollback", "res_notify_title_rollback", true, 0xE67E22},
+      {NotifyKind::kDeletion, "deletion", "res_notify_title_deletion", true, 0xE74C3C},
+      {NotifyKind::kLoadHigh, "load_high", "res_notify_title_load_high", true, 0xED9027},
+      {NotifyKind::kSerialRefused, "serial_refused", "res_notify_title_serial_refused", true,
+       0xFF5B5B},
+      {NotifyKind::kPlayers, "players", "res_notify_players", false, 0x34D178},
   };
   return kinds;
 }

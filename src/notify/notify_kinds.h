@@ -1,5 +1,6 @@
 // The kinds of notification the owner can switch on and off, in one table: each kind's name (as
-// `quillet-cli notify on|off` and the settings file spell it), its English title, whether it is on
+// `quillet-cli notify on|off` and the settings file spell it), its title's text id in the language
+// tables, whether it is on
 // until the owner changes it, and its colour in a webhook message. The server actions map onto
 // these kinds here, once for both faces. Plain data; any thread.
 #pragma once
@@ -26,8 +27,8 @@ enum class NotifyKind {
 
 struct NotifyKindInfo {
   NotifyKind kind;
-  const char* name;   // "restart", "load_high", ...
-  const char* title;  // "Restart", "Server load high", ...
+  const char* name;      // "restart", "load_high", ...
+  const char* title_id;  // "res_notify_title_restart", ...
   bool on_by_default;
   quint32 colour;  // 0xRRGGBB
 };

@@ -71,7 +71,7 @@ class ShippedLanguageTest : public ::testing::Test {
 TEST_F(ShippedLanguageTest, EnglishTableHoldsEveryShippedText) {
   LanguageTable table;
   ASSERT_TRUE(table.Load("language\\en.xml"));
-  EXPECT_EQ(table.size(), 171);
+  EXPECT_EQ(table.size(), 194);
   EXPECT_EQ(table.Lookup("res_err_server_conn"),
             "Failed to connect to server. Please try again later.");
   EXPECT_EQ(table.Lookup("res_high_cpu"),
@@ -113,7 +113,7 @@ TEST_F(ShippedLanguageTest, ChineseTableHoldsItsTranslationsWithoutTheRangeHint)
   ASSERT_TRUE(english.Load("language/en.xml"));
   LanguageTable chinese;
   ASSERT_TRUE(chinese.Load("language/zh-cn.xml"));
-  EXPECT_EQ(chinese.size(), 118);
+  EXPECT_EQ(chinese.size(), 141);
   EXPECT_FALSE(chinese.Contains("res_range"));
   for (const char* id : {"res_save_config_tip", "res_config_now", "res_mode_nomal",
                          "res_mode_hight_explosion", "res_mode_hardcore", "res_mode_custom"}) {
