@@ -9,6 +9,7 @@
 #include "gui/window_usage.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
+#include "platform/window_wake.h"
 
 #include <QStringList>
 
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  quillet::SingleInstance instance(QStringLiteral("quillet_class"), quillet::RuntimeDirectory());
+  quillet::SingleInstance instance(QString::fromLatin1(quillet::kWindowClassName),
+                                   quillet::RuntimeDirectory());
   if (instance.Acquire() == quillet::SingleInstance::Outcome::kWokeOther) return 0;
   quillet::StartMark("single instance");
 

@@ -1,6 +1,9 @@
 #include "cli/cli_notifier.h"
 
 #include "base/command_line.h"
+#include "platform/window_wake.h"
+
+#include <QDebug>
 
 #include <cstdio>
 
@@ -26,6 +29,10 @@ Notifier::Options UnattendedOptions() {
 Notifier* UnattendedNotifier(CommandContext* context, ActionSource source) {
   auto* notifier = new Notifier(UnattendedOptions(), context);
   notifier->Follow(&context->session(), source);
+  // A click on one of its notifications brings a running window to the front.
+  QObject::connect(notifier, &Notifier::clicked, notifier, [] {
+    if (!WakeRunningWindow()) qInfo() << "A notification was clicked; no window runs to show";
+  });
   return notifier;
 }
 

@@ -89,6 +89,8 @@ SingleInstance::~SingleInstance() {
   if (directory_fd_ >= 0) ::close(directory_fd_);
 }
 
+bool SingleInstance::WakeRunning() { return WakeRunningInstance() == WakeResult::kWoke; }
+
 QString SingleInstance::lock_path() const { return QDir(directory_).filePath(name_ + ".lock"); }
 QString SingleInstance::socket_path() const { return QDir(directory_).filePath(name_ + ".sock"); }
 

@@ -31,6 +31,9 @@ class SingleInstance : public QObject {
   Outcome Acquire(int kill_wait_ms = 10000);
   // Starts answering wake requests; `on_wake` runs on the UI thread for each one.
   bool Listen(std::function<void()> on_wake);
+  // Asks the running instance to come to the front, without taking the lock (a program that is
+  // not the window: a click on a notification of quillet-cli). True when it answered.
+  bool WakeRunning();
 
   QString lock_path() const;
   QString socket_path() const;

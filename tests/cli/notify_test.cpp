@@ -4,6 +4,8 @@
 // shape; every unattended event (scheduled restarts of each verdict, the serial refused, the
 // watch's high load and its restart) against what arrives on each channel, with the switches;
 // nothing for a restart by hand; and a failing service or webhook that never changes a verdict.
+#include "platform/single_instance.h"
+#include "platform/window_wake.h"
 #include "support/bounded_wait.h"
 #include "support/cli_run.h"
 #include "support/game_api_emulator.h"
@@ -11,6 +13,7 @@
 #include "support/supplier_emulator.h"
 #include "support/webhook_sink.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -23,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+
+#include <optional>
 
 namespace quillet {
 namespace {
@@ -396,6 +401,34 @@ TEST_F(NotifyCli, TheWatchTellsTheHighLoadAndItsRestart) {
       EXPECT_EQ(messages[0]["embeds"].toArray()[0].toObject()["color"].toInt(), 0xED9027);
     }
   }
+}
+
+// A click on one of the watch's notifications brings a running window to the front: the watch
+// sends the wake request a second start of the window sends.
+TEST_F(NotifyCli, AClickOnAWatchNotificationWakesTheRunningWindow) {
+  int argc = 1;
+  char name[] = "cli_notify_tests";
+  char* argv[] = {name, nullptr};
+  std::optional<QCoreApplication> application;
+  if (!QCoreApplication::instance()) application.emplace(argc, argv);
+  NotificationService desktop(home_.path());
+  ASSERT_TRUE(desktop.started()) << desktop.error().toStdString();
+  ASSERT_TRUE(emulator_.SetMemoryPercent(95));
+  // This user's window runs and listens.
+  SingleInstance window(QString::fromLatin1(kWindowClassName), home_.filePath("runtime"));
+  ASSERT_EQ(window.Acquire(), SingleInstance::Outcome::kFirst);
+  int wakes = 0;
+  ASSERT_TRUE(window.Listen([&] { ++wakes; }));
+
+  Watch watch(Environment("click", &desktop),
+              {"--api-base-url=" + emulator_.base_url(), "status", "--watch", "--interval=1",
+               "--restart-above=90", "--yes"});
+  ASSERT_TRUE(test::WaitFor([&] { return !desktop.Calls().isEmpty(); }))
+      << watch.out().toStdString();
+  EXPECT_EQ(wakes, 0) << "the window comes forward only on a click";
+  ASSERT_TRUE(desktop.Click(1));
+  EXPECT_TRUE(test::WaitFor([&] { return wakes == 1; }));
+  EXPECT_EQ(watch.Interrupt(), 0);
 }
 
 // A watch whose serial the supplier refuses tells it once, however many readings fail.
