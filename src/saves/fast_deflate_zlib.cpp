@@ -3,6 +3,7 @@
 #include "saves/fast_deflate.h"
 
 #include "saves/chunk_deflater.h"
+#include "saves/zlib_chunk.h"
 
 #include <zlib.h>
 
@@ -43,28 +44,7 @@ int FastDeflateStream::FinishedSize(char* input, int input_size, char* output, i
 bool FastDeflateStream::Deflate(DeflateChunk* chunk) {
   z_stream* stream = &state_->stream;
   if (!state_->ok || deflateReset(stream) != Z_OK) return false;
-  if (!chunk->dictionary.empty() &&
-      deflateSetDictionary(stream, AsBytes(chunk->dictionary.data()),
-                           static_cast<uInt>(chunk->dictionary.size())) != Z_OK) {
-    return false;
-  }
-  const size_t bound = deflateBound(stream, static_cast<uLong>(chunk->input_size)) + 64;
-  if (chunk->output.size() < bound) chunk->output.resize(bound);
-  stream->next_in = AsBytes(chunk->input.data());
-  stream->avail_in = static_cast<uInt>(chunk->input_size);
-  const int flush = chunk->last ? Z_FINISH : Z_SYNC_FLUSH;
-  for (;;) {
-    stream->next_out = AsBytes(chunk->output.data() + chunk->output_size);
-    stream->avail_out = static_cast<uInt>(chunk->output.size()) - chunk->output_size;
-    const int result = deflate(stream, flush);
-    chunk->output_size =
-        static_cast<int>(chunk->output.size()) - static_cast<int>(stream->avail_out);
-    if (result == Z_STREAM_ERROR) return false;
-    const bool finished =
-        chunk->last ? result == Z_STREAM_END : stream->avail_in == 0 && stream->avail_out > 0;
-    if (finished) return true;
-    chunk->output.resize(chunk->output.size() + 64 * 1024);
-  }
+  return DeflateChunkWithZlib(stream, chunk, /*use_dictionary=*/true);
 }
 
 uint32_t ChunkCrc32(const char* data, int size) {
