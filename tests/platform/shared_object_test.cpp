@@ -1,7 +1,8 @@
 // The host link's shared objects as another local user or a shrinking host would present them:
 // objects of another user are refused, and a record that shrinks while it is read never crashes
 // the reader.
-#include "platform/host_link/posix_shared_text.h"
+#include "platform/host_link/host_link_names.h"
+#include "platform/host_link/host_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -22,24 +23,26 @@ constexpr uid_t kOtherUser = 65534;  // "nobody"
 class SharedObject : public ::testing::Test {
  protected:
   void SetUp() override {
-    name_ = "/quillet_test_" + QByteArray::number(static_cast<qint64>(::getpid())) + "_" +
-            QByteArray(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    name_ = "quillet_test_" + QString::number(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    posix_name_ = PosixObjectName(name_);
   }
   void TearDown() override {
-    shm_unlink(name_.constData());
-    sem_unlink(name_.constData());
+    shm_unlink(posix_name_.constData());
+    sem_unlink(posix_name_.constData());
   }
 
   // A shared-memory object holding `text`; its descriptor stays open for the test.
   int Publish(const QByteArray& text) {
-    const int fd = shm_open(name_.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    const int fd = shm_open(posix_name_.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
     EXPECT_GE(fd, 0);
     EXPECT_EQ(ftruncate(fd, text.size()), 0);
     EXPECT_EQ(pwrite(fd, text.constData(), static_cast<size_t>(text.size()), 0), text.size());
     return fd;
   }
 
-  QByteArray name_;
+  QString name_;  // the host's name
+  QByteArray posix_name_;
 };
 
 TEST_F(SharedObject, ObjectsOfAnotherUserAreRefused) {
@@ -57,18 +60,37 @@ TEST_F(SharedObject, ObjectsOfAnotherUserAreRefused) {
   EXPECT_EQ(text, "before");
   close(fd);
 
-  sem_t* created = sem_open(name_.constData(), O_CREAT | O_EXCL, 0600, 0);
+  sem_t* created = sem_open(posix_name_.constData(), O_CREAT | O_EXCL, 0600, 0);
   ASSERT_NE(created, SEM_FAILED);
   sem_close(created);
-  NamedSemaphore own;
+  NamedEvent own;
   ASSERT_TRUE(own.Open(name_, &error)) << error.toStdString();
   own.Close();
-  const QByteArray file = "/dev/shm/sem." + name_.mid(1);
+  const QByteArray file = "/dev/shm/sem." + posix_name_.mid(1);
   ASSERT_EQ(chown(file.constData(), kOtherUser, kOtherUser), 0);
-  NamedSemaphore foreign;
+  NamedEvent foreign;
   EXPECT_FALSE(foreign.Open(name_, &error));
   EXPECT_FALSE(foreign.is_open());
   EXPECT_TRUE(error.contains("another user")) << error.toStdString();
+}
+
+TEST_F(SharedObject, AWakeEndsTheWaitAndIsToldApartFromTheHostsSignal) {
+  sem_t* host = sem_open(posix_name_.constData(), O_CREAT | O_EXCL, 0600, 0);
+  ASSERT_NE(host, SEM_FAILED);
+  NamedEvent event;
+  QString error;
+  ASSERT_TRUE(event.Open(name_, &error)) << error.toStdString();
+  EXPECT_EQ(event.Wait(0), NamedEvent::WaitResult::kTimedOut);
+  ASSERT_EQ(sem_post(host), 0);
+  EXPECT_EQ(event.Wait(10000), NamedEvent::WaitResult::kSignalled);
+  // A wake from another thread ends a wait that would last ten minutes.
+  std::thread waker([&] { event.Wake(); });
+  EXPECT_EQ(event.Wait(10 * 60 * 1000), NamedEvent::WaitResult::kWoken);
+  waker.join();
+  EXPECT_EQ(event.Wait(0), NamedEvent::WaitResult::kTimedOut);
+  event.Close();
+  EXPECT_EQ(event.Wait(0), NamedEvent::WaitResult::kFailed);
+  sem_close(host);
 }
 
 TEST_F(SharedObject, ARecordThatShrinksWhileReadIsNeverReadPastItsEnd) {

@@ -15,89 +15,36 @@
 // each line on standard input holds the same record switches and publishes again; "--quit" or the
 // end of input ends it, and so does --max-seconds (default 60). The simulator answers each
 // publication with one line "published host-pid=N target-pid=M" on standard output.
-// Objects are left in place for the tool unless --serve (removed at the end, unless --keep) or
-// --remove. Exit code 0 on success, 2 on bad usage, 1 when an object could not be written.
+// On Linux the objects are left in place for the tool unless --serve (removed at the end, unless
+// --keep) or --remove. On Windows an object lives only while a process holds it: they go when the
+// simulator ends, so a tool reads them while it serves or launches. Exit code 0 on success, 2 on
+// bad usage, 1 when an object could not be written.
 #include "base/app_config.h"
 #include "base/command_line.h"
+#include "held_child.h"
+#include "input_line.h"
 #include "platform/host_link/host_link_names.h"
 #include "platform/host_link/host_record_cipher.h"
+#include "published_objects.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <semaphore.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
-#include <string>
-#include <vector>
 
 namespace {
 
 using quillet::CommandLine;
 
 struct Target {
-  QByteArray mapping;  // POSIX names
-  QByteArray event;
   qint64 host_pid = 0;
   qint64 target_pid = 0;
   QByteArray key;
 };
-
-// Reports a failed system call; always false, so callers can return it.
-bool Fail(const char* what) {
-  std::fprintf(stderr, "host-simulator: %s: %s\n", what, strerror(errno));
-  return false;
-}
-
-bool WriteSharedText(const QByteArray& name, const QByteArray& text) {
-  const int fd = shm_open(name.constData(), O_CREAT | O_RDWR, 0600);
-  if (fd < 0) return Fail("shm_open");
-  struct stat info {};
-  const off_t needed = std::max<off_t>(4096, static_cast<off_t>(text.size()) + 1);
-  if (fstat(fd, &info) != 0 || (info.st_size < needed && ftruncate(fd, needed) != 0)) {
-    Fail("resizing the shared object");
-    close(fd);
-    return false;
-  }
-  const size_t size = static_cast<size_t>(std::max(info.st_size, needed));
-  void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  close(fd);
-  if (view == MAP_FAILED) return Fail("mmap");
-  char* bytes = static_cast<char*>(view);
-  std::memcpy(bytes, text.constData(), static_cast<size_t>(text.size()));
-  bytes[text.size()] = '\0';
-  munmap(view, size);
-  return true;
-}
-
-bool PostEvent(const QByteArray& name) {
-  sem_t* event = sem_open(name.constData(), O_CREAT, 0600, 0);
-  if (event == SEM_FAILED) return Fail("sem_open");
-  const bool posted = sem_post(event) == 0;
-  if (!posted) Fail("sem_post");
-  sem_close(event);
-  return posted;
-}
-
-bool CreateEvent(const QByteArray& name) {
-  sem_t* event = sem_open(name.constData(), O_CREAT, 0600, 0);
-  if (event == SEM_FAILED) return Fail("sem_open");
-  sem_close(event);
-  return true;
-}
 
 QByteArray RecordJson(const CommandLine& line) {
   QJsonObject record;
@@ -110,75 +57,30 @@ QByteArray RecordJson(const CommandLine& line) {
   return QJsonDocument(record).toJson(QJsonDocument::Compact);
 }
 
-// Writes the record of `line` (or its raw text) and posts the event unless told not to.
-bool Publish(const Target& target, const CommandLine& line, bool post) {
+// Writes the record of `line` (or its raw text) and signals the event unless told not to.
+bool Publish(hostsim::PublishedObjects& objects, const Target& target, const CommandLine& line,
+             bool signal) {
   const QByteArray text = line.HasSwitch("raw")
                               ? line.GetSwitchValueASCII("raw").toUtf8()
                               : quillet::EncryptHostRecord(RecordJson(line), target.key);
-  if (!WriteSharedText(target.mapping, text)) return false;
-  if (post ? !PostEvent(target.event) : !CreateEvent(target.event)) return false;
+  if (!objects.WriteText(text) || !objects.MakeEvent(signal)) return false;
   std::printf("published host-pid=%lld target-pid=%lld\n", static_cast<long long>(target.host_pid),
               static_cast<long long>(target.target_pid));
   std::fflush(stdout);
   return true;
 }
 
-void Remove(const Target& target) {
-  shm_unlink(target.mapping.constData());
-  sem_unlink(target.event.constData());
-}
-
-// Reads one line from standard input, waiting at most until `deadline`. False at the end of input
-// or the deadline.
-bool ReadLine(std::chrono::steady_clock::time_point deadline, std::string* line) {
-  line->clear();
-  while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    const int ready = poll(&input, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    char c = 0;
-    const ssize_t got = read(STDIN_FILENO, &c, 1);
-    if (got <= 0) return !line->empty();
-    if (c == '\n') return true;
-    line->push_back(c);
-  }
-}
-
-int Serve(const Target& target, std::chrono::steady_clock::time_point deadline) {
-  std::string text;
-  while (ReadLine(deadline, &text)) {
-    QStringList words = QString::fromStdString(text).split(' ', Qt::SkipEmptyParts);
+int Serve(hostsim::PublishedObjects& objects, const Target& target,
+          std::chrono::steady_clock::time_point deadline) {
+  QByteArray text;
+  while (hostsim::ReadInputLine(deadline, &text)) {
+    QStringList words = QString::fromUtf8(text).split(' ', Qt::SkipEmptyParts);
     words.prepend(QStringLiteral("host-simulator"));
     const CommandLine line(words);
     if (line.HasSwitch("quit")) break;
-    if (!Publish(target, line, !line.HasSwitch("no-post"))) return 1;
+    if (!Publish(objects, target, line, !line.HasSwitch("no-post"))) return 1;
   }
   return 0;
-}
-
-// Starts argv as a child held back until the objects named after its id exist.
-pid_t LaunchHeld(const std::vector<std::string>& argv, int* release_fd) {
-  int gate[2];
-  if (pipe(gate) != 0) return -1;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(gate[1]);
-    char go = 0;
-    if (read(gate[0], &go, 1) != 1) _exit(127);
-    close(gate[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(gate[0]);
-  *release_fd = gate[1];
-  return child;
 }
 
 }  // namespace
@@ -186,10 +88,10 @@ pid_t LaunchHeld(const std::vector<std::string>& argv, int* release_fd) {
 int main(int argc, char** argv) {
   // Everything after --launch belongs to the launched program.
   QStringList own;
-  std::vector<std::string> launch;
+  QStringList launch;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--launch") == 0) {
-      for (int j = i + 1; j < argc; ++j) launch.emplace_back(argv[j]);
+      for (int j = i + 1; j < argc; ++j) launch << QString::fromLocal8Bit(argv[j]);
       break;
     }
     own << QString::fromLocal8Bit(argv[i]);
@@ -204,63 +106,44 @@ int main(int argc, char** argv) {
   target.key =
       (line.HasSwitch("key") ? line.GetSwitchValueASCII("key") : config.host_record_key).toLatin1();
   target.host_pid = line.HasSwitch("host-pid") ? line.GetSwitchValueASCII("host-pid").toLongLong()
-                                               : qint64{getpid()};
-  int release_fd = -1;
-  pid_t child = -1;
-  if (!launch.empty()) {
-    child = LaunchHeld(launch, &release_fd);
-    if (child < 0) {
-      Fail("fork");
-      return 1;
-    }
-    target.target_pid = child;
+                                               : QCoreApplication::applicationPid();
+  if (target.key.size() != 16) {
+    std::fprintf(stderr, "host-simulator: the record key must be 16 characters\n");
+    return 2;
+  }
+  hostsim::HeldChild child;
+  if (!launch.isEmpty()) {
+    if (!child.Start(launch)) return 1;
+    target.target_pid = child.process_id();
   } else if (line.HasSwitch("target-pid")) {
     target.target_pid = line.GetSwitchValueASCII("target-pid").toLongLong();
   } else {
     std::fprintf(stderr, "host-simulator: give --target-pid=N or --launch PROGRAM\n");
     return 2;
   }
-  if (target.key.size() != 16) {
-    std::fprintf(stderr, "host-simulator: the record key must be 16 characters\n");
-    return 2;
-  }
-  target.mapping = quillet::PosixObjectName(quillet::HostMappingName(prefix, target.host_pid));
-  target.event = quillet::PosixObjectName(quillet::HostEventName(target.target_pid));
+  const bool launched = !launch.isEmpty();
+  hostsim::PublishedObjects objects(quillet::HostMappingName(prefix, target.host_pid),
+                                    quillet::HostEventName(target.target_pid));
 
   if (line.HasSwitch("remove")) {
-    Remove(target);
+    objects.Remove();
     return 0;
   }
   // A launched tool reads the record when it starts; it needs no event for the first one.
-  const bool post = child < 0 && !line.HasSwitch("no-post");
-  int status = Publish(target, line, post) ? 0 : 1;
+  const bool signal = !launched && !line.HasSwitch("no-post");
+  int status = Publish(objects, target, line, signal) ? 0 : 1;
+  if (launched && status == 0) child.Release();
 
-  if (child > 0) {
-    if (write(release_fd, "g", 1) != 1) Fail("releasing the child");
-    close(release_fd);
-  }
   auto deadline = std::chrono::steady_clock::now();
-  if (status == 0 && (line.HasSwitch("serve") || child > 0)) {
+  if (status == 0 && (line.HasSwitch("serve") || launched)) {
     const int max_seconds =
         line.HasSwitch("max-seconds") ? line.GetSwitchValueASCII("max-seconds").toInt() : 60;
     deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(max_seconds > 0 ? max_seconds : 60);
-    status = Serve(target, deadline);
+    status = Serve(objects, target, deadline);
   }
-  if (child > 0) {
-    // The launched tool may run on after the input ended, but not past the deadline.
-    int child_status = 0;
-    while (waitpid(child, &child_status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        kill(child, SIGTERM);
-        waitpid(child, &child_status, 0);
-        break;
-      }
-      usleep(50000);
-    }
-  }
-  if (line.HasSwitch("serve") || child > 0) {
-    if (!line.HasSwitch("keep")) Remove(target);
-  }
+  // The launched tool may run on after the input ended, but not past the deadline.
+  if (launched) child.WaitUntil(deadline);
+  if ((line.HasSwitch("serve") || launched) && !line.HasSwitch("keep")) objects.Remove();
   return status;
 }

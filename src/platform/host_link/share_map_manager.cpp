@@ -3,14 +3,14 @@
 #include "base/app_config.h"
 #include "platform/host_link/host_language.h"
 #include "platform/host_link/host_link_names.h"
+#include "platform/host_link/host_objects.h"
 #include "platform/host_link/host_record_cipher.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMutexLocker>
-
-#include <unistd.h>
 
 namespace quillet {
 
@@ -26,14 +26,14 @@ ShareMapManger::ShareMapManger(QObject* parent) : ShareMapManger(Options::FromCo
 
 ShareMapManger::ShareMapManger(const Options& options, QObject* parent)
     : QObject(parent), options_(options) {
-  const qint64 host_pid = options_.host_pid >= 0 ? options_.host_pid : qint64{getppid()};
+  const qint64 host_pid = options_.host_pid >= 0 ? options_.host_pid : ParentProcessId();
   if (host_pid == 0) {
     qWarning().noquote() << "ReadShareData failed! parentpid=0";
     return;
   }
   mapping_name_ = HostMappingName(options_.mapping_prefix, host_pid);
   ReadRecord();
-  StartWatch(options_.tool_pid >= 0 ? options_.tool_pid : qint64{getpid()});
+  StartWatch(options_.tool_pid >= 0 ? options_.tool_pid : QCoreApplication::applicationPid());
 }
 
 ShareMapManger::~ShareMapManger() { Stop(); }
@@ -42,7 +42,8 @@ void ShareMapManger::ReadRecord() {
   if (mapping_name_.isEmpty()) return;
   QByteArray hex_text;
   QString error;
-  if (!ReadSharedText(PosixObjectName(mapping_name_), &hex_text, &error)) {
+  if (!ReadSharedText(mapping_name_, &hex_text, &error)) {
+    qWarning().noquote() << "ReadShareData " + error;
     qWarning().noquote() << "ReadShareData failed! hMapFile=0";
     return;
   }
@@ -72,7 +73,7 @@ void ShareMapManger::StartWatch(qint64 tool_pid) {
   event_name_ = HostEventName(tool_pid);
   qWarning().noquote() << "WatchDataUpdate " + event_name_;
   QString error;
-  if (!update_event_.Open(PosixObjectName(event_name_), &error)) {
+  if (!update_event_.Open(event_name_, &error)) {
     qWarning().noquote() << "WatchDataUpdate open failed: " + error;
     return;
   }
@@ -82,10 +83,11 @@ void ShareMapManger::StartWatch(qint64 tool_pid) {
 
 void ShareMapManger::WatchLoop() {
   while (!stop_.load()) {
-    const NamedSemaphore::WaitResult result = update_event_.Wait(options_.wait_slice_ms);
+    const NamedEvent::WaitResult result = update_event_.Wait(options_.wait_slice_ms);
     if (stop_.load()) return;
-    if (result == NamedSemaphore::WaitResult::kTimedOut) continue;
-    if (result == NamedSemaphore::WaitResult::kFailed) {
+    if (result == NamedEvent::WaitResult::kTimedOut || result == NamedEvent::WaitResult::kWoken)
+      continue;
+    if (result == NamedEvent::WaitResult::kFailed) {
       qWarning().noquote() << "WatchDataUpdate wait failed";
       return;
     }
@@ -119,7 +121,7 @@ QString ShareMapManger::LanguageName() const {
 void ShareMapManger::Stop() {
   if (!watcher_.joinable()) return;
   stop_.store(true);
-  update_event_.Post();  // wakes the watcher at once; its bounded wait is the fallback
+  update_event_.Wake();  // ends the watcher's wait at once; its bounded wait is the fallback
   watcher_.join();
   update_event_.Close();
 }

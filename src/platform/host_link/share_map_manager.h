@@ -12,8 +12,8 @@
 // language ("en" without a host) and again on the UI thread after each update from the host.
 #pragma once
 
+#include "platform/host_link/host_objects.h"
 #include "platform/host_link/host_record.h"
-#include "platform/host_link/posix_shared_text.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -77,7 +77,7 @@ class ShareMapManger : public QObject {
   QString event_name_;
   mutable QMutex record_lock_;
   USERINFO record_;  // guarded by record_lock_
-  NamedSemaphore update_event_;
+  NamedEvent update_event_;
   std::thread watcher_;
   std::atomic<bool> stop_{false};
   LanguageCallback language_callback_;

@@ -1,10 +1,14 @@
-#include "platform/host_link/posix_shared_text.h"
+#include "platform/host_link/host_objects.h"
+
+#include "platform/host_link/host_link_names.h"
 
 #include <fcntl.h>
+#include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -16,8 +20,6 @@ QString ErrnoText(const char* what) {
   return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
 }
 
-// Owner check on an open object: another local user could create an object of the host's name
-// first and feed the tool a record or updates of their own.
 bool OwnedByThisUser(int fd, QString* error) {
   struct stat info {};
   if (fstat(fd, &info) != 0) {
@@ -33,8 +35,12 @@ bool OwnedByThisUser(int fd, QString* error) {
 
 }  // namespace
 
-bool ReadSharedText(const QByteArray& posix_name, QByteArray* text, QString* error) {
-  const int fd = shm_open(posix_name.constData(), O_RDONLY, 0);
+QString SystemObjectName(const QString& name) { return QString::fromUtf8(PosixObjectName(name)); }
+
+qint64 ParentProcessId() { return getppid(); }
+
+bool ReadSharedText(const QString& name, QByteArray* text, QString* error) {
+  const int fd = shm_open(PosixObjectName(name).constData(), O_RDONLY, 0);
   if (fd < 0) {
     *error = ErrnoText("shm_open");
     return false;
@@ -71,10 +77,20 @@ bool ReadSharedText(const QByteArray& posix_name, QByteArray* text, QString* err
   return true;
 }
 
-NamedSemaphore::~NamedSemaphore() { Close(); }
+// A wake posts the host's semaphore (a semaphore cannot be waited on together with a second
+// one); the flag tells the waiter that the post was ours.
+struct NamedEvent::Handles {
+  sem_t* semaphore = SEM_FAILED;
+  std::atomic<bool> woken{false};
+};
 
-bool NamedSemaphore::Open(const QByteArray& posix_name, QString* error) {
+NamedEvent::NamedEvent() : handles_(std::make_unique<Handles>()) {}
+
+NamedEvent::~NamedEvent() { Close(); }
+
+bool NamedEvent::Open(const QString& name, QString* error) {
   Close();
+  const QByteArray posix_name = PosixObjectName(name);
   // A named semaphore is the file "sem.<name>" in the shared-memory folder; it must be ours. Once
   // it is, no other user can swap it (that folder is sticky), so the check holds for sem_open.
   const QByteArray file = QByteArrayLiteral("/dev/shm/sem.") + posix_name.mid(1);
@@ -86,16 +102,19 @@ bool NamedSemaphore::Open(const QByteArray& posix_name, QString* error) {
   const bool ours = OwnedByThisUser(fd, error);
   close(fd);
   if (!ours) return false;
-  handle_ = sem_open(posix_name.constData(), 0);
-  if (handle_ == SEM_FAILED) {
+  handles_->semaphore = sem_open(posix_name.constData(), 0);
+  if (handles_->semaphore == SEM_FAILED) {
     *error = ErrnoText("sem_open");
     return false;
   }
+  handles_->woken.store(false);
   return true;
 }
 
-NamedSemaphore::WaitResult NamedSemaphore::Wait(int timeout_ms) {
-  if (handle_ == SEM_FAILED) return WaitResult::kFailed;
+bool NamedEvent::is_open() const { return handles_->semaphore != SEM_FAILED; }
+
+NamedEvent::WaitResult NamedEvent::Wait(int timeout_ms) {
+  if (!is_open()) return WaitResult::kFailed;
   timespec deadline{};
   clock_gettime(CLOCK_MONOTONIC, &deadline);
   deadline.tv_sec += timeout_ms / 1000;
@@ -105,17 +124,22 @@ NamedSemaphore::WaitResult NamedSemaphore::Wait(int timeout_ms) {
     deadline.tv_nsec -= 1000000000L;
   }
   while (true) {
-    if (sem_clockwait(handle_, CLOCK_MONOTONIC, &deadline) == 0) return WaitResult::kSignalled;
+    if (sem_clockwait(handles_->semaphore, CLOCK_MONOTONIC, &deadline) == 0)
+      return handles_->woken.exchange(false) ? WaitResult::kWoken : WaitResult::kSignalled;
     if (errno == EINTR) continue;
     return errno == ETIMEDOUT ? WaitResult::kTimedOut : WaitResult::kFailed;
   }
 }
 
-bool NamedSemaphore::Post() { return handle_ != SEM_FAILED && sem_post(handle_) == 0; }
+void NamedEvent::Wake() {
+  if (!is_open()) return;
+  handles_->woken.store(true);
+  sem_post(handles_->semaphore);
+}
 
-void NamedSemaphore::Close() {
-  if (handle_ != SEM_FAILED) sem_close(handle_);
-  handle_ = SEM_FAILED;
+void NamedEvent::Close() {
+  if (is_open()) sem_close(handles_->semaphore);
+  handles_->semaphore = SEM_FAILED;
 }
 
 }  // namespace quillet
