@@ -5,6 +5,7 @@
 #include "base/logging.h"
 #include "base/logging_application.h"
 #include "gui/main_window.h"
+#include "gui/toolkit/interface_font.h"
 #include "gui/toolkit/product_icon.h"
 #include "gui/toolkit/start_profile.h"
 #include "gui/toolkit/window_activation.h"
@@ -46,6 +47,7 @@ std::unique_ptr<QCoreApplication> ProcessStarter::CreateApplication(int& argc, c
   // StartupWMClass.
   QApplication::setApplicationName(QStringLiteral("quillet"));
   ApplyDesktopIdentity();
+  UseInterfaceFont();
   QApplication::setQuitOnLastWindowClosed(true);
   StartMark("QApplication");
   return application;

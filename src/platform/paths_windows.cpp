@@ -35,16 +35,10 @@ QString LocalAppData() {
 // "D:P(A;OICI;FA;;;<the user's SID>)": full access for the user alone, inherited by everything
 // made inside, nothing inherited from above.
 QString UserOnlyDescriptor() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return QString();
-  const win::Handle owned(token);
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::vector<unsigned char> buffer(size);
-  if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
-    return QString();
+  const std::vector<unsigned char> user = win::ProcessUser(GetCurrentProcess());
+  if (user.empty()) return QString();
   wchar_t* sid = nullptr;
-  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid))
+  if (!ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid, &sid))
     return QString();
   const QString text = QStringLiteral("D:P(A;OICI;FA;;;%1)").arg(win::FromWide(sid));
   LocalFree(sid);

@@ -49,4 +49,21 @@ HANDLE OpenEntry(const QString& path, bool follow_link) {
                      flags, nullptr);
 }
 
+std::vector<unsigned char> ProcessUser(HANDLE process) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return {};
+  const Handle owned(token);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<unsigned char> user(size);
+  if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) return {};
+  return user;
+}
+
+bool IsCurrentUser(PSID sid) {
+  static const std::vector<unsigned char> own = ProcessUser(GetCurrentProcess());
+  return sid && !own.empty() && IsValidSid(sid) &&
+         EqualSid(sid, reinterpret_cast<const TOKEN_USER*>(own.data())->User.Sid);
+}
+
 }  // namespace quillet::win

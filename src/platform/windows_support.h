@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -48,5 +49,10 @@ qint64 UnixSeconds(const FILETIME& time, qint64* units = nullptr);
 // Opens the object at `path` itself without reading or writing it: a link or junction at the last
 // part is not followed, a folder can be opened too. INVALID_HANDLE_VALUE on failure.
 HANDLE OpenEntry(const QString& path, bool follow_link);
+// The user a process runs as: its token's TOKEN_USER, as bytes (empty when it cannot be read; the
+// process handle needs PROCESS_QUERY_LIMITED_INFORMATION).
+std::vector<unsigned char> ProcessUser(HANDLE process);
+// Whether `sid` is the user this process runs as.
+bool IsCurrentUser(PSID sid);
 
 }  // namespace quillet::win

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/paths.h"
 #include "saves/chosen_save_folder.h"
 #include "saves/save_search.h"
 
@@ -43,6 +44,10 @@ QString InitialSaveFolder(const QString& home) {
     const QString root = SaveRootOf(install);
     if (QFileInfo(root).isDir()) return root;
   }
+  // The game's own worlds (Windows): one folder per player of this machine.
+  if (const QString game_saves = GameSaveGamesFolder();
+      !game_saves.isEmpty() && QFileInfo(game_saves).isDir())
+    return game_saves;
   if (!installs.isEmpty()) return installs.front();
   QString steam;
   if (ReadSteamPath(&steam, home)) return steam;

@@ -24,6 +24,7 @@
 #include "saves/file_tree.h"
 #include "saves/save_archive.h"
 #include "saves/save_check.h"
+#include "saves/save_detection.h"
 #include "saves/save_search.h"
 #include "saves/steam_locator.h"
 #include "saves/world_list.h"
@@ -144,6 +145,28 @@ TEST(WindowsCoop, WorldsInTheGamesOwnFolderAreFoundWithTheHostsSteamId) {
   const QString archive = work + QStringLiteral("/PalSavedInfo.zip");
   ASSERT_TRUE(PackSaveFolder(world, archive, {}, &error)) << error.toStdString();
   EXPECT_GT(QFileInfo(archive).size(), 0);
+}
+
+// The folder chooser opens where a world most likely is: the dedicated server's save root, else
+// the game's own folder of worlds.
+TEST(WindowsFolderChooser, OpensAtTheServersSaveRootElseTheGamesSaveGames) {
+  const QString local = QStringLiteral("C:/users/Ana/AppData/Local");
+  ASSERT_TRUE(
+      QDir().mkpath(local + QStringLiteral("/Pal/Saved/SaveGames/") + QLatin1String(kSteamId)));
+  ASSERT_TRUE(
+      SetRegistryText(HKEY_CURRENT_USER,
+                      L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                      L"Local AppData", Native(local)));
+  EXPECT_EQ(QDir::cleanPath(InitialSaveFolder(QDir::homePath())).toStdString(),
+            (local + QStringLiteral("/Pal/Saved/SaveGames")).toStdString());
+
+  FileTree tree;
+  const QString root = MakeSteam(tree, QStringLiteral("Steam"));
+  ASSERT_TRUE(
+      SetRegistryText(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath", Native(root)));
+  EXPECT_EQ(
+      QDir::cleanPath(InitialSaveFolder(QDir::homePath())).toStdString(),
+      (root + QStringLiteral("/steamapps/common/PalServer/Pal/Saved/SaveGames/0")).toStdString());
 }
 
 class WindowsLock : public ::testing::Test {

@@ -2,16 +2,9 @@
 
 #include "gui/toolkit/skin_images.h"
 
-#include <QtGui/qguiapplication_platform.h>
 #include <QtWidgets/qdrawutil.h>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPainter>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <string>
 
 namespace quillet {
 
@@ -31,26 +24,6 @@ void ShadowWindow::SetPicture(const QString& picture_name, double dpi) {
   picture_ = SkinPixmap(picture_name, QSize(), 1.0);
   if (!picture_.isNull()) picture_.setDevicePixelRatio(dpi / 96.0);
   update();
-}
-
-bool ShadowWindow::DesktopCanBlend() {
-  const QString platform = QGuiApplication::platformName();
-  if (platform.startsWith(QLatin1String("wayland"))) return true;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || !x11->connection()) return false;
-  // A compositing manager owns the selection "_NET_WM_CM_S<screen>".
-  xcb_connection_t* connection = x11->connection();
-  const std::string name = "_NET_WM_CM_S0";
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()),
-      nullptr);
-  if (!atom) return false;
-  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-      connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
-  const bool composited = owner && owner->owner != XCB_NONE;
-  std::free(owner);
-  std::free(atom);
-  return composited;
 }
 
 void ShadowWindow::paintEvent(QPaintEvent*) {

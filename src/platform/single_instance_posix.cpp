@@ -8,6 +8,8 @@
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <map>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -62,16 +64,68 @@ void SendAll(int fd, const char* text) {
     left -= static_cast<size_t>(sent);
   }
 }
+// Ends process `pid` if its executable's file name is `executable_name`: asks it to terminate,
+// waits at most `wait_ms`, then kills it. Returns whether such a process was found.
+bool EndProcessIfNamed(qint64 pid, const QString& executable_name, int wait_ms);
 }  // namespace
 
+class SingleInstance::Impl : public QObject {
+ public:
+  Impl(const QString& name, const QString& directory);
+  ~Impl() override;
+
+  Outcome Acquire(int kill_wait_ms);
+  bool Listen(std::function<void()> on_wake);
+  bool WakeRunning();
+
+ private:
+  enum class WakeResult { kWoke, kNoAnswer, kNobodyListens };
+  QString lock_path() const;
+  // `file_name` in the folder, or the same file through the folder's descriptor when the path is
+  // too long for a socket address.
+  QString reachable_path(const QString& file_name) const;
+  WakeResult WakeRunningInstance();
+  void EndStaleHolder(int kill_wait_ms);
+  bool TryLock();
+  // The listening socket (plain POSIX, watched by the event loop) and the connections it took.
+  void AcceptWaiting();
+  void AnswerClient(int fd);
+  void CloseClient(int fd);
+
+  struct Client {
+    std::unique_ptr<QSocketNotifier> notifier;
+    QByteArray received;
+  };
+  QString name_;
+  QString directory_;
+  int directory_fd_ = -1;
+  int lock_fd_ = -1;
+  int listen_fd_ = -1;
+  quint64 listen_inode_ = 0;  // the socket file renamed into place, removed again at the end
+  std::unique_ptr<QSocketNotifier> listen_notifier_;
+  std::map<int, Client> clients_;
+  std::function<void()> on_wake_;
+};
+
 SingleInstance::SingleInstance(const QString& name, const QString& directory)
+    : impl_(std::make_unique<Impl>(name, directory)) {}
+SingleInstance::~SingleInstance() = default;
+SingleInstance::Outcome SingleInstance::Acquire(int kill_wait_ms) {
+  return impl_->Acquire(kill_wait_ms);
+}
+bool SingleInstance::Listen(std::function<void()> on_wake) {
+  return impl_->Listen(std::move(on_wake));
+}
+bool SingleInstance::WakeRunning() { return impl_->WakeRunning(); }
+
+SingleInstance::Impl::Impl(const QString& name, const QString& directory)
     : name_(name), directory_(directory) {
   if (!directory_.isEmpty())
     directory_fd_ =
         ::open(QFile::encodeName(directory_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-SingleInstance::~SingleInstance() {
+SingleInstance::Impl::~Impl() {
   for (auto& [fd, client] : clients_) {
     client.notifier.reset();
     ::close(fd);
@@ -89,19 +143,20 @@ SingleInstance::~SingleInstance() {
   if (directory_fd_ >= 0) ::close(directory_fd_);
 }
 
-bool SingleInstance::WakeRunning() { return WakeRunningInstance() == WakeResult::kWoke; }
+bool SingleInstance::Impl::WakeRunning() { return WakeRunningInstance() == WakeResult::kWoke; }
 
-QString SingleInstance::lock_path() const { return QDir(directory_).filePath(name_ + ".lock"); }
-QString SingleInstance::socket_path() const { return QDir(directory_).filePath(name_ + ".sock"); }
+QString SingleInstance::Impl::lock_path() const {
+  return QDir(directory_).filePath(name_ + ".lock");
+}
 
-QString SingleInstance::reachable_path(const QString& file_name) const {
+QString SingleInstance::Impl::reachable_path(const QString& file_name) const {
   const QString path = QDir(directory_).filePath(file_name);
   if (QFile::encodeName(path).size() < kSocketPathRoom || directory_fd_ < 0) return path;
   // A folder deeper than a socket address can name is reached through its open descriptor.
   return QStringLiteral("/proc/self/fd/%1/%2").arg(directory_fd_).arg(file_name);
 }
 
-bool SingleInstance::TryLock() {
+bool SingleInstance::Impl::TryLock() {
   if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) return false;
   const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
   if (::ftruncate(lock_fd_, 0) != 0 ||
@@ -110,7 +165,7 @@ bool SingleInstance::TryLock() {
   return true;
 }
 
-SingleInstance::Outcome SingleInstance::Acquire(int kill_wait_ms) {
+SingleInstance::Outcome SingleInstance::Impl::Acquire(int kill_wait_ms) {
   if (directory_fd_ >= 0)
     lock_fd_ = ::openat(directory_fd_, QFile::encodeName(name_ + ".lock").constData(),
                         O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -141,7 +196,7 @@ SingleInstance::Outcome SingleInstance::Acquire(int kill_wait_ms) {
   return Outcome::kFirst;
 }
 
-SingleInstance::WakeResult SingleInstance::WakeRunningInstance() {
+SingleInstance::Impl::WakeResult SingleInstance::Impl::WakeRunningInstance() {
   sockaddr_un address{};
   if (!SocketAddress(reachable_path(name_ + ".sock"), &address)) return WakeResult::kNobodyListens;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -174,7 +229,7 @@ SingleInstance::WakeResult SingleInstance::WakeRunningInstance() {
   return answer.startsWith(kWakeAnswer) ? WakeResult::kWoke : WakeResult::kNoAnswer;
 }
 
-void SingleInstance::EndStaleHolder(int kill_wait_ms) {
+void SingleInstance::Impl::EndStaleHolder(int kill_wait_ms) {
   QFile file(lock_path());
   if (!file.open(QIODevice::ReadOnly)) return;
   bool ok = false;
@@ -186,7 +241,7 @@ void SingleInstance::EndStaleHolder(int kill_wait_ms) {
     qWarning() << "Ended an earlier instance that showed no window, pid" << pid;
 }
 
-bool SingleInstance::Listen(std::function<void()> on_wake) {
+bool SingleInstance::Impl::Listen(std::function<void()> on_wake) {
   on_wake_ = std::move(on_wake);
   // The socket listens under a name of its own first and is then renamed into place: a second
   // start that finds the socket's name can connect at once, and a stale socket left by an earlier
@@ -215,7 +270,7 @@ bool SingleInstance::Listen(std::function<void()> on_wake) {
   return true;
 }
 
-void SingleInstance::AcceptWaiting() {
+void SingleInstance::Impl::AcceptWaiting() {
   for (;;) {
     const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
@@ -228,7 +283,7 @@ void SingleInstance::AcceptWaiting() {
   }
 }
 
-void SingleInstance::AnswerClient(int fd) {
+void SingleInstance::Impl::AnswerClient(int fd) {
   const auto client = clients_.find(fd);
   if (client == clients_.end()) return;
   QByteArray& received = client->second.received;
@@ -248,7 +303,7 @@ void SingleInstance::AnswerClient(int fd) {
   if (woken && on_wake_) on_wake_();
 }
 
-void SingleInstance::CloseClient(int fd) {
+void SingleInstance::Impl::CloseClient(int fd) {
   const auto client = clients_.find(fd);
   if (client == clients_.end()) return;
   // Deleted later: it may be the notifier whose signal is being delivered.
@@ -258,6 +313,7 @@ void SingleInstance::CloseClient(int fd) {
   ::close(fd);
 }
 
+namespace {
 bool EndProcessIfNamed(qint64 pid, const QString& executable_name, int wait_ms) {
   const QString exe =
       QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath().section('/', -1);
@@ -268,5 +324,6 @@ bool EndProcessIfNamed(qint64 pid, const QString& executable_name, int wait_ms) 
   if (ProcessAlive(pid)) ::kill(static_cast<pid_t>(pid), SIGKILL);
   return true;
 }
+}  // namespace
 
 }  // namespace quillet
