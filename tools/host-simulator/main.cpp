@@ -13,7 +13,8 @@
 // for the child, ending it when --max-seconds is up).
 // --raw publishes TEXT as the shared text as it is (for broken records). --serve keeps running:
 // each line on standard input holds the same record switches and publishes again; "--quit" or the
-// end of input ends it, and so does --max-seconds (default 60). The simulator answers each
+// end of input ends it, and so does --max-seconds (default 60); "--quit" also ends a launched tool
+// at once (on Linux with SIGTERM; on Windows, which has none, abruptly). The simulator answers each
 // publication with one line "published host-pid=N target-pid=M" on standard output.
 // On Linux the objects are left in place for the tool unless --serve (removed at the end, unless
 // --keep) or --remove. On Windows an object lives only while a process holds it: they go when the
@@ -70,14 +71,18 @@ bool Publish(hostsim::PublishedObjects& objects, const Target& target, const Com
   return true;
 }
 
+// Publishes each input line until the input ends, the deadline or "--quit" (which sets `quit`).
 int Serve(hostsim::PublishedObjects& objects, const Target& target,
-          std::chrono::steady_clock::time_point deadline) {
+          std::chrono::steady_clock::time_point deadline, bool* quit) {
   QByteArray text;
   while (hostsim::ReadInputLine(deadline, &text)) {
     QStringList words = QString::fromUtf8(text).split(' ', Qt::SkipEmptyParts);
     words.prepend(QStringLiteral("host-simulator"));
     const CommandLine line(words);
-    if (line.HasSwitch("quit")) break;
+    if (line.HasSwitch("quit")) {
+      *quit = true;
+      break;
+    }
     if (!Publish(objects, target, line, !line.HasSwitch("no-post"))) return 1;
   }
   return 0;
@@ -140,9 +145,11 @@ int main(int argc, char** argv) {
         line.HasSwitch("max-seconds") ? line.GetSwitchValueASCII("max-seconds").toInt() : 60;
     deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(max_seconds > 0 ? max_seconds : 60);
-    status = Serve(objects, target, deadline);
+    bool quit = false;
+    status = Serve(objects, target, deadline, &quit);
+    if (quit) deadline = std::chrono::steady_clock::now();
   }
-  // The launched tool may run on after the input ended, but not past the deadline.
+  // The launched tool may run on after the input ended, but not past the deadline nor "--quit".
   if (launched) child.WaitUntil(deadline);
   if ((line.HasSwitch("serve") || launched) && !line.HasSwitch("keep")) objects.Remove();
   return status;

@@ -102,6 +102,7 @@ void OstWindowBase::UpdateLanguage(const QString& requested) {
   texts.LoadXml(table);
   font_charset_ = FontCharsetFor(language);
   language_ = language;
+  qInfo().noquote() << "Window language " + language + " (asked for " + requested + ")";
   ResolveTextIds(this);
   // Labels that size themselves to their text are measured again.
   for (QLabel* label : findChildren<QLabel*>())
