@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""quillet.exe, the window, end to end under Wine on a virtual X server of its own.
+
+Each test runs the window in a Wine prefix of its own (made by wine-run from the build's template)
+against the Linux supplier emulator on 127.0.0.1, and presses and types with xdotool, which goes
+through the X server as a user's input does. At its end the prefix's wineserver is ended with
+every Windows process it ran, and the emulator and the X server are stopped.
+
+    window_e2e_test.py WINE_RUN QUILLET_EXE INSTANCE_HOLDER_EXE LINUX_EMULATOR SKIN_POINT
+"""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+WINE_RUN, QUILLET_EXE, HOLDER_EXE, LINUX_EMULATOR, SKIN_POINT = sys.argv[1:6]
+SERIAL = "WIN-WINDOW-SERIAL-1"
+# Every wait has a bound far above what the step takes; none is a measured time.
+LIMIT = 120
+
+
+def wait_for(check, limit=LIMIT, what="the condition"):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        result = check()
+        if result:
+            return result
+        time.sleep(0.2)
+    raise AssertionError("timed out waiting for " + what)
+
+
+class WindowUnderWine(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="quillet-win-window-", dir=os.environ.get("TMPDIR"))
+        self.prefix = os.path.join(self.work, "prefix")
+        self.processes = []
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten",
+             "tcp", "-noreset"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as display:
+            number = display.readline().strip()
+        self.assertTrue(number.isdigit(), "Xvfb did not start")
+        self.display = ":" + number
+        state = os.path.join(self.work, "emulator")
+        self.emulator = subprocess.Popen(
+            [LINUX_EMULATOR, "--port", "0", "--serial", SERIAL, "--state-dir", state,
+             "--max-lifetime", "900"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.emulator.stdout.readline().strip()
+        self.assertTrue(line.startswith("listening http://127.0.0.1:"), line)
+        self.base_url = line[len("listening "):]
+        self.journal_path = os.path.join(state, "journal.jsonl")
+        # The window logs beside its program: a copy of its own keeps each test's log apart.
+        self.program = os.path.join(self.work, "app", "quillet.exe")
+        os.makedirs(os.path.dirname(self.program))
+        shutil.copy(QUILLET_EXE, self.program)
+
+    def tearDown(self):
+        env = dict(os.environ, WINEPREFIX=self.prefix)
+        for process in self.processes:
+            if process.poll() is None:
+                os.kill(process.pid, signal.SIGCONT)
+        if os.path.isdir(self.prefix):
+            subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
+        for process in self.processes:
+            try:
+                process.wait(timeout=LIMIT)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        for server in (self.emulator, self.xvfb):
+            server.terminate()
+            server.wait(timeout=LIMIT)
+        self.emulator.stdout.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    # -- helpers ---------------------------------------------------------------------------------
+
+    def env(self):
+        env = dict(os.environ, DISPLAY=self.display)
+        env["QUILLET_CONFIG"] = "C:\\quillet-test-none.conf"
+        return env
+
+    def start(self, program, *arguments):
+        process = subprocess.Popen([WINE_RUN, "--prefix", self.prefix, program, *arguments],
+                                   env=self.env(), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.processes.append(process)
+        return process
+
+    def start_window(self):
+        return self.start(self.program, "--api-base-url=" + self.base_url)
+
+    def xdotool(self, *arguments, check=True):
+        run = subprocess.run(["xdotool", *arguments], env=self.env(), capture_output=True,
+                             text=True, timeout=LIMIT)
+        if check:
+            self.assertEqual(run.returncode, 0, run.stderr)
+        return run.stdout.split()
+
+    def shown_windows(self):
+        run = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^MainWindow$"],
+                             env=self.env(), capture_output=True, text=True, timeout=LIMIT)
+        return run.stdout.split()
+
+    def wait_for_window(self):
+        return wait_for(lambda: self.shown_windows(), what="the window to show")[0]
+
+    def point(self, name):
+        x, y = subprocess.run([sys.executable, SKIN_POINT, name], capture_output=True, text=True,
+                              check=True).stdout.split()
+        return x, y
+
+    def click(self, window, name):
+        self.xdotool("mousemove", "--window", window, *self.point(name), "click", "1")
+
+    def white_share(self, window, name):
+        """The share of white pixels inside the named control, its border left out."""
+        picture = os.path.join(self.work, "control.png")
+        self.xdotool("windowraise", window)
+        subprocess.run(["import", "-display", self.display, "-window", window, picture],
+                       check=True, timeout=LIMIT)
+        geometry = subprocess.run(
+            [sys.executable, SKIN_POINT, name, "0", "0"], capture_output=True, text=True,
+            check=True).stdout.split()
+        left, top = (int(value) for value in geometry)
+        centre_x, centre_y = (int(value) for value in self.point(name))
+        width, height = 2 * (centre_x - left) - 8, 2 * (centre_y - top) - 8
+        run = subprocess.run(
+            ["convert", picture, "-crop", "%dx%d+%d+%d" % (width, height, left + 4, top + 4),
+             "-colorspace", "Gray", "-threshold", "90%", "-format", "%[fx:mean]", "info:"],
+            capture_output=True, text=True, check=True)
+        return float(run.stdout)
+
+    def endpoints(self):
+        if not os.path.exists(self.journal_path):
+            return []
+        with open(self.journal_path, encoding="utf-8") as journal:
+            return [json.loads(line).get("endpoint") for line in journal if line.strip()]
+
+    def log(self):
+        path = os.path.join(os.path.dirname(self.program), "uitool.log")
+        if not os.path.exists(path):
+            return ""
+        with open(path, encoding="utf-8", errors="replace") as log:
+            return log.read()
+
+    def log_in(self, window):
+        self.click(window, "token_edit")
+        self.xdotool("type", "--delay", "30", SERIAL)
+        # Typed text is white and drawn inside the field (the placeholder is grey).
+        wait_for(lambda: self.white_share(window, "token_edit") > 0.02, limit=30,
+                 what="the typed serial to show inside its field")
+        self.xdotool("key", "Return")
+        wait_for(lambda: "ServerMemory" in self.endpoints(), what="the server page's first load")
+
+    # -- tests -----------------------------------------------------------------------------------
+
+    def test_a_typed_serial_shows_in_its_field_and_logs_in_to_the_server_page(self):
+        self.start_window()
+        window = self.wait_for_window()
+        self.click(window, "token_edit")
+        # Only the text cursor is white before anything is typed.
+        self.assertLess(self.white_share(window, "token_edit"), 0.005)
+        self.log_in(window)
+        self.assertIn("TokenVerify", self.endpoints())
+
+    def test_a_second_start_brings_the_first_window_forward_and_ends_with_zero(self):
+        first = self.start_window()
+        window = self.wait_for_window()
+        second = self.start_window()
+        self.assertEqual(second.wait(timeout=LIMIT), 0)
+        self.assertIsNone(first.poll())
+        self.assertEqual(self.shown_windows(), [window])
+        wait_for(lambda: "A second start asked for the window" in self.log(),
+                 what="the first window to be asked to come forward")
+
+    def test_a_first_instance_that_never_showed_its_window_is_ended(self):
+        hung_program = os.path.join(self.work, "hung", "quillet.exe")
+        os.makedirs(os.path.dirname(hung_program))
+        shutil.copy(HOLDER_EXE, hung_program)
+        hung = self.start(hung_program)
+        self.assertEqual(hung.stdout.readline().strip(), "held")
+        self.start_window()
+        self.wait_for_window()
+        # Ended by the new instance, which then shows its own window.
+        self.assertEqual(hung.wait(timeout=LIMIT), 0)
+
+    def test_a_stopped_first_window_is_left_running_and_the_second_start_ends(self):
+        first = self.start_window()
+        window = self.wait_for_window()
+        os.kill(first.pid, signal.SIGSTOP)
+        second = self.start_window()
+        self.assertEqual(second.wait(timeout=LIMIT), 0)
+        os.kill(first.pid, signal.SIGCONT)
+        self.assertIsNone(first.poll())
+        self.assertEqual(self.shown_windows(), [window])
+        self.log_in(window)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[6:])
