@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace quillet {
 
@@ -17,27 +16,10 @@ QString LastErrorText(const char* what) {
   return QStringLiteral("%1: %2").arg(QLatin1String(what), win::ErrorText(GetLastError()));
 }
 
-// The SID of the user this process runs as, as the bytes of its TOKEN_USER; empty when the token
-// cannot be read.
-const std::vector<unsigned char>& ProcessUser() {
-  static const std::vector<unsigned char> user = [] {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-      return std::vector<unsigned char>();
-    const win::Handle owned(token);
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> bytes(size);
-    if (size == 0 || !GetTokenInformation(token, TokenUser, bytes.data(), size, &size))
-      bytes.clear();
-    return bytes;
-  }();
-  return user;
-}
-
-// The object's owner must be this process's user itself. An object made by an elevated process
-// of the same user is owned by the Administrators group instead: it is refused too, since any
-// administrator could have made it.
+// The object's owner must be this process's user itself. Objects made by an elevated process are
+// owned by the Administrators group instead, whoever made them: they are refused too (any
+// administrator could have made them), so a host that runs elevated links to the tool only when it
+// names the user as its objects' owner.
 bool OwnedByThisUser(HANDLE object, QString* error) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -47,9 +29,7 @@ bool OwnedByThisUser(HANDLE object, QString* error) {
     *error = QStringLiteral("GetSecurityInfo: %1").arg(win::ErrorText(result));
     return false;
   }
-  const std::vector<unsigned char>& user = ProcessUser();
-  const bool ours = owner && IsValidSid(owner) && !user.empty() &&
-                    EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid);
+  const bool ours = win::IsCurrentUser(owner);
   if (!ours) {
     *error = owner ? QStringLiteral("the object belongs to another user")
                    : QStringLiteral("the object has no owner");
