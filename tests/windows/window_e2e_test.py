@@ -99,6 +99,16 @@ class WindowUnderWine(unittest.TestCase):
     def start_window(self):
         return self.start(self.program, "--api-base-url=" + self.base_url)
 
+    def set_dpi(self, dpi):
+        """The screen's DPI as Windows' display settings give it (LogPixels)."""
+        run = subprocess.run(
+            [WINE_RUN, "--prefix", self.prefix, "reg", "add", "HKCU\\Control Panel\\Desktop",
+             "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"],
+            env=self.env(), capture_output=True, text=True, timeout=LIMIT)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        subprocess.run(["wineserver", "-w"], env=dict(os.environ, WINEPREFIX=self.prefix),
+                       timeout=LIMIT)
+
     def xdotool(self, *arguments, check=True):
         run = subprocess.run(["xdotool", *arguments], env=self.env(), capture_output=True,
                              text=True, timeout=LIMIT)
@@ -204,6 +214,21 @@ class WindowUnderWine(unittest.TestCase):
         self.assertIsNone(first.poll())
         self.assertEqual(self.shown_windows(), [window])
         self.log_in(window)
+
+    def test_the_screens_dpi_scales_the_window_and_picks_the_shadow_capped_at_200_percent(self):
+        for dpi, used, picture, width in ((144, 144, "bgshadw@150.png", 894),
+                                          (240, 192, "bgshadw@200.png", 1490)):
+            with self.subTest(dpi=dpi):
+                self.set_dpi(dpi)
+                window_process = self.start_window()
+                window = self.wait_for_window()
+                geometry = self.xdotool("getwindowgeometry", "--shell", window)
+                self.assertIn("WIDTH=%d" % width, geometry)
+                wait_for(lambda: "Screen DPI %d used as %d with the shadow picture %s"
+                         % (dpi, used, picture) in self.log(), what="the DPI in the log")
+                window_process.terminate()
+                subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=self.prefix))
+                window_process.wait(timeout=LIMIT)
 
 
 if __name__ == "__main__":

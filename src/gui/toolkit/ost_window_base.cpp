@@ -133,6 +133,8 @@ void OstWindowBase::UpdateDpi() {
   const double logical =
       shown_on ? shown_on->logicalDotsPerInch() * shown_on->devicePixelRatio() : 96.0;
   dpi_ = CapDpi(logical);
+  qInfo().noquote() << "Screen DPI" << logical << "used as" << dpi_ << "with the shadow picture"
+                    << shadow_picture();
 }
 
 void OstWindowBase::paintEvent(QPaintEvent*) {
