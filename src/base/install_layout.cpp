@@ -6,13 +6,24 @@
 #include <QFileInfo>
 
 namespace quillet {
+namespace {
 
-bool IsInstalledProgramFolder(const QString& folder) {
-  const QDir bin(folder);
-  if (bin.dirName() != QLatin1String("bin")) return false;
+bool IsLinuxBinFolder(const QDir& folder) {
+  if (folder.dirName() != QLatin1String("bin")) return false;
   const QString entry =
       QStringLiteral("../share/applications/%1.desktop").arg(QString::fromLatin1(DesktopEntryId()));
-  return QFileInfo(bin.filePath(entry)).isFile();
+  return QFileInfo(folder.filePath(entry)).isFile();
+}
+
+bool IsWindowsInstallerFolder(const QDir& folder) {
+  return QFileInfo(folder.filePath(QString::fromLatin1(kWindowsUninstallerName))).isFile();
+}
+
+}  // namespace
+
+bool IsInstalledProgramFolder(const QString& folder) {
+  const QDir dir(folder);
+  return IsLinuxBinFolder(dir) || IsWindowsInstallerFolder(dir);
 }
 
 }  // namespace quillet

@@ -1,6 +1,6 @@
-// An installed program (a "bin" folder beside share/applications/<desktop id>.desktop) logs to the
-// state folder even where its own folder is writable; a build or portable copy logs beside
-// itself.
+// An installed program (a "bin" folder beside share/applications/<desktop id>.desktop, or the
+// Windows installer's folder with its uninstaller) logs to the state folder even where its own
+// folder is writable; a build or portable copy logs beside itself.
 #include "base/install_layout.h"
 #include "base/logging.h"
 #include "base/product_info.h"
@@ -28,8 +28,9 @@ QString MakeTree(const QTemporaryDir& root, const QString& relative, const QStri
   return folder;
 }
 
-TEST(InstallLayout, OnlyABinFolderBesideTheProductsDesktopEntryIsInstalled) {
+TEST(InstallLayout, ABinFolderBesideTheDesktopEntryOrTheWindowsInstallersFolderIsInstalled) {
   const QString entry = QStringLiteral("share/applications/%1.desktop").arg(DesktopEntryId());
+  const QString uninstaller = QString::fromLatin1(kWindowsUninstallerName);
   struct Case {
     const char* name;
     QString folder;
@@ -44,6 +45,11 @@ TEST(InstallLayout, OnlyABinFolderBesideTheProductsDesktopEntryIsInstalled) {
        false},
       {"a build folder", "build/dev", "build/share/applications/x.desktop", false},
       {"not named bin", "usr/libexec", "usr/" + entry, false},
+      {"the Windows installer's folder", "Programs/quillet", "Programs/quillet/" + uninstaller,
+       true},
+      {"a portable folder (the Windows zip)", "quillet-2.13.0", QString(), false},
+      {"an uninstaller one folder up", "Programs/quillet/bin", "Programs/quillet/" + uninstaller,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -55,6 +61,9 @@ TEST(InstallLayout, OnlyABinFolderBesideTheProductsDesktopEntryIsInstalled) {
   const QString entry_folder = root.filePath(QStringLiteral("usr/") + entry);
   ASSERT_TRUE(QDir().mkpath(entry_folder));  // a folder of that name is no desktop entry
   EXPECT_FALSE(IsInstalledProgramFolder(MakeTree(root, "usr/bin", QString())));
+  const QString program_folder = MakeTree(root, "Programs/quillet", QString());
+  ASSERT_TRUE(QDir(program_folder).mkdir(uninstaller));  // nor is a folder an uninstaller
+  EXPECT_FALSE(IsInstalledProgramFolder(program_folder));
 }
 
 TEST(InstallLayout, AnInstalledProgramLogsToTheFallbackFolderEvenWhereItsFolderIsWritable) {
