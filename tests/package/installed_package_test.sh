@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The Debian package made by cpack, unpacked into a throwaway root (dpkg -x) and used from there:
-# its dependencies come from the programs' shared libraries; the desktop entry, icon, AppStream
-# data, manual pages and completion are in place and valid; the desktop entry's Exec and Icon lead
-# to installed files. Then, in a private mount namespace where the source and build folders are
-# hidden, both programs run from the root with a home of their own: --version, the CLI's built-in
-# skin, the log in the user's state folder, and the window on a virtual X server (class, icon,
-# close button) and on a headless Wayland compositor (weston).
+# its dependencies come from the programs' shared libraries; nothing of the Windows packages is in
+# it; the desktop entry, icon, AppStream data, manual pages and completion are in place and valid;
+# the desktop entry's Exec and Icon lead to installed files. Then, in a private mount namespace
+# where the source and build folders are hidden, both programs run from the root with a home of
+# their own: --version, the CLI's built-in skin, the log in the user's state folder, and the window
+# on a virtual X server (class, icon, close button) and on a headless Wayland compositor (weston).
 #
 # Nothing it starts outlives it: the part in the mount namespace runs as PID 1 of a PID namespace
 # of its own, so that when it ends (done, failed, or killed because the test is stopped) the
@@ -44,6 +44,16 @@ check "Depends computed from the shared libraries: $depends"
 
 root=$work/root
 dpkg -x "$deb" "$root"
+
+# Nothing of the Windows packages: no Windows program or DLL (by name or by its "MZ" start), no
+# icon file or installer script.
+windows_files=$(cd "$root" && find . -type f \( -iname '*.exe' -o -iname '*.dll' -o -iname '*.ico' \
+  -o -iname '*.nsi' -o -iname '*.nsh' \))
+[ -z "$windows_files" ] || fail "Windows files in the package: $windows_files"
+while IFS= read -r -d '' file; do
+  ! cmp -s -n 2 "$file" <(printf MZ) || fail "a Windows program in the package: ${file#"$root"}"
+done < <(find "$root" -type f -print0)
+check "no Windows program, DLL, icon file or installer script"
 
 # --- Installed files -----------------------------------------------------------------------------
 desktop=$root/usr/share/applications/$id.desktop
