@@ -307,6 +307,11 @@ void FinishPack(CommandContext* context, const PackJob& job, const QString& arch
   outcome.data.insert(QStringLiteral("skipped"), job.stats.skipped);
   outcome.data.insert(QStringLiteral("input_bytes"), job.stats.input_bytes);
   outcome.data.insert(QStringLiteral("archive_bytes"), job.stats.archive_bytes);
+  outcome.data.insert(QStringLiteral("chunks"),
+                      QJsonObject{{QStringLiteral("stored"), job.stats.stored_chunks},
+                                  {QStringLiteral("fast"), job.stats.fast_chunks},
+                                  {QStringLiteral("thorough"), job.stats.thorough_chunks}});
+  outcome.data.insert(QStringLiteral("fast_engine"), job.stats.fast_engine);
   context->Finish(outcome);
 }
 

@@ -1,5 +1,5 @@
 // Chunked raw deflate on a small pool of std::thread workers: stored blocks, the fast engine
-// (fast_deflate.h) or zlib, chosen per chunk from samples.
+// (fast_deflate.h) or zlib, chosen per chunk by what the user waits for.
 #include "saves/chunk_deflater.h"
 
 #include "saves/fast_deflate.h"
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <limits>
 #include <memory>
 
 namespace quillet {
@@ -26,19 +26,29 @@ constexpr int kThoroughMaxChain = 128;
 constexpr int kRawWindowBits = -15;
 constexpr int kMemLevel = 8;
 
-// The samples: a few slices spread over the chunk, compressed together as one small stream.
-constexpr int kSampleSlices = 4;
-constexpr int kSampleSliceSize = 8192;
-constexpr int kSampleSize = kSampleSlices * kSampleSliceSize;
+// The engines' speeds on one core, in input bytes per second: the thorough engine on the game's
+// saves (measured on the real-data benchmark folder, as the fast engine's), and stored blocks (a
+// copy). The fast engine gives its own (FastEngineBytesPerSecond).
+constexpr double kThoroughBytesPerSecond = 33e6;
+constexpr double kStoredBytesPerSecond = 2e9;
+// Stored blocks add 5 bytes to every 65535.
+constexpr double kStoredRatio = 1.0 + 5.0 / 65535;
+// Every engine's output stays within this factor of the thorough engine's.
+constexpr double kSizeBound = 1.02;
+
+// The samples: slices at the chunk's start and end, each deflated with the 32 KiB before it as
+// its dictionary, as the chunk itself is. Smaller slices judge worse: each one is a deflate block
+// of its own, whose header weighs more the smaller it is (at 8 KiB igzip's output looks 0.3 %
+// larger against zlib's than over whole chunks; at 32 KiB 0.1 %).
+constexpr int kSampleSlices = 2;
+constexpr int kSampleSliceSize = 32 * 1024;
+constexpr int kSampledBytes = kSampleSlices * kSampleSliceSize;
 // Chunks smaller than this are not sampled: the thorough engine takes them (a few ms at most).
-constexpr int kMinSampledChunk = 2 * kSampleSize;
-// A chunk is stored when the fast engine saves less than this share of the sampled bytes.
-constexpr double kStoreThreshold = 0.995;
-// A change of the fast engine's sample ratio by more than this since the last comparison (the
-// data changed its kind) compares the engines again at once.
-constexpr double kDataChange = 0.05;
-// The fast engine is kept while its output stays within this factor of the thorough engine's.
-constexpr double kFastTolerance = 1.02;
+// From this size on the second slice has a whole window of the chunk before it.
+constexpr int kMinSampledChunk = 4 * kSampleSliceSize;
+// A change of the probe's ratio (the fast engine on the first slice) by more than this since the
+// last comparison means the data changed its kind: the engines are compared again at once.
+constexpr double kDataChange = 0.02;
 
 class ZlibStream {
  public:
@@ -68,99 +78,163 @@ class ZlibStream {
   bool ok_ = false;
 };
 
-}  // namespace
-
-struct ChunkEngineStreams {
+// Each worker's own streams, made on its first chunk and freed when it ends.
+struct WorkerStreams {
   ZlibStream thorough{kThoroughLevel};
   ZlibStream stored{0};
   FastDeflateStream fast;
-  std::vector<char> sample = std::vector<char>(kSampleSize);
-  std::vector<char> sample_output = std::vector<char>(2 * kSampleSize + 1024);
 };
+thread_local std::unique_ptr<WorkerStreams> t_streams;
 
-namespace {
-
-// Each worker's own streams, made on its first chunk and freed when it ends.
-thread_local std::unique_ptr<ChunkEngineStreams> t_streams;
-
-ChunkEngineStreams* WorkerStreams() {
-  if (!t_streams) t_streams = std::make_unique<ChunkEngineStreams>();
+WorkerStreams* ThisWorkersStreams() {
+  if (!t_streams) t_streams = std::make_unique<WorkerStreams>();
   return t_streams.get();
 }
 
-Bytef* AsBytes(char* data) { return reinterpret_cast<Bytef*>(data); }
-
-// Output bytes of the samples through each engine as one finished stream; -1 on a failure.
-int FastSampleSize(ChunkEngineStreams* streams) {
-  return streams->fast.FinishedSize(streams->sample.data(), kSampleSize,
-                                    streams->sample_output.data(),
-                                    static_cast<int>(streams->sample_output.size()));
+// Sample slice `index` of `chunk` (at least kMinSampledChunk bytes) with its dictionary.
+DeflateInput SampleSlice(const DeflateChunk& chunk, int index) {
+  const int stride = (chunk.input_size - kSampleSliceSize) / (kSampleSlices - 1);
+  const int offset = index * stride;
+  DeflateInput slice;
+  slice.input = chunk.input.data() + offset;
+  slice.input_size = kSampleSliceSize;
+  if (offset == 0) {
+    slice.dictionary = chunk.dictionary.data();
+    slice.dictionary_size = static_cast<int>(chunk.dictionary.size());
+  } else {
+    slice.dictionary = slice.input - kDeflateWindowSize;
+    slice.dictionary_size = kDeflateWindowSize;
+  }
+  return slice;
 }
 
-int ThoroughSampleSize(ChunkEngineStreams* streams) {
-  if (!streams->thorough.Reset()) return -1;
-  z_stream* stream = streams->thorough.get();
-  stream->next_in = AsBytes(streams->sample.data());
-  stream->avail_in = kSampleSize;
-  stream->next_out = AsBytes(streams->sample_output.data());
-  stream->avail_out = static_cast<uInt>(streams->sample_output.size());
-  if (deflate(stream, Z_FINISH) != Z_STREAM_END) return -1;
-  return static_cast<int>(stream->total_out);
-}
-
-bool DeflateThorough(ChunkEngineStreams* streams, DeflateChunk* chunk, bool store) {
-  ZlibStream& engine = store ? streams->stored : streams->thorough;
-  if (!engine.Reset()) return false;
-  return DeflateChunkWithZlib(engine.get(), chunk, /*use_dictionary=*/!store);
+// The seconds per input byte that an engine makes the user wait: its CPU time shared by the
+// workers, and its output over the uplink.
+double WaitPerByte(const PackingCosts& costs, double bytes_per_second, double output_ratio) {
+  return 1.0 / (bytes_per_second * std::max(1, costs.workers)) +
+         output_ratio / costs.uplink_bytes_per_second;
 }
 
 }  // namespace
 
-ChunkEngine ChooseChunkEngine(const DeflateChunk& chunk, ChunkEngineStreams* streams,
-                              EngineChoice* choice) {
-  if (chunk.dictionary.empty()) *choice = EngineChoice{};  // an entry's first chunk
+struct ChunkEngineChooser::State {
+  PackingCosts costs;
+  ZlibStream thorough_stream{kThoroughLevel};
+  FastDeflateStream fast_stream;
+  std::vector<char> sample_output;
+  // The current entry's choice.
+  ChunkEngine engine = ChunkEngine::kThorough;
+  int chunks_since_check = kEngineCheckInterval;
+  double probe_ratio_at_check = 0;
+
+  // The output bytes of a slice through each engine; -1 on a failure.
+  int FastSize(const DeflateInput& slice) {
+    int size = 0;
+    return fast_stream.Deflate(slice, &sample_output, &size) ? size : -1;
+  }
+  int ThoroughSize(const DeflateInput& slice) {
+    int size = 0;
+    if (!thorough_stream.Reset()) return -1;
+    return DeflateWithZlib(thorough_stream.get(), slice, &sample_output, &size) ? size : -1;
+  }
+
+  // The engine that makes the user wait least for data that the fast and the thorough engines
+  // deflate to these shares of its size, among those within the size bound of the thorough one.
+  ChunkEngine Cheapest(double fast_ratio, double thorough_ratio) const {
+    struct Option {
+      ChunkEngine engine;
+      double bytes_per_second;
+      double ratio;
+    };
+    const Option options[] = {
+        {ChunkEngine::kThorough, kThoroughBytesPerSecond, thorough_ratio},
+        {ChunkEngine::kFast, FastEngineBytesPerSecond(), fast_ratio},
+        {ChunkEngine::kStored, kStoredBytesPerSecond, kStoredRatio},
+    };
+    ChunkEngine best = ChunkEngine::kThorough;
+    double best_wait = std::numeric_limits<double>::infinity();
+    for (const Option& option : options) {
+      if (option.ratio > kSizeBound * thorough_ratio) continue;
+      const double wait = WaitPerByte(costs, option.bytes_per_second, option.ratio);
+      if (wait < best_wait) {
+        best = option.engine;
+        best_wait = wait;
+      }
+    }
+    return best;
+  }
+
+  // Compares the engines on the chunk's slices; `probe` is the fast engine's output of the first.
+  // False on a failure.
+  bool Compare(const DeflateChunk& chunk, int probe) {
+    int fast = probe;
+    int thorough = 0;
+    for (int i = 0; i < kSampleSlices; ++i) {
+      const DeflateInput slice = SampleSlice(chunk, i);
+      const int fast_size = i == 0 ? probe : FastSize(slice);
+      const int thorough_size = ThoroughSize(slice);
+      if (fast_size < 0 || thorough_size < 0) return false;
+      if (i > 0) fast += fast_size;
+      thorough += thorough_size;
+    }
+    engine = Cheapest(static_cast<double>(fast) / kSampledBytes,
+                      static_cast<double>(thorough) / kSampledBytes);
+    return true;
+  }
+};
+
+ChunkEngineChooser::ChunkEngineChooser(const PackingCosts& costs)
+    : state_(std::make_unique<State>()) {
+  state_->costs = costs;
+}
+
+ChunkEngineChooser::~ChunkEngineChooser() = default;
+
+ChunkEngine ChunkEngineChooser::Choose(const DeflateChunk& chunk) {
+  State& state = *state_;
+  if (chunk.dictionary.empty()) state.chunks_since_check = kEngineCheckInterval;  // a new entry
   if (chunk.input_size < kMinSampledChunk) return ChunkEngine::kThorough;
-  const int stride = (chunk.input_size - kSampleSliceSize) / (kSampleSlices - 1);
-  for (int i = 0; i < kSampleSlices; ++i) {
-    std::memcpy(streams->sample.data() + i * kSampleSliceSize, chunk.input.data() + i * stride,
-                kSampleSliceSize);
+  const int probe = state.FastSize(SampleSlice(chunk, 0));
+  if (probe < 0) return ChunkEngine::kThorough;
+  const double probe_ratio = static_cast<double>(probe) / kSampleSliceSize;
+  if (state.chunks_since_check >= kEngineCheckInterval ||
+      std::abs(probe_ratio - state.probe_ratio_at_check) > kDataChange) {
+    if (!state.Compare(chunk, probe)) return ChunkEngine::kThorough;
+    state.chunks_since_check = 0;
+    state.probe_ratio_at_check = probe_ratio;
   }
-  const int fast = FastSampleSize(streams);
-  if (fast < 0) return ChunkEngine::kThorough;
-  if (fast >= kStoreThreshold * kSampleSize) return ChunkEngine::kStored;
-  const double fast_ratio = static_cast<double>(fast) / kSampleSize;
-  if (choice->chunks_since_check >= kEngineCheckInterval ||
-      std::abs(fast_ratio - choice->fast_ratio_at_check) > kDataChange) {
-    const int thorough = ThoroughSampleSize(streams);
-    choice->prefer_fast = thorough > 0 && fast <= kFastTolerance * thorough;
-    choice->chunks_since_check = 0;
-    choice->fast_ratio_at_check = fast_ratio;
-  }
-  ++choice->chunks_since_check;
-  return choice->prefer_fast ? ChunkEngine::kFast : ChunkEngine::kThorough;
+  ++state.chunks_since_check;
+  return state.engine;
 }
 
 void DeflateOneChunk(DeflateChunk* chunk) {
   chunk->ok = false;
   chunk->output_size = 0;
   chunk->crc32 = ChunkCrc32(chunk->input.data(), chunk->input_size);
-  ChunkEngineStreams* streams = WorkerStreams();
+  WorkerStreams* streams = ThisWorkersStreams();
+  DeflateInput input = chunk->AsInput();
   switch (chunk->engine) {
     case ChunkEngine::kStored:
-      chunk->ok = DeflateThorough(streams, chunk, /*store=*/true);
+      // Stored blocks refer to nothing before them.
+      input.dictionary = nullptr;
+      input.dictionary_size = 0;
+      chunk->ok = streams->stored.Reset() && DeflateWithZlib(streams->stored.get(), input,
+                                                             &chunk->output, &chunk->output_size);
       break;
     case ChunkEngine::kFast:
-      chunk->ok = streams->fast.Deflate(chunk);
+      chunk->ok = streams->fast.Deflate(input, &chunk->output, &chunk->output_size);
       break;
     case ChunkEngine::kThorough:
-      chunk->ok = DeflateThorough(streams, chunk, /*store=*/false);
+      chunk->ok = streams->thorough.Reset() && DeflateWithZlib(streams->thorough.get(), input,
+                                                               &chunk->output, &chunk->output_size);
       break;
   }
 }
 
-ChunkDeflater::ChunkDeflater(int threads)
-    : sampling_streams_(std::make_unique<ChunkEngineStreams>()) {
+ChunkDeflater::ChunkDeflater(int threads) {
   const int count = std::max(1, threads);
+  chooser_ =
+      std::make_unique<ChunkEngineChooser>(PackingCosts{kPlannedUplinkBytesPerSecond, count});
   for (int i = 0; i < count; ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
 
@@ -174,7 +248,8 @@ ChunkDeflater::~ChunkDeflater() {
 }
 
 void ChunkDeflater::Submit(DeflateChunk* chunk) {
-  chunk->engine = ChooseChunkEngine(*chunk, sampling_streams_.get(), &choice_);
+  chunk->engine = chooser_->Choose(*chunk);
+  ++chunks_[static_cast<int>(chunk->engine)];
   {
     std::lock_guard<std::mutex> lock(mutex_);
     chunk->done = false;

@@ -5,20 +5,23 @@
 // dictionary and ends on a byte boundary (sync flush); the last chunk of an entry ends the
 // stream. Concatenated in order, the chunks form one valid deflate stream, whichever engine made
 // each chunk:
-// - stored deflate blocks, for a chunk whose sampled bytes do not compress (older saves are zlib
-//   streams);
-// - the fast engine (fast_deflate.h: ISA-L's igzip at level 2 where ISA-L is built in, as on
-//   Linux; four to eight times zlib's speed on the game's Oodle-compressed saves, where the archive
-//   is under 1 % larger. zlib's level 1 where it is not, as on Windows);
-// - the thorough engine (zlib with a lazy-match search tuned between levels 6 and 8), kept where
-//   the fast engine's output would be more than 2 % larger, as on text-like data.
-// The choice is made by Submit on the packing thread from samples of the chunk, so it does not
-// depend on the workers' timing: the same folder always gives the same archive.
+// - stored deflate blocks (older saves are zlib streams, which do not compress);
+// - the fast engine (fast_deflate.h: ISA-L's igzip at level 3 where ISA-L is built in, as on
+//   Linux; zlib's level 1 where it is not, as on Windows);
+// - the thorough engine (zlib with a lazy-match search tuned between levels 6 and 8).
+// Each chunk takes the engine that makes the user wait least: the CPU time of deflating it,
+// shared by the workers, plus the time its output takes over the uplink, among the engines whose
+// output stays within 2 % of the thorough engine's (so the archive stays within 2 % of what
+// zip -8 makes). The sizes are estimated from samples of the chunk, deflated as the chunk would
+// be (with the 32 KiB before them as dictionary). The choice is made by Submit on the packing
+// thread, so it does not depend on the workers' timing: the same folder always gives the same
+// archive on the same machine.
 //
 // Owned and driven by one thread (the packing thread); the workers only touch the chunk they were
 // given.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -33,6 +36,18 @@ inline constexpr int kDeflateChunkSize = 1 << 20;
 inline constexpr int kDeflateWindowSize = 32 * 1024;
 
 enum class ChunkEngine { kStored, kFast, kThorough };
+inline constexpr int kChunkEngineCount = 3;
+
+// What one run of a deflate engine works on: `input`, with `dictionary` (the bytes before it, at
+// most 32 KiB; none at an entry's start) as its history. It ends the stream when `last`, and ends
+// with a sync flush otherwise.
+struct DeflateInput {
+  const char* dictionary = nullptr;
+  int dictionary_size = 0;
+  const char* input = nullptr;
+  int input_size = 0;
+  bool last = false;
+};
 
 struct DeflateChunk {
   std::vector<char> input;  // kDeflateChunkSize bytes of capacity
@@ -47,34 +62,51 @@ struct DeflateChunk {
   uint32_t crc32 = 0;
   bool ok = false;
   bool done = false;
+
+  DeflateInput AsInput() const {
+    return {dictionary.data(), static_cast<int>(dictionary.size()), input.data(), input_size, last};
+  }
 };
 
-// The deflate engines' streams and sample buffers of one thread.
-struct ChunkEngineStreams;
+// The uplink the packer plans for: 50 Mbit/s. Where 1 % of a 236 MB world takes 0.4 s to send.
+inline constexpr double kPlannedUplinkBytesPerSecond = 6.25e6;
 
-// How often (in chunks of one entry) the fast engine is compared with the thorough one again.
-inline constexpr int kEngineCheckInterval = 8;
-
-// The current entry's choice between the fast and the thorough engine.
-struct EngineChoice {
-  bool prefer_fast = true;
-  int chunks_since_check = kEngineCheckInterval;  // compare on the next sampled chunk
-  double fast_ratio_at_check = 0;  // the fast engine's sample ratio at the last comparison
+// What the engine choice weighs: sending a byte over the uplink against the CPU time, which
+// `workers` threads share.
+struct PackingCosts {
+  double uplink_bytes_per_second = kPlannedUplinkBytesPerSecond;
+  int workers = 1;
 };
 
-// The engine for `chunk` from samples of its bytes (an entry's first chunk, the one without a
-// dictionary, starts a new `choice`). Every kEngineCheckInterval-th compressible chunk, and at
-// once when the samples compress much better or worse than at the last comparison, they also go
-// through the thorough engine, and the fast one is kept while its output stays within 2 % of it.
-ChunkEngine ChooseChunkEngine(const DeflateChunk& chunk, ChunkEngineStreams* streams,
-                              EngineChoice* choice);
+// How often (in chunks of one entry) the engines are compared again on samples.
+inline constexpr int kEngineCheckInterval = 16;
+
+// Chooses each chunk's engine from samples of it. An entry's first chunk (the one without a
+// dictionary) starts the comparison anew. Every kEngineCheckInterval-th sampled chunk, and at once
+// when a probe of the chunk compresses much better or worse than at the last comparison (the data
+// changed its kind), the samples go through the fast and the thorough engine, and the cheapest
+// engine within the size bound is kept until the next comparison. Chunks too small to sample take
+// the thorough engine. One thread.
+class ChunkEngineChooser {
+ public:
+  explicit ChunkEngineChooser(const PackingCosts& costs);
+  ~ChunkEngineChooser();
+  ChunkEngineChooser(const ChunkEngineChooser&) = delete;
+  ChunkEngineChooser& operator=(const ChunkEngineChooser&) = delete;
+
+  ChunkEngine Choose(const DeflateChunk& chunk);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Compresses one chunk with its engine on the calling thread (what a worker does).
 void DeflateOneChunk(DeflateChunk* chunk);
 
 class ChunkDeflater {
  public:
-  // `threads` workers (at least one).
+  // `threads` workers (at least one); the engine choice plans for the planned uplink.
   explicit ChunkDeflater(int threads);
   ~ChunkDeflater();
   ChunkDeflater(const ChunkDeflater&) = delete;
@@ -85,6 +117,8 @@ class ChunkDeflater {
   // Wait(chunk) returns.
   void Submit(DeflateChunk* chunk);
   void Wait(DeflateChunk* chunk);
+  // How many chunks each engine was given so far.
+  int chunks(ChunkEngine engine) const { return chunks_[static_cast<int>(engine)]; }
 
  private:
   void WorkerLoop();
@@ -96,8 +130,8 @@ class ChunkDeflater {
   bool stopping_ = false;
   std::vector<std::thread> workers_;
   // Used by Submit, on the packing thread.
-  std::unique_ptr<ChunkEngineStreams> sampling_streams_;
-  EngineChoice choice_;
+  std::unique_ptr<ChunkEngineChooser> chooser_;
+  std::array<int, kChunkEngineCount> chunks_{};
 };
 
 }  // namespace quillet

@@ -1,5 +1,5 @@
 // The fast deflate engine of the upload archive's chunks, and the chunks' CRC-32. Two builds of it
-// exist, chosen when the program is built: ISA-L's igzip at level 2 (fast_deflate_isal.cpp, the
+// exist, chosen when the program is built: ISA-L's igzip at level 3 (fast_deflate_isal.cpp, the
 // Linux build) and zlib at level 1 (fast_deflate_zlib.cpp, where ISA-L is not available, as on
 // Windows). Both write raw deflate that ends on a byte boundary, so either makes valid archives;
 // their bytes differ, their contents do not. One object per thread.
@@ -7,10 +7,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace quillet {
 
-struct DeflateChunk;
+struct DeflateInput;
+
+// The fast engine's name in figures ("igzip level 3", "zlib level 1").
+const char* FastEngineName();
+// Its speed on one core on the game's saves, in input bytes per second.
+double FastEngineBytesPerSecond();
 
 class FastDeflateStream {
  public:
@@ -19,12 +25,9 @@ class FastDeflateStream {
   FastDeflateStream(const FastDeflateStream&) = delete;
   FastDeflateStream& operator=(const FastDeflateStream&) = delete;
 
-  // The size of `input` deflated as one finished stream into `output` (room for `output_size`
-  // bytes); -1 on a failure.
-  int FinishedSize(char* input, int input_size, char* output, int output_size);
-  // Deflates `chunk` with its dictionary, ending the stream when it is the last chunk and with a
-  // sync flush otherwise; fills its output.
-  bool Deflate(DeflateChunk* chunk);
+  // Deflates `input` into `output` after its first `*output_size` bytes, growing it as needed,
+  // and advances `*output_size`. False on a failure.
+  bool Deflate(const DeflateInput& input, std::vector<char>* output, int* output_size);
 
  private:
   struct State;

@@ -1,5 +1,8 @@
-// The fast engine over ISA-L's igzip at level 2: level 3 finds hardly more on the game's data
-// (under 0.1 %) at about 10 % more time, level 1 leaves out too many matches (2 % larger).
+// The fast engine over ISA-L's igzip at level 3. On the game's 1.0 saves its output is about
+// 1.5 % larger than zlib's and it runs at about five times zlib's speed; levels 1 and 2 run about
+// 1.5 times faster still but leave out more matches (2.1 % and 2.4 % larger than zlib's), which
+// a user on a 50 Mbit/s uplink waits for longer than the time they save, and which would take the
+// archive beyond 2 % of zip's size.
 #include "saves/fast_deflate.h"
 
 #include "saves/chunk_deflater.h"
@@ -12,12 +15,17 @@
 namespace quillet {
 namespace {
 
-constexpr int kFastLevel = 2;
-constexpr uint32_t kFastLevelBufferSize = ISAL_DEF_LVL2_DEFAULT;
+constexpr int kFastLevel = 3;
+constexpr uint32_t kFastLevelBufferSize = ISAL_DEF_LVL3_DEFAULT;
+// Measured on the real-data benchmark folder (one core of the 2-core benchmark machine).
+constexpr double kFastBytesPerSecond = 190e6;
 
-uint8_t* AsUint8(char* data) { return reinterpret_cast<uint8_t*>(data); }
+uint8_t* AsUint8(const char* data) { return reinterpret_cast<uint8_t*>(const_cast<char*>(data)); }
 
 }  // namespace
+
+const char* FastEngineName() { return "igzip level 3"; }
+double FastEngineBytesPerSecond() { return kFastBytesPerSecond; }
 
 struct FastDeflateStream::State {
   isal_zstream stream{};
@@ -35,52 +43,35 @@ struct FastDeflateStream::State {
 FastDeflateStream::FastDeflateStream() : state_(std::make_unique<State>()) {}
 FastDeflateStream::~FastDeflateStream() = default;
 
-int FastDeflateStream::FinishedSize(char* input, int input_size, char* output, int output_size) {
+bool FastDeflateStream::Deflate(const DeflateInput& input, std::vector<char>* output,
+                                int* output_size) {
   state_->Reset();
   isal_zstream* stream = &state_->stream;
-  stream->next_in = AsUint8(input);
-  stream->avail_in = static_cast<uint32_t>(input_size);
-  stream->end_of_stream = 1;
-  stream->next_out = AsUint8(output);
-  stream->avail_out = static_cast<uint32_t>(output_size);
-  // The output has room for the input twice over; a call may still stop early.
-  while (stream->internal_state.state != ZSTATE_END) {
-    const uint32_t before = stream->avail_in + stream->avail_out;
-    if (isal_deflate(stream) != COMP_OK || stream->avail_in + stream->avail_out == before) {
-      return -1;
-    }
-  }
-  return static_cast<int>(stream->total_out);
-}
-
-bool FastDeflateStream::Deflate(DeflateChunk* chunk) {
-  state_->Reset();
-  isal_zstream* stream = &state_->stream;
-  if (!chunk->dictionary.empty() &&
-      isal_deflate_set_dict(stream, AsUint8(chunk->dictionary.data()),
-                            static_cast<uint32_t>(chunk->dictionary.size())) != COMP_OK) {
+  if (input.dictionary_size > 0 &&
+      isal_deflate_set_dict(stream, AsUint8(input.dictionary),
+                            static_cast<uint32_t>(input.dictionary_size)) != COMP_OK) {
     return false;
   }
   // Room for the data as stored blocks and the block headers; grown below if ever short.
-  const size_t bound = static_cast<size_t>(chunk->input_size) + chunk->input_size / 16 + 4096;
-  if (chunk->output.size() < bound) chunk->output.resize(bound);
-  stream->next_in = AsUint8(chunk->input.data());
-  stream->avail_in = static_cast<uint32_t>(chunk->input_size);
-  stream->end_of_stream = chunk->last ? 1 : 0;
-  stream->flush = chunk->last ? NO_FLUSH : SYNC_FLUSH;
+  const size_t bound = static_cast<size_t>(*output_size) + static_cast<size_t>(input.input_size) +
+                       input.input_size / 16 + 4096;
+  if (output->size() < bound) output->resize(bound);
+  stream->next_in = AsUint8(input.input);
+  stream->avail_in = static_cast<uint32_t>(input.input_size);
+  stream->end_of_stream = input.last ? 1 : 0;
+  stream->flush = input.last ? NO_FLUSH : SYNC_FLUSH;
   for (;;) {
-    stream->next_out = AsUint8(chunk->output.data() + chunk->output_size);
-    stream->avail_out = static_cast<uint32_t>(chunk->output.size()) - chunk->output_size;
+    stream->next_out = AsUint8(output->data() + *output_size);
+    stream->avail_out = static_cast<uint32_t>(output->size()) - *output_size;
     const uint32_t before = stream->avail_in + stream->avail_out;
     if (isal_deflate(stream) != COMP_OK) return false;
-    chunk->output_size =
-        static_cast<int>(chunk->output.size()) - static_cast<int>(stream->avail_out);
+    *output_size = static_cast<int>(output->size()) - static_cast<int>(stream->avail_out);
     // All input is flushed once a call returns with output room left (or the stream has ended).
-    const bool finished = chunk->last ? stream->internal_state.state == ZSTATE_END
-                                      : stream->avail_in == 0 && stream->avail_out > 0;
+    const bool finished = input.last ? stream->internal_state.state == ZSTATE_END
+                                     : stream->avail_in == 0 && stream->avail_out > 0;
     if (finished) return true;
     if (stream->avail_out == 0) {
-      chunk->output.resize(chunk->output.size() + 64 * 1024);
+      output->resize(output->size() + 64 * 1024);
     } else if (stream->avail_in + stream->avail_out == before) {
       return false;  // no progress
     }

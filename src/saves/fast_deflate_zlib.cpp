@@ -1,5 +1,5 @@
-// The fast engine over zlib at level 1, for builds without ISA-L: about twice the speed of the
-// thorough engine on the game's data, its output a little larger.
+// The fast engine over zlib at level 1, for builds without ISA-L: on the game's 1.0 saves its
+// output is about 0.6 % larger than the thorough engine's, at a little more than its speed.
 #include "saves/fast_deflate.h"
 
 #include "saves/chunk_deflater.h"
@@ -13,10 +13,13 @@ namespace {
 constexpr int kFastLevel = 1;
 constexpr int kRawWindowBits = -15;
 constexpr int kMemLevel = 8;
-
-Bytef* AsBytes(char* data) { return reinterpret_cast<Bytef*>(data); }
+// Measured on the real-data benchmark folder (one core of the 2-core benchmark machine).
+constexpr double kFastBytesPerSecond = 45e6;
 
 }  // namespace
+
+const char* FastEngineName() { return "zlib level 1"; }
+double FastEngineBytesPerSecond() { return kFastBytesPerSecond; }
 
 struct FastDeflateStream::State {
   z_stream stream{};
@@ -30,21 +33,11 @@ struct FastDeflateStream::State {
 FastDeflateStream::FastDeflateStream() : state_(std::make_unique<State>()) {}
 FastDeflateStream::~FastDeflateStream() = default;
 
-int FastDeflateStream::FinishedSize(char* input, int input_size, char* output, int output_size) {
-  z_stream* stream = &state_->stream;
-  if (!state_->ok || deflateReset(stream) != Z_OK) return -1;
-  stream->next_in = AsBytes(input);
-  stream->avail_in = static_cast<uInt>(input_size);
-  stream->next_out = AsBytes(output);
-  stream->avail_out = static_cast<uInt>(output_size);
-  if (deflate(stream, Z_FINISH) != Z_STREAM_END) return -1;
-  return static_cast<int>(stream->total_out);
-}
-
-bool FastDeflateStream::Deflate(DeflateChunk* chunk) {
+bool FastDeflateStream::Deflate(const DeflateInput& input, std::vector<char>* output,
+                                int* output_size) {
   z_stream* stream = &state_->stream;
   if (!state_->ok || deflateReset(stream) != Z_OK) return false;
-  return DeflateChunkWithZlib(stream, chunk, /*use_dictionary=*/true);
+  return DeflateWithZlib(stream, input, output, output_size);
 }
 
 uint32_t ChunkCrc32(const char* data, int size) {

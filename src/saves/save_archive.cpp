@@ -22,6 +22,7 @@
 #include "platform/regular_file.h"
 #include "saves/archive_output.h"
 #include "saves/chunk_deflater.h"
+#include "saves/fast_deflate.h"
 #include "saves/zip_layout.h"
 
 namespace quillet {
@@ -290,6 +291,7 @@ class Packer {
   }
 
   int entry_count() const { return static_cast<int>(entries_.size()); }
+  int chunks(ChunkEngine engine) const { return deflater_.chunks(engine); }
   const QString& error() const { return error_; }
 
  private:
@@ -557,6 +559,10 @@ bool PackSourceFiles(const std::vector<SourceFile>& files, const QString& archiv
     stats->skipped = skipped;
     stats->input_bytes = total;
     stats->archive_bytes = writer.position();
+    stats->stored_chunks = packer.chunks(ChunkEngine::kStored);
+    stats->fast_chunks = packer.chunks(ChunkEngine::kFast);
+    stats->thorough_chunks = packer.chunks(ChunkEngine::kThorough);
+    stats->fast_engine = QString::fromLatin1(FastEngineName());
   }
   return true;
 }

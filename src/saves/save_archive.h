@@ -77,6 +77,12 @@ struct PackStats {
   int skipped = 0;  // files that vanished or stopped being regular files while packing
   qint64 input_bytes = 0;
   qint64 archive_bytes = 0;
+  // The deflated entries' chunks (1 MiB each) by engine: stored blocks, the fast engine
+  // (fast_engine names it) and the thorough one.
+  int stored_chunks = 0;
+  int fast_chunks = 0;
+  int thorough_chunks = 0;
+  QString fast_engine;
 };
 
 // Packs the files ListSaveFiles lists for `save_folder` and `filter` into `archive_path`. True

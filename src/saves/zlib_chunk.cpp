@@ -3,32 +3,33 @@
 namespace quillet {
 namespace {
 
-Bytef* AsBytes(char* data) { return reinterpret_cast<Bytef*>(data); }
+Bytef* AsBytes(const char* data) { return reinterpret_cast<Bytef*>(const_cast<char*>(data)); }
 
 }  // namespace
 
-bool DeflateChunkWithZlib(z_stream* stream, DeflateChunk* chunk, bool use_dictionary) {
-  if (use_dictionary && !chunk->dictionary.empty() &&
-      deflateSetDictionary(stream, AsBytes(chunk->dictionary.data()),
-                           static_cast<uInt>(chunk->dictionary.size())) != Z_OK) {
+bool DeflateWithZlib(z_stream* stream, const DeflateInput& input, std::vector<char>* output,
+                     int* output_size) {
+  if (input.dictionary_size > 0 &&
+      deflateSetDictionary(stream, AsBytes(input.dictionary),
+                           static_cast<uInt>(input.dictionary_size)) != Z_OK) {
     return false;
   }
-  const size_t bound = deflateBound(stream, static_cast<uLong>(chunk->input_size)) + 64;
-  if (chunk->output.size() < bound) chunk->output.resize(bound);
-  stream->next_in = AsBytes(chunk->input.data());
-  stream->avail_in = static_cast<uInt>(chunk->input_size);
-  const int flush = chunk->last ? Z_FINISH : Z_SYNC_FLUSH;
+  const size_t bound = static_cast<size_t>(*output_size) +
+                       deflateBound(stream, static_cast<uLong>(input.input_size)) + 64;
+  if (output->size() < bound) output->resize(bound);
+  stream->next_in = AsBytes(input.input);
+  stream->avail_in = static_cast<uInt>(input.input_size);
+  const int flush = input.last ? Z_FINISH : Z_SYNC_FLUSH;
   for (;;) {
-    stream->next_out = AsBytes(chunk->output.data() + chunk->output_size);
-    stream->avail_out = static_cast<uInt>(chunk->output.size()) - chunk->output_size;
+    stream->next_out = AsBytes(output->data() + *output_size);
+    stream->avail_out = static_cast<uInt>(output->size()) - *output_size;
     const int result = deflate(stream, flush);
-    chunk->output_size =
-        static_cast<int>(chunk->output.size()) - static_cast<int>(stream->avail_out);
+    *output_size = static_cast<int>(output->size()) - static_cast<int>(stream->avail_out);
     if (result == Z_STREAM_ERROR) return false;
     const bool finished =
-        chunk->last ? result == Z_STREAM_END : stream->avail_in == 0 && stream->avail_out > 0;
+        input.last ? result == Z_STREAM_END : stream->avail_in == 0 && stream->avail_out > 0;
     if (finished) return true;
-    chunk->output.resize(chunk->output.size() + 64 * 1024);
+    output->resize(output->size() + 64 * 1024);
   }
 }
 

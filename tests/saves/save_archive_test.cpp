@@ -28,6 +28,7 @@
 #include <atomic>
 
 #include "saves/file_tree.h"
+#include "saves/game_save_bytes.h"
 #include "saves/save_archive.h"
 #include "saves/zip_layout.h"
 #include "support/file_bytes.h"
@@ -37,6 +38,7 @@ namespace {
 
 using test::ReadAll;
 using testing::FileTree;
+using testing::GameSaveBytes;
 using testing::RandomBytes;
 using testing::TextBytes;
 
@@ -721,37 +723,6 @@ TEST_F(SaveArchiveTest, LinksOutOfTheFolderAreNotFollowed) {
   EXPECT_TRUE(check.value("all_match").toBool()) << "a link inside the folder packs its target";
 }
 
-// Bytes shaped like the game's 1.0 saves ("PlM" header, an Oodle-compressed body): random bytes
-// with 14 byte values made twice as likely, and a short copy of earlier bytes (3 to 6, at most
-// 32 KiB back) after every run of about 42 bytes, a long one (40 to 60) after every 50th. Raw
-// deflate takes about 5 % off them, mostly through the short matches.
-QByteArray GameSaveBytes(qint64 size, quint32 seed) {
-  QRandomGenerator generator(seed);
-  uint8_t table[256];
-  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
-  for (int i = 0; i < 14; ++i) table[2 * i + 1] = static_cast<uint8_t>(2 * i);
-  QByteArray body;
-  body.reserve(size + 64);
-  for (int runs = 1; body.size() < size; ++runs) {
-    const int run = static_cast<int>(generator.bounded(21, 64));
-    for (int i = 0; i < run; ++i)
-      body.append(static_cast<char>(table[generator.generate() & 0xFF]));
-    const int length = runs % 50 == 0 ? static_cast<int>(generator.bounded(40, 61))
-                                      : static_cast<int>(generator.bounded(3, 7));
-    const qsizetype back = std::min<qsizetype>(body.size(), 32767);
-    if (back < length) continue;
-    const qsizetype from =
-        body.size() - generator.bounded(static_cast<int>(length), static_cast<int>(back) + 1);
-    for (int i = 0; i < length; ++i) body.append(body[from + i]);
-  }
-  body.truncate(size);
-  QByteArray head(12, '\0');
-  qToLittleEndian<quint32>(static_cast<quint32>(size * 3), head.data());
-  qToLittleEndian<quint32>(static_cast<quint32>(size), head.data() + 4);
-  head.replace(8, 4, QByteArrayLiteral("PlM1"));
-  return head + body;
-}
-
 // Raw deflate of `bytes` at zlib's level 8 (what zip -8 makes), in bytes.
 qsizetype ZlibLevel8Size(const QByteArray& bytes) {
   z_stream stream{};
@@ -781,7 +752,11 @@ TEST_F(SaveArchiveTest, EveryDeflateEngineGivesOneStreamEveryReaderAccepts) {
                   text.left(1024 * 1024 + 5) + game.mid(12, 1024 * 1024));
   tree_.Write(QStringLiteral("world/Players/0001.sav"), GameSaveBytes(300 * 1024, 6));
   tree_.Write(QStringLiteral("world/Players/0002.sav"), GameSaveBytes(20 * 1024, 7));
-  ASSERT_TRUE(PackSaveFolder(World(), Archive()));
+  PackStats stats;
+  ASSERT_TRUE(PackSaveFolder(World(), Archive(), {}, nullptr, &stats));
+  EXPECT_GE(stats.stored_chunks, 1);
+  EXPECT_GE(stats.fast_chunks, 1);
+  EXPECT_GE(stats.thorough_chunks, 1);
 
   const QJsonObject check = PythonCheck(Archive(), World());
   EXPECT_TRUE(check.value("testzip").isNull()) << "python zipfile found a bad entry";
@@ -793,8 +768,8 @@ TEST_F(SaveArchiveTest, EveryDeflateEngineGivesOneStreamEveryReaderAccepts) {
     packed.insert(e.value("name").toString(), e.value("compress_size").toDouble());
   }
   ASSERT_EQ(packed.size(), 5);
-  // The game's data is deflated, not stored, and within 2 % of zip -8's size; text-like data
-  // (where igzip would lose more than that) also stays within 2 %.
+  // The game's data is deflated, not stored, and within 2 % of zip -8's size (where igzip's
+  // levels 1 and 2 would be beyond); text-like data (where igzip would lose more than 2 %) too.
   const double game_level8 = static_cast<double>(ZlibLevel8Size(game));
   EXPECT_LT(game_level8, game.size() * 0.97);
   EXPECT_LE(packed.value(QStringLiteral("Level.sav")), game_level8 * 1.02);
