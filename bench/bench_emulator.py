@@ -1,6 +1,7 @@
 """Pieces the upload benchmarks share: the save folders they pack (the same folders and markers as
 run_saves_bench.sh, so the scripts share them) and the supplier emulator they send to."""
 
+import hashlib
 import json
 import os
 import subprocess
@@ -13,9 +14,11 @@ SERIAL = "BENCH-SERIAL-0001"
 
 def make_folder(work, kind, size_mb):
     """The save folder of `kind` ("realistic", or a make_save_folder.py mode) in `work`, made once
-    per size; an earlier size's folder is replaced."""
+    per size and version of make_save_folder.py; an earlier one is replaced."""
     folder = os.path.join(work, kind)
-    marker = os.path.join(work, f".made-{kind}-{size_mb}")
+    with open(os.path.join(HERE, "make_save_folder.py"), "rb") as script:
+        version = hashlib.sha1(script.read()).hexdigest()[:8]
+    marker = os.path.join(work, f".made-{kind}-{size_mb}-{version}")
     if not os.path.exists(marker):
         subprocess.run(["rm", "-rf", folder] + [os.path.join(work, name) for name in
                                                  os.listdir(work) if name.startswith(

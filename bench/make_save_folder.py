@@ -5,21 +5,18 @@ Three kinds of body:
 
 - default: the older zlib-compressed saves (a short "PlZ" header followed by a zlib stream), as
   incompressible random bytes;
-- --real-data: the game's 1.0 saves ("PlM" header, an Oodle-compressed body), with the statistics
-  measured on real 1.0 Level.sav data: raw deflate at level 6 takes about 5.6 % off (level 1 a
-  little less), Huffman coding alone about 1 %, and zlib runs on it as slowly as on random bytes.
-  Made of random bytes whose byte values are skewed (14 of the 256 values are replaced by 14
-  others, which then occur twice as often and get 7-bit Huffman codes: about 1.1 % off), broken
-  after every run of about 42 bytes by a short copy (3 to 6 bytes) of earlier bytes at most 32 KiB
-  back, and after every 50th run by a long copy (40 to 60 bytes): deflate's matches. Most of the
-  saving comes from the short matches, which fast deflate encoders with a 4-byte minimum match
-  (ISA-L) leave out, as they do on the real data;
+- --real-data: the game's 1.0 saves ("PlM" header, an Oodle-compressed body), with the deflate
+  statistics measured on real 1.0 Level.sav data: raw deflate output over input at zlib level 6
+  0.9436, zlib level 1 0.9490, igzip level 3 0.9581, level 2 0.9638, level 1 0.9665; Huffman
+  coding alone 0.989; zlib runs on it about as slowly as on random bytes. See RealDataBody for
+  how each engine's share is made;
 - --compressible: structured text-like records, which deflate shrinks a lot.
 
 Layout: Level.sav (most of the size), LevelMeta.sav, WorldOption.sav, Players/<id>.sav, and
 backup/world/<timestamp>/ copies of Level.sav and LevelMeta.sav, as the server keeps them.
 """
 import argparse
+import collections
 import os
 import random
 import struct
@@ -34,11 +31,15 @@ def sav_header(size, magic=b"PlZ", kind=0x32):
 
 # Byte values made twice as likely in the real-data body: 14 values are replaced by 14 others.
 SKEWED_VALUES = 14
-# Average run of random bytes between two copies; the short and long copies' lengths.
-REAL_RUN = 42
-SHORT_COPY = (3, 6)
-LONG_COPY = (40, 60)
-LONG_EVERY = 50
+# Average run of random bytes between two events.
+REAL_RUN = 26
+# What follows a run, by probability (the rest of the time nothing: the next run):
+NEAR_THREE = 0.340  # a copy of 3 bytes from at most 64 back
+FAR_FOUR = 0.193  # a copy of 4 bytes from 8 to 32 KiB back
+LAZY_TRAP = 0.155  # a short match that hides a longer one a byte later
+DEEP_COPY = 0.1845  # one of a few 4-byte tokens, or a copy from an older occurrence of one
+TOKENS = 4
+TOKEN_REACH = 4096  # how far back the older occurrences are looked for
 WINDOW = 32 * 1024
 
 
@@ -51,28 +52,94 @@ def skew_table(rng):
     return bytes(table)
 
 
-def real_data_block(n, rng, table):
-    out = bytearray(os.urandom(64).translate(table))
-    runs = 0
-    while len(out) < n:
-        out += os.urandom(rng.randint(REAL_RUN // 2, REAL_RUN * 3 // 2)).translate(table)
-        runs += 1
-        length = rng.randint(*(LONG_COPY if runs % LONG_EVERY == 0 else SHORT_COPY))
-        start = len(out) - rng.randint(length, min(len(out), WINDOW - 1))
-        out += out[start:start + length]
-    return bytes(out[:n])
+class RealDataBody:
+    """Bytes with the deflate statistics of the game's 1.0 saves, made in pieces of any size.
+
+    Random bytes through a table that skews their values (Huffman coding alone takes about 1 %
+    off), each run of them followed by one of four kinds of match, each of which one family of
+    deflate encoders finds and another misses, as on the real data:
+    - a 3-byte copy from close by: zlib finds it, igzip (4-byte minimum match) does not;
+    - a 4-byte copy from 8 to 32 KiB back: zlib finds it, igzip only while its hash table (8 Ki
+      entries at level 1, 32 Ki at levels 2 and 3, one position each) still holds the source;
+    - a lazy trap: a byte x and 3 bytes of a source S, then after a run x and 6 bytes of S. A
+      greedy parser (zlib level 1, igzip levels 1 and 2) takes the 4-byte match at x and loses
+      the 6-byte one a byte later; a lazy one (zlib level 6, igzip level 3) takes the 6 bytes;
+    - a deep copy: one of 4 tokens (4 bytes) recurs every few hundred bytes; a copy of 6 to 10
+      bytes that starts at an older occurrence (not among the 5 newest) is found whole by zlib
+      level 6's long hash chains, while zlib level 1 (4 chain steps) and igzip (one position per
+      hash) find the newest occurrence, and with it only the token.
+    """
+
+    def __init__(self, rng):
+        self.rng = rng
+        self.table = skew_table(rng)
+        self.tokens = [rng.randbytes(4).translate(self.table) for _ in range(TOKENS)]
+        self.places = [collections.deque() for _ in range(TOKENS)]  # absolute offsets
+        self.out = bytearray(rng.randbytes(64).translate(self.table))
+        self.base = 0  # absolute offset of out[0]
+        self.given = 0  # bytes handed out
+
+    def run(self):
+        rng = self.rng
+        return rng.randbytes(rng.randint(REAL_RUN // 2, REAL_RUN * 3 // 2)).translate(self.table)
+
+    def grow(self):
+        rng, out = self.rng, self.out
+        out += self.run()
+        kind = rng.random()
+        if kind < NEAR_THREE:
+            back = rng.randint(3, 64)
+            out += out[-back:len(out) - back + 3]
+        elif kind < NEAR_THREE + FAR_FOUR:
+            if self.base + len(out) < WINDOW:
+                return
+            start = len(out) - rng.randint(8192, WINDOW - 1)
+            out += out[start:start + 4]
+        elif kind < NEAR_THREE + FAR_FOUR + LAZY_TRAP:
+            start = len(out) - rng.randint(8, min(self.base + len(out), 2048))
+            x = rng.randbytes(1).translate(self.table)
+            out += x + out[start:start + 3] + bytes([out[start + 3] ^ 0x55])
+            out += self.run()
+            out += x + out[start:start + 6]
+        elif kind < NEAR_THREE + FAR_FOUR + LAZY_TRAP + DEEP_COPY:
+            token = rng.randrange(TOKENS)
+            places = self.places[token]
+            here = self.base + len(out)
+            while places and places[0] < here - TOKEN_REACH:
+                places.popleft()
+            if len(places) > 5:
+                start = places[rng.randrange(len(places) - 5)] - self.base
+                places.append(here)
+                out += out[start:start + rng.randint(6, 10)]
+            else:
+                places.append(here)
+                out += self.tokens[token]
+
+    def take(self, n):
+        """The next n bytes."""
+        while self.base + len(self.out) < self.given + n:
+            self.grow()
+        begin = self.given - self.base
+        piece = bytes(self.out[begin:begin + n])
+        self.given += n
+        # Keep one window of history.
+        drop = max(0, self.given - self.base - 2 * WINDOW)
+        if drop:
+            del self.out[:drop]
+            self.base += drop
+        return piece
 
 
 def write_body(path, size, mode, rng):
     with open(path, "wb") as f:
         f.write(sav_header(size, b"PlM", 0x31) if mode == "real-data" else sav_header(size))
-        table = skew_table(rng) if mode == "real-data" else None
+        body = RealDataBody(rng) if mode == "real-data" else None
         left = size
         block = 4 * MIB
         while left > 0:
             n = min(block, left)
             if mode == "real-data":
-                f.write(real_data_block(n, rng, table))
+                f.write(body.take(n))
             elif mode == "compressible":
                 rows, length = [], 0
                 while length < n:

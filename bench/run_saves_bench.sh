@@ -5,7 +5,8 @@
 #
 # Environment: SIZE_MB (realistic folder, default 300), REAL_DATA_MB (folder shaped like the game's
 # 1.0 saves, default SIZE_MB), COMPRESSIBLE_MB (compressible folder, default 100), RUNS (hyperfine
-# runs, default 3). A summary goes to WORK_DIR/results.md.
+# runs, default 3), DEFLATE_RATIOS (the deflate_ratios program: when set, the real-data folder's
+# Level.sav is checked against the real saves' figures). A summary goes to WORK_DIR/results.md.
 set -euo pipefail
 
 cli=$(realpath "$1")
@@ -24,13 +25,16 @@ results=$work/results.md
 : >"$results"
 say() { echo "$*" | tee -a "$results"; }
 
+# A folder is made again when its size or the script that makes it changed (bench_emulator.py
+# names its markers the same way).
+maker_version=$(sha1sum "$here/make_save_folder.py" | cut -c1-8)
 make_folder() {  # name size extra-args...
   local name=$1 size=$2
   shift 2
-  if [ ! -f "$work/.made-$name-$size" ]; then
+  if [ ! -f "$work/.made-$name-$size-$maker_version" ]; then
     rm -rf "${work:?}/$name" "$work"/.made-"$name"-*
     python3 "$here/make_save_folder.py" "$work/$name" --size-mb "$size" "$@"
-    touch "$work/.made-$name-$size"
+    touch "$work/.made-$name-$size-$maker_version"
   fi
 }
 
@@ -48,7 +52,7 @@ bench_pack() {  # name
     -n "quillet-cli saves pack" "'$cli' saves pack '$folder' -o '$ours'" \
     -n "zip -r -8" "cd '$folder' && zip -q -r -8 '$theirs' ." >/dev/null
   tee -a "$results" <"$work/$name-pack.md"
-  "$cli" saves pack "$folder" -o "$ours" >/dev/null 2>&1
+  "$cli" --json saves pack "$folder" -o "$ours" 2>/dev/null >"$work/$name-pack-outcome.json"
   (cd "$folder" && zip -q -r -8 "$theirs" .)
   # Every reader accepts the archive and gets the files back.
   unzip -tq "$ours" >/dev/null
@@ -64,7 +68,24 @@ bench_pack() {  # name
   say ""
   say "- speed: quillet is $(python3 -c "print(f'{$(mean_s "$work/$name-pack.json" 1)/$(mean_s "$work/$name-pack.json" 0):.1f}')" ) x zip (time quillet/zip = $(python3 -c "print(f'{$(mean_s "$work/$name-pack.json" 0)/$(mean_s "$work/$name-pack.json" 1):.3f}')"))"
   say "- archive bytes: quillet $a, zip $b (quillet/zip = $(python3 -c "print(f'{$a/$b:.4f}')"))"
+  say "- chunks by engine: $(python3 -c "import json,sys; o=json.load(open(sys.argv[1])); c=o['chunks']; print(f\"{o['fast_engine']} {c['fast']}, thorough zlib {c['thorough']}, stored {c['stored']}\")" "$work/$name-pack-outcome.json")"
   say "- peak RSS of saves pack: $(peak_kib "$cli" saves pack "$folder" -o "$ours") KiB"
+}
+
+# The real-data folder's Level.sav through each deflate engine, beside the game's own 1.0 saves.
+check_real_data() {
+  [ -n "${DEFLATE_RATIOS:-}" ] || return 0
+  say ""
+  say "## Deflate engines on the real-data Level.sav (output/input, one stream)"
+  say ""
+  say "| engine | real 1.0 Level.sav (60 MB) | real-data Level.sav | MB/s on one core |"
+  say "|---|---|---|---|"
+  "$DEFLATE_RATIOS" "$work/real-data/Level.sav" 12 | awk -F' [|] ' '
+    BEGIN { real["zlib level 6"] = "0.9436"; real["zlib level 1"] = "0.9490"
+            real["igzip level 3"] = "0.9581"; real["igzip level 2"] = "0.9638"
+            real["igzip level 1"] = "0.9665"; real["zlib, Huffman coding alone"] = "0.989" }
+    NR > 2 { name = substr($1, 3); print "| " name " | " (name in real ? real[name] : "") " | " $2 " | " $4 }' |
+    tee -a "$results"
 }
 
 say "# Save packing and upload benchmark"
@@ -75,6 +96,7 @@ say "$(nproc) cores, $(awk '/MemTotal/ {print int($2/1024)" MiB"}' /proc/meminfo
 make_folder realistic "$size_mb"
 make_folder real-data "$real_data_mb" --real-data
 make_folder compressible "$compressible_mb" --compressible
+check_real_data
 bench_pack realistic
 bench_pack real-data
 bench_pack compressible
