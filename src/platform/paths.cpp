@@ -26,17 +26,6 @@ QString ModuleFileName() {
   return name;
 }
 
-QString LocalLowDirectory() {
-  static const QString directory = [] {
-    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty()) cache = QDir::homePath() + QStringLiteral("/.cache");
-    const QString path = QDir(cache).filePath(QStringLiteral("LocalLow"));
-    QDir().mkpath(path);
-    return path;
-  }();
-  return directory;
-}
-
 QString PrivateWorkFolder(QString* error) {
   const QString folder = PrivateWorkFolderPath();
   return EnsurePrivateFolder(folder, error) ? folder : QString();

@@ -14,8 +14,8 @@ QString ExecutablePath();
 QString ModuleDirectory();
 // The executable's own file name ("quillet" unless renamed).
 QString ModuleFileName();
-// Our counterpart of the per-user "LocalLow" folder: a "LocalLow" folder in the user's cache
-// folder, created when missing.
+// The per-user "LocalLow" folder, created when missing: on Windows its own, beside %LOCALAPPDATA%
+// (AppData\LocalLow); on Linux a "LocalLow" folder in the user's cache folder.
 QString LocalLowDirectory();
 // The user's state folder for this program ($XDG_STATE_HOME/quillet or ~/.local/state/quillet on
 // Linux, %LOCALAPPDATA%\quillet on Windows).

@@ -76,6 +76,17 @@ QString PrivateWorkFolderPath() {
   return QDir(base).filePath(QStringLiteral("quillet"));
 }
 
+QString LocalLowDirectory() {
+  static const QString directory = [] {
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty()) cache = QDir::homePath() + QStringLiteral("/.cache");
+    const QString path = QDir(cache).filePath(QStringLiteral("LocalLow"));
+    QDir().mkpath(path);
+    return path;
+  }();
+  return directory;
+}
+
 QString GameSaveGamesFolder() { return QString(); }
 
 }  // namespace quillet

@@ -101,6 +101,19 @@ QString StateDirectory() {
       .filePath(QStringLiteral("quillet"));
 }
 
+// Beside %LOCALAPPDATA% (its parent folder's "LocalLow"), as Windows keeps it.
+QString LocalLowDirectory() {
+  static const QString directory = [] {
+    const QString local = LocalAppData();
+    const QString base =
+        local.isEmpty() ? QDir::homePath() + QStringLiteral("/AppData/Local") : local;
+    const QString path = QFileInfo(base).absolutePath() + QStringLiteral("/LocalLow");
+    QDir().mkpath(path);
+    return path;
+  }();
+  return directory;
+}
+
 QString RuntimeDirectory() {
   const QString folder = QDir(StateDirectory()).filePath(QStringLiteral("run"));
   QString error;

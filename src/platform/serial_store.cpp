@@ -5,9 +5,16 @@
 namespace quillet {
 namespace {
 
-// The store's names for our entry: the service is the desktop id of the program.
+// The store's names for our entry: the service is the desktop id of the program. Windows'
+// Credential Manager keeps only the key, as the entry's target name, for every program that
+// stores through this library: there the key carries the service, so that no other program's
+// "serial" is taken for ours or overwritten by it.
 constexpr char kService[] = "io.github.quillet.Quillet";
+#ifdef Q_OS_WIN
+constexpr char kKey[] = "io.github.quillet.Quillet/serial";
+#else
 constexpr char kKey[] = "serial";
+#endif
 
 SerialStore::Answer AnswerOf(const QKeychain::Job& job) {
   SerialStore::Answer answer;

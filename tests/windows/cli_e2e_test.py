@@ -185,6 +185,12 @@ class WindowsCli(unittest.TestCase):
     def test_serial_in_the_credential_manager_and_a_password_from_standard_input(self):
         code, out, err = self.cli("login", "--remember")
         self.assertEqual(code, 0, out + err)
+        # Named after the program: the Credential Manager keeps one "serial" for every program
+        # that stores through the same library.
+        entries = "HKCU\\Software\\Wine\\Credential Manager\\Generic: "
+        self.assertEqual(
+            self.wine("reg", "query", entries + "io.github.quillet.Quillet/serial").returncode, 0)
+        self.assertNotEqual(self.wine("reg", "query", entries + "serial").returncode, 0)
         code, out, err = self.cli("status", serial="")
         self.assertEqual(code, 0, out + err)
         code, out, err = self.cli("config", "push", "--custom", "--set", "AdminPassword=-",

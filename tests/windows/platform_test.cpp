@@ -356,6 +356,14 @@ TEST(WindowsOutputPath, AnArchiveReplacesOnlyTheFileThatWasChecked) {
   EXPECT_EQ(kept.readAll(), QByteArray("someone else's"));
 }
 
+TEST(WindowsPaths, LocalLowIsBesideLocalAppData) {
+  const QString local = QFileInfo(StateDirectory()).absolutePath();
+  EXPECT_TRUE(local.endsWith(QStringLiteral("/AppData/Local"))) << local.toStdString();
+  EXPECT_EQ(LocalLowDirectory().toStdString(),
+            (QFileInfo(local).absolutePath() + QStringLiteral("/LocalLow")).toStdString());
+  EXPECT_TRUE(QFileInfo(LocalLowDirectory()).isDir());
+}
+
 TEST(WindowsPaths, StateFolderIsPrivateAndLongPathsWork) {
   EXPECT_TRUE(StateDirectory().endsWith(QStringLiteral("/AppData/Local/quillet")))
       << StateDirectory().toStdString();
