@@ -81,7 +81,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 $\r$\n$\r$\nYour own files are kept as they were: the local settings file, the logs, the \
 cool-down time and the rest of your state in %LOCALAPPDATA%\quillet. Delete that folder to \
 remove them too.$\r$\n$\r$\nA serial you chose to remember stays in the Windows Credential \
-Manager, as the generic credential $\"serial$\", until you remove it there (or run \
+Manager, as the generic credential $\"io.github.quillet.Quillet/serial$\", until you \
+remove it there (or run \
 $\"quillet-cli logout$\" before uninstalling)."
 !insertmacro MUI_UNPAGE_FINISH
 
