@@ -29,7 +29,7 @@ constexpr int kMemLevel = 8;
 // The engines' speeds on one core, in input bytes per second: the thorough engine on the game's
 // saves (measured on the real-data benchmark folder, as the fast engine's), and stored blocks (a
 // copy). The fast engine gives its own (FastEngineBytesPerSecond).
-constexpr double kThoroughBytesPerSecond = 33e6;
+constexpr double kThoroughBytesPerSecond = 35e6;
 constexpr double kStoredBytesPerSecond = 2e9;
 // Stored blocks add 5 bytes to every 65535.
 constexpr double kStoredRatio = 1.0 + 5.0 / 65535;
@@ -39,15 +39,16 @@ constexpr double kSizeBound = 1.02;
 // The samples: slices at the chunk's start and end, each deflated with the 32 KiB before it as
 // its dictionary, as the chunk itself is. Smaller slices judge worse: each one is a deflate block
 // of its own, whose header weighs more the smaller it is (at 8 KiB igzip's output looks 0.3 %
-// larger against zlib's than over whole chunks; at 32 KiB 0.1 %).
+// larger against zlib's than over whole chunks; at 32 KiB 0.1 %). The probe deflates the first
+// slice alone with the probe stream.
 constexpr int kSampleSlices = 2;
 constexpr int kSampleSliceSize = 32 * 1024;
 constexpr int kSampledBytes = kSampleSlices * kSampleSliceSize;
 // Chunks smaller than this are not sampled: the thorough engine takes them (a few ms at most).
 // From this size on the second slice has a whole window of the chunk before it.
 constexpr int kMinSampledChunk = 4 * kSampleSliceSize;
-// A change of the probe's ratio (the fast engine on the first slice) by more than this since the
-// last comparison means the data changed its kind: the engines are compared again at once.
+// A change of the probe's ratio by more than this since the last comparison means the data
+// changed its kind: the engines are compared again at once.
 constexpr double kDataChange = 0.02;
 
 class ZlibStream {
@@ -121,16 +122,21 @@ struct ChunkEngineChooser::State {
   PackingCosts costs;
   ZlibStream thorough_stream{kThoroughLevel};
   FastDeflateStream fast_stream;
+  FastDeflateStream probe_stream{FastDeflateStream::Use::kProbe};
   std::vector<char> sample_output;
-  // The current entry's choice.
+  // The choice, kept from one entry to the next while the probe finds the same kind of data.
   ChunkEngine engine = ChunkEngine::kThorough;
   int chunks_since_check = kEngineCheckInterval;
-  double probe_ratio_at_check = 0;
+  double probe_ratio_at_check = -1;
 
-  // The output bytes of a slice through each engine; -1 on a failure.
+  // The output bytes of a slice through each engine and the probe; -1 on a failure.
   int FastSize(const DeflateInput& slice) {
     int size = 0;
     return fast_stream.Deflate(slice, &sample_output, &size) ? size : -1;
+  }
+  int ProbeSize(const DeflateInput& slice) {
+    int size = 0;
+    return probe_stream.Deflate(slice, &sample_output, &size) ? size : -1;
   }
   int ThoroughSize(const DeflateInput& slice) {
     int size = 0;
@@ -164,17 +170,16 @@ struct ChunkEngineChooser::State {
     return best;
   }
 
-  // Compares the engines on the chunk's slices; `probe` is the fast engine's output of the first.
-  // False on a failure.
-  bool Compare(const DeflateChunk& chunk, int probe) {
-    int fast = probe;
+  // Compares the engines on the chunk's slices. False on a failure.
+  bool Compare(const DeflateChunk& chunk) {
+    int fast = 0;
     int thorough = 0;
     for (int i = 0; i < kSampleSlices; ++i) {
       const DeflateInput slice = SampleSlice(chunk, i);
-      const int fast_size = i == 0 ? probe : FastSize(slice);
+      const int fast_size = FastSize(slice);
       const int thorough_size = ThoroughSize(slice);
       if (fast_size < 0 || thorough_size < 0) return false;
-      if (i > 0) fast += fast_size;
+      fast += fast_size;
       thorough += thorough_size;
     }
     engine = Cheapest(static_cast<double>(fast) / kSampledBytes,
@@ -192,14 +197,13 @@ ChunkEngineChooser::~ChunkEngineChooser() = default;
 
 ChunkEngine ChunkEngineChooser::Choose(const DeflateChunk& chunk) {
   State& state = *state_;
-  if (chunk.dictionary.empty()) state.chunks_since_check = kEngineCheckInterval;  // a new entry
   if (chunk.input_size < kMinSampledChunk) return ChunkEngine::kThorough;
-  const int probe = state.FastSize(SampleSlice(chunk, 0));
+  const int probe = state.ProbeSize(SampleSlice(chunk, 0));
   if (probe < 0) return ChunkEngine::kThorough;
   const double probe_ratio = static_cast<double>(probe) / kSampleSliceSize;
   if (state.chunks_since_check >= kEngineCheckInterval ||
       std::abs(probe_ratio - state.probe_ratio_at_check) > kDataChange) {
-    if (!state.Compare(chunk, probe)) return ChunkEngine::kThorough;
+    if (!state.Compare(chunk)) return ChunkEngine::kThorough;
     state.chunks_since_check = 0;
     state.probe_ratio_at_check = probe_ratio;
   }

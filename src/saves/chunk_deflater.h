@@ -81,12 +81,12 @@ struct PackingCosts {
 // How often (in chunks of one entry) the engines are compared again on samples.
 inline constexpr int kEngineCheckInterval = 16;
 
-// Chooses each chunk's engine from samples of it. An entry's first chunk (the one without a
-// dictionary) starts the comparison anew. Every kEngineCheckInterval-th sampled chunk, and at once
-// when a probe of the chunk compresses much better or worse than at the last comparison (the data
-// changed its kind), the samples go through the fast and the thorough engine, and the cheapest
-// engine within the size bound is kept until the next comparison. Chunks too small to sample take
-// the thorough engine. One thread.
+// Chooses each chunk's engine from samples of it. Every kEngineCheckInterval-th sampled chunk,
+// and at once when a probe of the chunk compresses much better or worse than at the last
+// comparison (the data changed its kind), the samples go through the fast and the thorough engine,
+// and the cheapest engine within the size bound is kept until the next comparison, from one entry
+// to the next (a world's files are mostly of one kind). Chunks too small to sample take the
+// thorough engine. One thread.
 class ChunkEngineChooser {
  public:
   explicit ChunkEngineChooser(const PackingCosts& costs);

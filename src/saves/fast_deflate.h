@@ -20,7 +20,12 @@ double FastEngineBytesPerSecond();
 
 class FastDeflateStream {
  public:
-  FastDeflateStream();
+  // What the stream deflates: chunks of the archive, or the probe that tells whether the data
+  // changed its kind (cheaper: igzip level 1 where igzip is built in; zlib level 1 as for chunks
+  // elsewhere).
+  enum class Use { kChunks, kProbe };
+
+  explicit FastDeflateStream(Use use = Use::kChunks);
   ~FastDeflateStream();
   FastDeflateStream(const FastDeflateStream&) = delete;
   FastDeflateStream& operator=(const FastDeflateStream&) = delete;

@@ -15,10 +15,12 @@
 namespace quillet {
 namespace {
 
-constexpr int kFastLevel = 3;
-constexpr uint32_t kFastLevelBufferSize = ISAL_DEF_LVL3_DEFAULT;
+constexpr int kChunkLevel = 3;
+constexpr uint32_t kChunkLevelBufferSize = ISAL_DEF_LVL3_DEFAULT;
+constexpr int kProbeLevel = 1;
+constexpr uint32_t kProbeLevelBufferSize = ISAL_DEF_LVL1_DEFAULT;
 // Measured on the real-data benchmark folder (one core of the 2-core benchmark machine).
-constexpr double kFastBytesPerSecond = 190e6;
+constexpr double kFastBytesPerSecond = 200e6;
 
 uint8_t* AsUint8(const char* data) { return reinterpret_cast<uint8_t*>(const_cast<char*>(data)); }
 
@@ -28,19 +30,24 @@ const char* FastEngineName() { return "igzip level 3"; }
 double FastEngineBytesPerSecond() { return kFastBytesPerSecond; }
 
 struct FastDeflateStream::State {
+  explicit State(Use use)
+      : level(use == Use::kChunks ? kChunkLevel : kProbeLevel),
+        level_buffer(use == Use::kChunks ? kChunkLevelBufferSize : kProbeLevelBufferSize) {}
+
+  int level;
+  std::vector<uint8_t> level_buffer;
   isal_zstream stream{};
-  std::vector<uint8_t> level_buffer = std::vector<uint8_t>(kFastLevelBufferSize);
 
   void Reset() {
     isal_deflate_init(&stream);
-    stream.level = kFastLevel;
+    stream.level = static_cast<uint32_t>(level);
     stream.level_buf = level_buffer.data();
     stream.level_buf_size = static_cast<uint32_t>(level_buffer.size());
     stream.gzip_flag = IGZIP_DEFLATE;
   }
 };
 
-FastDeflateStream::FastDeflateStream() : state_(std::make_unique<State>()) {}
+FastDeflateStream::FastDeflateStream(Use use) : state_(std::make_unique<State>(use)) {}
 FastDeflateStream::~FastDeflateStream() = default;
 
 bool FastDeflateStream::Deflate(const DeflateInput& input, std::vector<char>* output,

@@ -14,7 +14,7 @@ constexpr int kFastLevel = 1;
 constexpr int kRawWindowBits = -15;
 constexpr int kMemLevel = 8;
 // Measured on the real-data benchmark folder (one core of the 2-core benchmark machine).
-constexpr double kFastBytesPerSecond = 45e6;
+constexpr double kFastBytesPerSecond = 43e6;
 
 }  // namespace
 
@@ -30,7 +30,8 @@ struct FastDeflateStream::State {
   }
 };
 
-FastDeflateStream::FastDeflateStream() : state_(std::make_unique<State>()) {}
+// zlib's level 1 serves as probe too.
+FastDeflateStream::FastDeflateStream(Use /*use*/) : state_(std::make_unique<State>()) {}
 FastDeflateStream::~FastDeflateStream() = default;
 
 bool FastDeflateStream::Deflate(const DeflateInput& input, std::vector<char>* output,
