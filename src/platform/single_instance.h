@@ -37,9 +37,11 @@ class SingleInstance {
   // not the window: a click on a notification of quillet-cli). True when it answered.
   bool WakeRunning();
 
+  // Each system's part (single_instance_system.h).
+  class System;
+
  private:
-  class Impl;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<System> system_;
 };
 
 }  // namespace quillet

@@ -1,4 +1,4 @@
-#include "platform/single_instance.h"
+#include "platform/single_instance_system.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -69,24 +69,23 @@ void SendAll(int fd, const char* text) {
 bool EndProcessIfNamed(qint64 pid, const QString& executable_name, int wait_ms);
 }  // namespace
 
-class SingleInstance::Impl : public QObject {
+class PosixInstance final : public QObject, public SingleInstance::System {
  public:
-  Impl(const QString& name, const QString& directory);
-  ~Impl() override;
+  PosixInstance(const QString& name, const QString& directory);
+  ~PosixInstance() override;
 
-  Outcome Acquire(int kill_wait_ms);
-  bool Listen(std::function<void()> on_wake);
-  bool WakeRunning();
+  bool TakeFirst() override;
+  WakeResult WakeRunningInstance() override;
+  void TakeOverFromStale(int kill_wait_ms) override;
+  bool Listen(std::function<void()> on_wake) override;
 
  private:
-  enum class WakeResult { kWoke, kNoAnswer, kNobodyListens };
   QString lock_path() const;
   // `file_name` in the folder, or the same file through the folder's descriptor when the path is
   // too long for a socket address.
   QString reachable_path(const QString& file_name) const;
-  WakeResult WakeRunningInstance();
-  void EndStaleHolder(int kill_wait_ms);
   bool TryLock();
+  void EndStaleHolder(int kill_wait_ms);
   // The listening socket (plain POSIX, watched by the event loop) and the connections it took.
   void AcceptWaiting();
   void AnswerClient(int fd);
@@ -107,25 +106,19 @@ class SingleInstance::Impl : public QObject {
   std::function<void()> on_wake_;
 };
 
-SingleInstance::SingleInstance(const QString& name, const QString& directory)
-    : impl_(std::make_unique<Impl>(name, directory)) {}
-SingleInstance::~SingleInstance() = default;
-SingleInstance::Outcome SingleInstance::Acquire(int kill_wait_ms) {
-  return impl_->Acquire(kill_wait_ms);
+std::unique_ptr<SingleInstance::System> SingleInstance::System::Make(const QString& name,
+                                                                     const QString& directory) {
+  return std::make_unique<PosixInstance>(name, directory);
 }
-bool SingleInstance::Listen(std::function<void()> on_wake) {
-  return impl_->Listen(std::move(on_wake));
-}
-bool SingleInstance::WakeRunning() { return impl_->WakeRunning(); }
 
-SingleInstance::Impl::Impl(const QString& name, const QString& directory)
+PosixInstance::PosixInstance(const QString& name, const QString& directory)
     : name_(name), directory_(directory) {
   if (!directory_.isEmpty())
     directory_fd_ =
         ::open(QFile::encodeName(directory_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-SingleInstance::Impl::~Impl() {
+PosixInstance::~PosixInstance() {
   for (auto& [fd, client] : clients_) {
     client.notifier.reset();
     ::close(fd);
@@ -143,20 +136,16 @@ SingleInstance::Impl::~Impl() {
   if (directory_fd_ >= 0) ::close(directory_fd_);
 }
 
-bool SingleInstance::Impl::WakeRunning() { return WakeRunningInstance() == WakeResult::kWoke; }
+QString PosixInstance::lock_path() const { return QDir(directory_).filePath(name_ + ".lock"); }
 
-QString SingleInstance::Impl::lock_path() const {
-  return QDir(directory_).filePath(name_ + ".lock");
-}
-
-QString SingleInstance::Impl::reachable_path(const QString& file_name) const {
+QString PosixInstance::reachable_path(const QString& file_name) const {
   const QString path = QDir(directory_).filePath(file_name);
   if (QFile::encodeName(path).size() < kSocketPathRoom || directory_fd_ < 0) return path;
   // A folder deeper than a socket address can name is reached through its open descriptor.
   return QStringLiteral("/proc/self/fd/%1/%2").arg(directory_fd_).arg(file_name);
 }
 
-bool SingleInstance::Impl::TryLock() {
+bool PosixInstance::TryLock() {
   if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) return false;
   const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
   if (::ftruncate(lock_fd_, 0) != 0 ||
@@ -165,25 +154,18 @@ bool SingleInstance::Impl::TryLock() {
   return true;
 }
 
-SingleInstance::Outcome SingleInstance::Impl::Acquire(int kill_wait_ms) {
+bool PosixInstance::TakeFirst() {
   if (directory_fd_ >= 0)
     lock_fd_ = ::openat(directory_fd_, QFile::encodeName(name_ + ".lock").constData(),
                         O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock_fd_ < 0) {
     qWarning().noquote() << "Instance lock in" << directory_ << "not available; going on";
-    return Outcome::kFirst;
+    return true;
   }
-  if (TryLock()) return Outcome::kFirst;
-  switch (WakeRunningInstance()) {
-    case WakeResult::kWoke:
-      return Outcome::kWokeOther;
-    case WakeResult::kNoAnswer:
-      // Its socket listens, so it shows a window, however slow it is now: never ended.
-      qWarning() << "The running instance did not answer in time; it is left running";
-      return Outcome::kWokeOther;
-    case WakeResult::kNobodyListens:
-      break;
-  }
+  return TryLock();
+}
+
+void PosixInstance::TakeOverFromStale(int kill_wait_ms) {
   EndStaleHolder(kill_wait_ms);
   QDeadlineTimer deadline(kill_wait_ms);
   while (!TryLock()) {
@@ -193,14 +175,13 @@ SingleInstance::Outcome SingleInstance::Impl::Acquire(int kill_wait_ms) {
     }
     QThread::msleep(20);
   }
-  return Outcome::kFirst;
 }
 
-SingleInstance::Impl::WakeResult SingleInstance::Impl::WakeRunningInstance() {
+PosixInstance::WakeResult PosixInstance::WakeRunningInstance() {
   sockaddr_un address{};
-  if (!SocketAddress(reachable_path(name_ + ".sock"), &address)) return WakeResult::kNobodyListens;
+  if (!SocketAddress(reachable_path(name_ + ".sock"), &address)) return WakeResult::kNoWindow;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return WakeResult::kNobodyListens;
+  if (fd < 0) return WakeResult::kNoWindow;
   // A local connect is answered at once: accepted into the listening socket's queue, refused
   // (nobody listens), or, with that queue full of earlier starts, EAGAIN (a window listens but
   // takes nobody in now).
@@ -211,7 +192,7 @@ SingleInstance::Impl::WakeResult SingleInstance::Impl::WakeRunningInstance() {
   if (connected != 0) {
     const bool busy = errno == EAGAIN;
     ::close(fd);
-    return busy ? WakeResult::kNoAnswer : WakeResult::kNobodyListens;
+    return busy ? WakeResult::kNoAnswer : WakeResult::kNoWindow;
   }
   // From here on a window is there: the kernel accepted the connection on its listening socket
   // even if the process is stopped.
@@ -229,7 +210,7 @@ SingleInstance::Impl::WakeResult SingleInstance::Impl::WakeRunningInstance() {
   return answer.startsWith(kWakeAnswer) ? WakeResult::kWoke : WakeResult::kNoAnswer;
 }
 
-void SingleInstance::Impl::EndStaleHolder(int kill_wait_ms) {
+void PosixInstance::EndStaleHolder(int kill_wait_ms) {
   QFile file(lock_path());
   if (!file.open(QIODevice::ReadOnly)) return;
   bool ok = false;
@@ -241,7 +222,7 @@ void SingleInstance::Impl::EndStaleHolder(int kill_wait_ms) {
     qWarning() << "Ended an earlier instance that showed no window, pid" << pid;
 }
 
-bool SingleInstance::Impl::Listen(std::function<void()> on_wake) {
+bool PosixInstance::Listen(std::function<void()> on_wake) {
   on_wake_ = std::move(on_wake);
   // The socket listens under a name of its own first and is then renamed into place: a second
   // start that finds the socket's name can connect at once, and a stale socket left by an earlier
@@ -270,7 +251,7 @@ bool SingleInstance::Impl::Listen(std::function<void()> on_wake) {
   return true;
 }
 
-void SingleInstance::Impl::AcceptWaiting() {
+void PosixInstance::AcceptWaiting() {
   for (;;) {
     const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
@@ -283,7 +264,7 @@ void SingleInstance::Impl::AcceptWaiting() {
   }
 }
 
-void SingleInstance::Impl::AnswerClient(int fd) {
+void PosixInstance::AnswerClient(int fd) {
   const auto client = clients_.find(fd);
   if (client == clients_.end()) return;
   QByteArray& received = client->second.received;
@@ -303,7 +284,7 @@ void SingleInstance::Impl::AnswerClient(int fd) {
   if (woken && on_wake_) on_wake_();
 }
 
-void SingleInstance::Impl::CloseClient(int fd) {
+void PosixInstance::CloseClient(int fd) {
   const auto client = clients_.find(fd);
   if (client == clients_.end()) return;
   // Deleted later: it may be the notifier whose signal is being delivered.

@@ -1,4 +1,4 @@
-#include "platform/single_instance.h"
+#include "platform/single_instance_system.h"
 
 #include "platform/windows_support.h"
 
@@ -107,37 +107,36 @@ class WakeWindow {
 
 }  // namespace
 
-class SingleInstance::Impl {
+class WindowsInstance final : public SingleInstance::System {
  public:
-  explicit Impl(const QString& name) : class_name_(name.toStdWString()) {}
-  ~Impl() {
-    wake_window_.reset();
-    // The mutex is held for the whole life of the process; its handle goes at the very end.
-  }
+  explicit WindowsInstance(const QString& name)
+      : class_name_(name.toStdWString()), mutex_name_(L"Global\\" + class_name_) {}
+  // The mutex is held for the whole life of the process; its handle goes at the very end.
+  ~WindowsInstance() override { wake_window_.reset(); }
 
-  Outcome Acquire(int kill_wait_ms) {
-    const std::wstring mutex_name = L"Global\\" + class_name_;
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, mutex_name.c_str());
+  bool TakeFirst() override {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, mutex_name_.c_str());
     const DWORD made = GetLastError();
     mutex_.Reset(mutex);
     // Failing to make it (another user's instance holds the name) counts as "one runs" too.
-    if (mutex_.valid() && made != ERROR_ALREADY_EXISTS) return Outcome::kFirst;
-    switch (WakeRunningInstance()) {
-      case WakeResult::kWoke:
-        return Outcome::kWokeOther;
-      case WakeResult::kNoAnswer:
-        qWarning() << "The running instance did not answer in time; it is left running";
-        return Outcome::kWokeOther;
-      case WakeResult::kNoWindow:
-        break;
-    }
-    // An instance without a window has hung before showing it.
-    EndProcessesNamed(OwnExecutableName(), kill_wait_ms);
-    if (!mutex_.valid()) mutex_.Reset(CreateMutexW(nullptr, FALSE, mutex_name.c_str()));
-    return Outcome::kFirst;
+    return mutex_.valid() && made != ERROR_ALREADY_EXISTS;
   }
 
-  bool Listen(std::function<void()> on_wake) {
+  WakeResult WakeRunningInstance() override {
+    const HWND window = FindWindowW(class_name_.c_str(), kWindowTitle);
+    if (!window || !IsWindow(window)) return WakeResult::kNoWindow;
+    DWORD_PTR answer = 0;
+    const LRESULT sent = SendMessageTimeoutW(
+        window, kWakeMessage, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kWakeAnswerWaitMs, &answer);
+    return sent != 0 ? WakeResult::kWoke : WakeResult::kNoAnswer;
+  }
+
+  void TakeOverFromStale(int kill_wait_ms) override {
+    EndProcessesNamed(OwnExecutableName(), kill_wait_ms);
+    if (!mutex_.valid()) mutex_.Reset(CreateMutexW(nullptr, FALSE, mutex_name_.c_str()));
+  }
+
+  bool Listen(std::function<void()> on_wake) override {
     wake_window_ = std::make_unique<WakeWindow>(class_name_, std::move(on_wake));
     if (!wake_window_->valid()) {
       qWarning().noquote() << "Single-instance window not available:"
@@ -148,34 +147,16 @@ class SingleInstance::Impl {
     return true;
   }
 
-  bool WakeRunning() { return WakeRunningInstance() == WakeResult::kWoke; }
-
  private:
-  enum class WakeResult { kWoke, kNoAnswer, kNoWindow };
-
-  WakeResult WakeRunningInstance() {
-    const HWND window = FindWindowW(class_name_.c_str(), kWindowTitle);
-    if (!window || !IsWindow(window)) return WakeResult::kNoWindow;
-    DWORD_PTR answer = 0;
-    const LRESULT sent = SendMessageTimeoutW(
-        window, kWakeMessage, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kWakeAnswerWaitMs, &answer);
-    return sent != 0 ? WakeResult::kWoke : WakeResult::kNoAnswer;
-  }
-
   std::wstring class_name_;
+  std::wstring mutex_name_;
   win::Handle mutex_;
   std::unique_ptr<WakeWindow> wake_window_;
 };
 
-SingleInstance::SingleInstance(const QString& name, const QString& /*directory*/)
-    : impl_(std::make_unique<Impl>(name)) {}
-SingleInstance::~SingleInstance() = default;
-SingleInstance::Outcome SingleInstance::Acquire(int kill_wait_ms) {
-  return impl_->Acquire(kill_wait_ms);
+std::unique_ptr<SingleInstance::System> SingleInstance::System::Make(const QString& name,
+                                                                     const QString& /*directory*/) {
+  return std::make_unique<WindowsInstance>(name);
 }
-bool SingleInstance::Listen(std::function<void()> on_wake) {
-  return impl_->Listen(std::move(on_wake));
-}
-bool SingleInstance::WakeRunning() { return impl_->WakeRunning(); }
 
 }  // namespace quillet
