@@ -22,6 +22,8 @@ import unittest
 import urllib.request
 import zipfile
 
+import wine_e2e
+
 WINE_RUN, CLI_EXE, LINUX_EMULATOR, LINUX_CLI = sys.argv[1:5]
 SERIAL = "WIN-E2E-SERIAL-1"
 STEAM_ID = "76561198012345678"
@@ -68,23 +70,13 @@ class WindowsCli(unittest.TestCase):
         self.work = tempfile.mkdtemp(prefix="quillet-win-e2e-", dir=os.environ.get("TMPDIR"))
         self.prefix = os.path.join(self.work, "prefix")
         state = os.path.join(self.work, "emulator")
-        self.emulator = subprocess.Popen(
-            [LINUX_EMULATOR, "--port", "0", "--serial", SERIAL, "--state-dir", state,
-             "--max-lifetime", "900"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = self.emulator.stdout.readline().strip()
-        self.assertTrue(line.startswith("listening http://127.0.0.1:"), line)
-        self.base_url = line[len("listening "):]
+        self.emulator, self.base_url = wine_e2e.start_supplier_emulator(LINUX_EMULATOR, SERIAL, state)
+        self.assertIsNotNone(self.base_url, "the supplier emulator did not start")
         self.journal_path = os.path.join(state, "journal.jsonl")
 
     def tearDown(self):
-        env = dict(os.environ, WINEPREFIX=self.prefix)
-        if os.path.isdir(self.prefix):
-            subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
-            subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
-        self.emulator.terminate()
-        self.emulator.wait(timeout=RUN_LIMIT)
-        self.emulator.stdout.close()
+        wine_e2e.end_prefix(self.prefix)
+        wine_e2e.stop_supplier_emulator(self.emulator, RUN_LIMIT)
         shutil.rmtree(self.work, ignore_errors=True)
 
     # -- helpers ---------------------------------------------------------------------------------
@@ -136,11 +128,9 @@ class WindowsCli(unittest.TestCase):
             self.assertRegex(agents[0]["value"], r"^PC/Windows/windows[0-9.]+x86/10/Kestrun-PC/")
 
     def windows_user_folder(self):
-        """drive_c/users/<the Wine user>, Linux path."""
-        users = os.path.join(self.prefix, "drive_c", "users")
-        names = [n for n in os.listdir(users) if n != "Public"]
-        self.assertEqual(len(names), 1, names)
-        return os.path.join(users, names[0])
+        folder = wine_e2e.user_folder(self.prefix)
+        self.assertIsNotNone(folder)
+        return folder
 
     def prepare_prefix(self):
         self.assertEqual(self.wine("cmd", "/c", "exit", "0").returncode, 0)

@@ -23,6 +23,8 @@ import unittest
 import urllib.request
 import zipfile
 
+import wine_e2e
+
 WINE_RUN, SETUP_EXE, ZIP, VERSION, PROGRAMS, LINUX_EMULATOR, OBJDUMP = sys.argv[1:8]
 PROGRAMS = PROGRAMS.split(",")
 SERIAL = "WIN-PACKAGE-SERIAL-1"
@@ -68,14 +70,9 @@ class WindowsPackages(unittest.TestCase):
             self.zip_names = archive.namelist()
 
     def end_prefix(self):
-        env = dict(os.environ, WINEPREFIX=self.prefix)
-        if os.path.isdir(self.prefix):
-            subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
-            subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
+        wine_e2e.end_prefix(self.prefix)
         if self.emulator:
-            self.emulator.terminate()
-            self.emulator.wait(timeout=RUN_LIMIT)
-            self.emulator.stdout.close()
+            wine_e2e.stop_supplier_emulator(self.emulator, RUN_LIMIT)
         shutil.rmtree(self.work, ignore_errors=True)
 
     # -- helpers ---------------------------------------------------------------------------------
@@ -105,11 +102,9 @@ class WindowsPackages(unittest.TestCase):
         subprocess.run(["wineserver", "-w"], env=env, timeout=RUN_LIMIT, check=True)
 
     def user_folder(self):
-        """drive_c/users/<the Wine user>, Linux path."""
-        users = os.path.join(self.prefix, "drive_c", "users")
-        names = [n for n in os.listdir(users) if n != "Public"]
-        self.assertEqual(len(names), 1, names)
-        return os.path.join(users, names[0])
+        folder = wine_e2e.user_folder(self.prefix)
+        self.assertIsNotNone(folder)
+        return folder
 
     def install_folder(self):
         return os.path.join(self.user_folder(), "AppData", "Local", "Programs", "quillet")
@@ -167,13 +162,10 @@ class WindowsPackages(unittest.TestCase):
         return text
 
     def start_emulator(self):
-        self.emulator = subprocess.Popen(
-            [LINUX_EMULATOR, "--port", "0", "--serial", SERIAL, "--state-dir",
-             os.path.join(self.work, "emulator"), "--max-lifetime", "900"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = self.emulator.stdout.readline().strip()
-        self.assertTrue(line.startswith("listening http://127.0.0.1:"), line)
-        return line[len("listening "):]
+        self.emulator, base_url = wine_e2e.start_supplier_emulator(
+            LINUX_EMULATOR, SERIAL, os.path.join(self.work, "emulator"))
+        self.assertIsNotNone(base_url, "the supplier emulator did not start")
+        return base_url
 
     def emulator_state(self, base_url):
         with urllib.request.urlopen(base_url + "__control/state", timeout=30) as answer:

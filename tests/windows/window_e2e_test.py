@@ -18,6 +18,8 @@ import tempfile
 import time
 import unittest
 
+import wine_e2e
+
 WINE_RUN, QUILLET_EXE, HOLDER_EXE, LINUX_EMULATOR, SKIN_POINT = sys.argv[1:6]
 SERIAL = "WIN-WINDOW-SERIAL-1"
 # Every wait has a bound far above what the step takes; none is a measured time.
@@ -49,13 +51,8 @@ class WindowUnderWine(unittest.TestCase):
         self.assertTrue(number.isdigit(), "Xvfb did not start")
         self.display = ":" + number
         state = os.path.join(self.work, "emulator")
-        self.emulator = subprocess.Popen(
-            [LINUX_EMULATOR, "--port", "0", "--serial", SERIAL, "--state-dir", state,
-             "--max-lifetime", "900"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = self.emulator.stdout.readline().strip()
-        self.assertTrue(line.startswith("listening http://127.0.0.1:"), line)
-        self.base_url = line[len("listening "):]
+        self.emulator, self.base_url = wine_e2e.start_supplier_emulator(LINUX_EMULATOR, SERIAL, state)
+        self.assertIsNotNone(self.base_url, "the supplier emulator did not start")
         self.journal_path = os.path.join(state, "journal.jsonl")
         # The window logs beside its program: a copy of its own keeps each test's log apart.
         self.program = os.path.join(self.work, "app", "quillet.exe")
@@ -63,23 +60,19 @@ class WindowUnderWine(unittest.TestCase):
         shutil.copy(QUILLET_EXE, self.program)
 
     def tearDown(self):
-        env = dict(os.environ, WINEPREFIX=self.prefix)
         for process in self.processes:
             if process.poll() is None:
                 os.kill(process.pid, signal.SIGCONT)
-        if os.path.isdir(self.prefix):
-            subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
-            subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
+        wine_e2e.end_prefix(self.prefix)
         for process in self.processes:
             try:
                 process.wait(timeout=LIMIT)
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
-        for server in (self.emulator, self.xvfb):
-            server.terminate()
-            server.wait(timeout=LIMIT)
-        self.emulator.stdout.close()
+        wine_e2e.stop_supplier_emulator(self.emulator, LIMIT)
+        self.xvfb.terminate()
+        self.xvfb.wait(timeout=LIMIT)
         shutil.rmtree(self.work, ignore_errors=True)
 
     # -- helpers ---------------------------------------------------------------------------------

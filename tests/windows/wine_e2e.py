@@ -1,0 +1,39 @@
+"""What the end-to-end tests under Wine share: the Linux supplier emulator they talk to, a Wine
+prefix's user folder, and ending a prefix's wineserver with every Windows process it runs."""
+import os
+import subprocess
+
+
+def start_supplier_emulator(emulator, serial, state_dir):
+    """Starts the Linux supplier emulator on 127.0.0.1 with a port of its own; returns the process
+    and its base address (None when it did not start)."""
+    process = subprocess.Popen(
+        [emulator, "--port", "0", "--serial", serial, "--state-dir", state_dir,
+         "--max-lifetime", "900"],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    line = process.stdout.readline().strip()
+    if not line.startswith("listening http://127.0.0.1:"):
+        return process, None
+    return process, line[len("listening "):]
+
+
+def stop_supplier_emulator(process, limit):
+    process.terminate()
+    process.wait(timeout=limit)
+    process.stdout.close()
+
+
+def end_prefix(prefix):
+    """Ends the prefix's wineserver with every Windows process still running in it."""
+    if not os.path.isdir(prefix):
+        return
+    env = dict(os.environ, WINEPREFIX=prefix)
+    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
+
+
+def user_folder(prefix):
+    """drive_c/users/<the Wine user> of the prefix, as a Linux path (None unless exactly one)."""
+    users = os.path.join(prefix, "drive_c", "users")
+    names = [name for name in os.listdir(users) if name != "Public"]
+    return os.path.join(users, names[0]) if len(names) == 1 else None
