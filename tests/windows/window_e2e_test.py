@@ -197,6 +197,17 @@ class WindowUnderWine(unittest.TestCase):
         # Ended by the new instance, which then shows its own window.
         self.assertEqual(hung.wait(timeout=LIMIT), 0)
 
+    def test_a_mutex_planted_by_another_program_neither_stops_the_window_nor_is_ended(self):
+        planted_program = os.path.join(self.work, "other", "planter.exe")
+        os.makedirs(os.path.dirname(planted_program))
+        shutil.copy(HOLDER_EXE, planted_program)
+        planter = self.start(planted_program)
+        self.assertEqual(planter.stdout.readline().strip(), "held")
+        self.start_window()
+        self.wait_for_window()
+        # Only a program of the tool's own name is ever ended.
+        self.assertIsNone(planter.poll())
+
     def test_a_stopped_first_window_is_left_running_and_the_second_start_ends(self):
         first = self.start_window()
         window = self.wait_for_window()
