@@ -7,6 +7,7 @@
 #include "gui/toolkit/file_dialogs.h"
 #include "gui/toolkit/start_profile.h"
 #include "gui/window_usage.h"
+#include "platform/console.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "platform/window_wake.h"
@@ -23,10 +24,12 @@ int main(int argc, char** argv) {
   // Answered before anything else: no display, no second-start check, no log.
   const quillet::CommandLine& command_line = quillet::CommandLine::ForCurrentProcess();
   if (command_line.HasSwitch(QLatin1String(quillet::kVersionSwitch))) {
+    quillet::PrintToStartingConsole();
     std::fputs(quillet::VersionText(QStringLiteral("quillet")).toUtf8().constData(), stdout);
     return 0;
   }
   if (command_line.HasSwitch(QLatin1String(quillet::kHelpSwitch))) {
+    quillet::PrintToStartingConsole();
     std::fputs(quillet::WindowUsageText().toUtf8().constData(), stdout);
     return 0;
   }

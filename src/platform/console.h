@@ -42,4 +42,9 @@ void HandleInterrupts(InterruptHandler handler);
 // Writes `size` bytes of `text` to standard error; safe inside the interrupt handler.
 void WriteInterruptNote(const char* text, std::size_t size);
 
+// For a window program asked only for its version or usage: where it has no standard output (a
+// Windows window program started from a console), what it prints goes to the console it was
+// started from. Does nothing where standard output is there (Linux; a redirection).
+void PrintToStartingConsole();
+
 }  // namespace quillet

@@ -58,4 +58,6 @@ void WriteInterruptNote(const char* text, std::size_t size) {
   (void)ignored;
 }
 
+void PrintToStartingConsole() {}
+
 }  // namespace quillet

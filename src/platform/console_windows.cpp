@@ -2,6 +2,7 @@
 #include "platform/console.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include <windows.h>
 
@@ -59,6 +60,14 @@ void HandleInterrupts(InterruptHandler handler) {
 void WriteInterruptNote(const char* text, std::size_t size) {
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(size), &written, nullptr);
+}
+
+void PrintToStartingConsole() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output != nullptr && output != INVALID_HANDLE_VALUE) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  std::FILE* ignored = nullptr;
+  freopen_s(&ignored, "CONOUT$", "w", stdout);
 }
 
 }  // namespace quillet
