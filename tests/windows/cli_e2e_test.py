@@ -38,33 +38,6 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def save_bytes(size, seed):
-    """A .sav as the game writes it: two lengths, "PlZ", the type, then bytes that do not compress."""
-    body = bytearray()
-    state = seed
-    while len(body) < size:
-        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
-        body += state.to_bytes(4, "little")
-    body = bytes(body[:size])
-    return len(body).to_bytes(4, "little") + len(body).to_bytes(4, "little") + b"PlZ\x31" + body
-
-
-def make_world(folder, player_file, seed):
-    os.makedirs(os.path.join(folder, "Players"), exist_ok=True)
-    with open(os.path.join(folder, "Level.sav"), "wb") as f:
-        f.write(save_bytes(300000, seed))
-    with open(os.path.join(folder, "LevelMeta.sav"), "wb") as f:
-        f.write(save_bytes(2000, seed + 1))
-    with open(os.path.join(folder, "WorldOption.sav"), "wb") as f:
-        f.write(b"option " * 500)
-    with open(os.path.join(folder, "Players", player_file), "wb") as f:
-        f.write(save_bytes(5000, seed + 2))
-    # Fixed times, so that both archives carry the same ones.
-    for root, _, files in os.walk(folder):
-        for name in files:
-            os.utime(os.path.join(root, name), (1700000000, 1700000000))
-
-
 class WindowsCli(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="quillet-win-e2e-", dir=os.environ.get("TMPDIR"))
@@ -206,12 +179,12 @@ class WindowsCli(unittest.TestCase):
         with open(os.path.join(steam, "steamapps", "appmanifest_2394010.acf"), "w") as f:
             f.write('"AppState"\n{\n\t"appid"\t\t"2394010"\n\t"name"\t\t"Palworld Dedicated '
                     'Server"\n\t"installdir"\t\t"PalServer"\n}\n')
-        make_world(os.path.join(steam, "steamapps", "common", "PalServer", "Pal", "Saved",
-                                "SaveGames", "0", SERVER_WORLD),
-                   "0A1B2C3D000000000000000000000000.sav", 11)
-        make_world(os.path.join(self.windows_user_folder(), "AppData", "Local", "Pal", "Saved",
-                                "SaveGames", STEAM_ID, COOP_WORLD),
-                   "00000000000000000000000000000001.sav", 21)
+        wine_e2e.make_world(os.path.join(steam, "steamapps", "common", "PalServer", "Pal",
+                                         "Saved", "SaveGames", "0", SERVER_WORLD),
+                            "0A1B2C3D000000000000000000000000.sav", 11)
+        wine_e2e.make_world(os.path.join(self.windows_user_folder(), "AppData", "Local", "Pal",
+                                         "Saved", "SaveGames", STEAM_ID, COOP_WORLD),
+                            "00000000000000000000000000000001.sav", 21)
         code, answer = self.cli_json("saves", "detect")
         self.assertEqual(code, 0, answer)  # not the registry key yet: only the co-op world
         self.assertEqual([w["world_id"] for w in answer["worlds"]], [COOP_WORLD])
@@ -285,7 +258,7 @@ class WindowsCli(unittest.TestCase):
 
     def test_output_paths_refused_before_packing_and_archives_match_linux(self):
         world = os.path.join(self.work, "Jürgen", SERVER_WORLD)
-        make_world(world, "0A1B2C3D000000000000000000000000.sav", 31)
+        wine_e2e.make_world(world, "0A1B2C3D000000000000000000000000.sav", 31)
         folder = os.path.join(self.work, "out")
         os.makedirs(folder)
         for target in ["NUL", "CON", "COM1", "\\\\.\\NUL", windows_path(folder)]:

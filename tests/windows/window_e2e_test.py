@@ -17,6 +17,8 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.request
+import zipfile
 
 import wine_e2e
 
@@ -122,6 +124,10 @@ class WindowUnderWine(unittest.TestCase):
                               check=True).stdout.split()
         return x, y
 
+    def point_in(self, name, dx, dy):
+        return subprocess.run([sys.executable, SKIN_POINT, name, str(dx), str(dy)],
+                              capture_output=True, text=True, check=True).stdout.split()
+
     def click(self, window, name):
         self.xdotool("mousemove", "--window", window, *self.point(name), "click", "1")
 
@@ -143,11 +149,18 @@ class WindowUnderWine(unittest.TestCase):
             capture_output=True, text=True, check=True)
         return float(run.stdout)
 
-    def endpoints(self):
+    def journal(self):
         if not os.path.exists(self.journal_path):
             return []
         with open(self.journal_path, encoding="utf-8") as journal:
-            return [json.loads(line).get("endpoint") for line in journal if line.strip()]
+            return [json.loads(line) for line in journal if line.strip()]
+
+    def endpoints(self):
+        return [entry.get("endpoint") for entry in self.journal()]
+
+    def supplier_state(self):
+        with urllib.request.urlopen(self.base_url + "__control/state", timeout=30) as answer:
+            return json.loads(answer.read())
 
     def log(self):
         path = os.path.join(os.path.dirname(self.program), "uitool.log")
@@ -233,6 +246,73 @@ class WindowUnderWine(unittest.TestCase):
                 window_process.terminate()
                 subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=self.prefix))
                 window_process.wait(timeout=LIMIT)
+
+    # -- the save-game hub, each action in a prefix of its own (a restart's cool-down of three
+    # minutes follows each) --------------------------------------------------------------------
+
+    def logged_in_window(self):
+        self.start_window()
+        window = self.wait_for_window()
+        self.log_in(window)
+        time.sleep(2)  # the server page takes the place of the login page
+        return window
+
+    def press(self, window, name):
+        """Clicks a control and gives the card it opens time to show."""
+        self.click(window, name)
+        time.sleep(1.0)
+
+    def confirm_after_count_down(self, window):
+        # The confirmation's button works once its three-second count-down is over.
+        time.sleep(3.5)
+        self.click(window, "ok_button")
+
+    def wait_for_request(self, endpoint):
+        return wait_for(lambda: [e for e in self.journal() if e.get("endpoint") == endpoint],
+                        what="a request to " + endpoint)
+
+    def test_the_hub_uploads_a_coop_world_it_found_by_clicks(self):
+        self.start(self.program, "--version").wait(timeout=LIMIT)  # the prefix and its user folder
+        world = os.path.join(wine_e2e.user_folder(self.prefix), "AppData", "Local", "Pal", "Saved",
+                             "SaveGames", "76561198012345678", "C0FFEE00C0FFEE00C0FFEE00C0FFEE00")
+        wine_e2e.make_world(world, "00000000000000000000000000000001.sav", 5)
+        window = self.logged_in_window()
+        self.press(window, "save_setting_button")
+        self.press(window, "upload_save_btn")
+        self.press(window, "ok_button")
+        self.confirm_after_count_down(window)
+        self.press(window, "auto_detect_button")
+        time.sleep(1)
+        self.press(window, "upload_without_world_option_button")
+        upload = self.wait_for_request("SavedGameCover")[0]
+        self.assertEqual(upload.get("violations", []), [], upload.get("request_line"))
+        uploads = wait_for(lambda: self.supplier_state()["uploads"], what="the upload to arrive")
+        with zipfile.ZipFile(uploads[0]["path"]) as archive:
+            self.assertIsNone(archive.testzip())
+            names = sorted(archive.namelist())
+        self.assertEqual(names, ["Level.sav", "LevelMeta.sav",
+                                 "Players/00000000000000000000000000000001.sav"])
+
+    def test_the_hub_rolls_back_to_a_save_the_supplier_keeps_by_clicks(self):
+        window = self.logged_in_window()
+        self.press(window, "save_setting_button")
+        self.press(window, "restore_remote_btn")
+        self.wait_for_request("SavedGameList")
+        time.sleep(1)
+        self.xdotool("mousemove", "--window", window, *self.point_in("rollback_item_host", 20, 14),
+                     "click", "1")
+        self.press(window, "choose_roolback_button")
+        self.confirm_after_count_down(window)
+        self.wait_for_request("SavedGameRollback")
+        self.assertEqual(self.supplier_state()["rollbacks"], 1)
+
+    def test_the_hub_deletes_the_servers_saves_by_clicks(self):
+        window = self.logged_in_window()
+        self.press(window, "save_setting_button")
+        self.press(window, "clear_remote_btn")
+        self.confirm_after_count_down(window)
+        self.wait_for_request("DeleteOnFile")
+        self.assertEqual(self.supplier_state()["deletes"], 1)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """What the end-to-end tests under Wine share: the Linux supplier emulator they talk to, a Wine
-prefix's user folder, and ending a prefix's wineserver with every Windows process it runs."""
+prefix's user folder, ending a prefix's wineserver with every Windows process it runs, and world
+folders as the game writes them."""
 import os
 import subprocess
 
@@ -37,3 +38,30 @@ def user_folder(prefix):
     users = os.path.join(prefix, "drive_c", "users")
     names = [name for name in os.listdir(users) if name != "Public"]
     return os.path.join(users, names[0]) if len(names) == 1 else None
+
+
+def save_bytes(size, seed):
+    """A .sav as the game writes it: two lengths, "PlZ", the type, then bytes that do not compress."""
+    body = bytearray()
+    state = seed
+    while len(body) < size:
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        body += state.to_bytes(4, "little")
+    body = bytes(body[:size])
+    return len(body).to_bytes(4, "little") + len(body).to_bytes(4, "little") + b"PlZ\x31" + body
+
+
+def make_world(folder, player_file, seed):
+    os.makedirs(os.path.join(folder, "Players"), exist_ok=True)
+    with open(os.path.join(folder, "Level.sav"), "wb") as f:
+        f.write(save_bytes(300000, seed))
+    with open(os.path.join(folder, "LevelMeta.sav"), "wb") as f:
+        f.write(save_bytes(2000, seed + 1))
+    with open(os.path.join(folder, "WorldOption.sav"), "wb") as f:
+        f.write(b"option " * 500)
+    with open(os.path.join(folder, "Players", player_file), "wb") as f:
+        f.write(save_bytes(5000, seed + 2))
+    # Fixed times, so that both archives carry the same ones.
+    for root, _, files in os.walk(folder):
+        for name in files:
+            os.utime(os.path.join(root, name), (1700000000, 1700000000))
