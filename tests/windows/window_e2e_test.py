@@ -8,6 +8,7 @@ every Windows process it ran, and the emulator and the X server are stopped.
 
     window_e2e_test.py WINE_RUN QUILLET_EXE INSTANCE_HOLDER_EXE LINUX_EMULATOR SKIN_POINT
 """
+import base64
 import json
 import os
 import shutil
@@ -313,6 +314,33 @@ class WindowUnderWine(unittest.TestCase):
         self.confirm_after_count_down(window)
         self.wait_for_request("DeleteOnFile")
         self.assertEqual(self.supplier_state()["deletes"], 1)
+
+    def test_the_hard_preset_is_sent_as_the_game_ships_it_by_clicks(self):
+        window = self.logged_in_window()
+        self.press(window, "mode_hard_option")
+        self.press(window, "save_button")
+        self.press(window, "ok_button")
+        self.wait_for_request("ConfigUpdate")
+        shipped = os.path.join(os.path.dirname(os.path.dirname(SKIN_POINT)), "skin",
+                               "PalWorldSettings3.ini")
+        with open(shipped, "rb") as preset:
+            self.assertEqual(base64.b64decode(self.supplier_state()["last_config_base64"]),
+                             preset.read())
+
+    def test_a_value_typed_in_the_custom_form_is_sent_by_clicks(self):
+        window = self.logged_in_window()
+        self.press(window, "mode_custom_option")
+        self.press(window, "settings_search_edit")
+        self.xdotool("type", "--delay", "30", "Day Time Speed")
+        time.sleep(0.5)
+        self.xdotool("mousemove", "--window", window, *self.point_in("edit_item_host", 290, 22),
+                     "click", "1")
+        self.xdotool("key", "ctrl+a")
+        self.xdotool("type", "--delay", "30", "3")
+        self.press(window, "save_button")
+        self.press(window, "ok_button")
+        self.wait_for_request("ConfigUpdate")
+        self.assertRegex(self.supplier_state()["last_config"], r"DayTimeSpeedRate=3[.,)]")
 
 
 if __name__ == "__main__":
