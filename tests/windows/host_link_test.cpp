@@ -1,22 +1,17 @@
-// The host link on Windows, as a Windows program under Wine (each test case in a Wine prefix of its
-// own): records published by the real host-simulator.exe in a file mapping and update events
-// signalled on a named event, read and decoded by ShareMapManger with the notification delivered
-// to this (the UI) thread; objects owned by someone else refused; the wait and its wake; and the
-// simulator starting the tool as its child, which finds it as its parent process.
-#include "base/logging.h"
+// The host link's Windows side, as a Windows program under Wine (each test case in a Wine prefix of
+// its own): objects owned by someone else refused, the text read out of a mapping up to its limits,
+// the event's wait and its wake, and the real host-simulator.exe starting the tool as its child,
+// which finds it as its parent process. ShareMapManger against the simulator on every system:
+// tests/platform/host_link_manager_test.cpp, built into this program too.
 #include "platform/host_link/host_link_names.h"
 #include "platform/host_link/host_objects.h"
 #include "platform/host_link/host_record_cipher.h"
 #include "platform/host_link/share_map_manager.h"
-#include "support/host_simulator.h"
+#include "support/host_link_fixture.h"
 #include "support/process_line.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QProcess>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +20,6 @@
 #include <sddl.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -34,16 +28,8 @@
 namespace quillet {
 namespace {
 
-const QByteArray kKey = "0f1e2d3c4b5a6978";
-constexpr int kWaitMs = 30000;
-
-QCoreApplication* App() {
-  static int argc = 1;
-  static char name[] = "windows_host_link_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return &app;
-}
+const QByteArray kKey = test::kHostRecordKey;
+constexpr int kWaitMs = test::kHostLinkWaitMs;
 
 // The string form of this process's user's SID ("S-1-5-21-...").
 QString UserSid() {
@@ -114,169 +100,7 @@ class PlantedObject {
   HANDLE handle_ = nullptr;
 };
 
-class WindowsHostLink : public ::testing::Test {
- protected:
-  void SetUp() override {
-    App();
-    ASSERT_TRUE(dir_.isValid());
-    log_path_ = dir_.filePath(QStringLiteral("uitool.log"));
-    ASSERT_EQ(InitLogging(log_path_, QString()), log_path_);
-  }
-  void TearDown() override { ShutdownLogging(); }
-
-  // The tool is this process; the host's id is made up (the names only carry it).
-  ShareMapManger::Options Options(int wait_slice_ms = 250) const {
-    ShareMapManger::Options options;
-    options.mapping_prefix = prefix_;
-    options.record_key = kKey;
-    options.host_pid = host_pid_;
-    options.tool_pid = QCoreApplication::applicationPid();
-    options.wait_slice_ms = wait_slice_ms;
-    return options;
-  }
-
-  std::unique_ptr<test::HostSimulator> Simulator() const {
-    return std::make_unique<test::HostSimulator>(QStringLiteral(QUILLET_HOST_SIMULATOR), prefix_,
-                                                 kKey, host_pid_,
-                                                 QCoreApplication::applicationPid());
-  }
-
-  QByteArray Log() const {
-    QFile file(log_path_);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
-
-  QTemporaryDir dir_;
-  QString log_path_;
-  const QString prefix_ = QStringLiteral("QuilletTest");
-  const qint64 host_pid_ = 3'000'017;
-};
-
-TEST_F(WindowsHostLink, TheHostsLanguageIsReadAtTheStart) {
-  auto host = Simulator();
-  ASSERT_TRUE(host->Serve({"--language=fr-fr", "--token=tok-1", "--uuid=u-42", "--isvip"}))
-      << host->error().toStdString();
-  ShareMapManger manager(Options());
-  ASSERT_TRUE(manager.has_host());
-  EXPECT_TRUE(manager.is_watching());
-  EXPECT_EQ(manager.mapping_name(),
-            QStringLiteral("QuilletTest.{F42AAE0B-34A0-4DA3-8B7D-6F70FCA429D3}_3000017"));
-  const USERINFO record = manager.Record();
-  EXPECT_EQ(record.lan, "fr-fr");
-  EXPECT_EQ(record.logintoken, "tok-1");
-  EXPECT_EQ(record.uuid, "u-42");
-  EXPECT_TRUE(record.isvip);
-  QStringList languages;
-  manager.SetLanguageCallback([&](const QString& name) { languages << name; });
-  EXPECT_EQ(languages, QStringList{"fr"});
-  manager.Stop();
-  EXPECT_TRUE(host->Stop());
-  ShutdownLogging();
-  const QByteArray log = Log();
-  EXPECT_TRUE(log.contains("WatchDataUpdate ok"));
-  EXPECT_TRUE(log.contains("logintoken=*** (5 characters)"));
-  EXPECT_FALSE(log.contains("tok-1"));
-}
-
-TEST_F(WindowsHostLink, AnUpdateReachesTheLanguageCallbackOnTheUiThread) {
-  auto host = Simulator();
-  ASSERT_TRUE(host->Serve({"--language=en-us"})) << host->error().toStdString();
-  ShareMapManger manager(Options());
-  ASSERT_TRUE(manager.is_watching());
-  QStringList languages;
-  Qt::HANDLE callback_thread = nullptr;
-  manager.SetLanguageCallback([&](const QString& name) {
-    languages << name;
-    callback_thread = QThread::currentThreadId();
-  });
-  QSignalSpy updates(&manager, &ShareMapManger::RecordUpdated);
-
-  ASSERT_TRUE(host->Send("--language=zh-cn --token=tok-2")) << host->error().toStdString();
-  ASSERT_TRUE(updates.wait(kWaitMs));
-  EXPECT_EQ(callback_thread, QThread::currentThreadId());
-  EXPECT_EQ(languages, QStringList({"en", "zh_cn"}));
-  EXPECT_EQ(manager.Record().logintoken, "tok-2");
-
-  ASSERT_TRUE(host->Send("--language=pt-br")) << host->error().toStdString();
-  ASSERT_TRUE(updates.wait(kWaitMs));
-  EXPECT_EQ(languages.last(), "pt-br");
-}
-
-TEST_F(WindowsHostLink, ABrokenRecordKeepsThePreviousOne) {
-  auto host = Simulator();
-  ASSERT_TRUE(host->Serve({"--language=ja-jp", "--token=tok-3"})) << host->error().toStdString();
-  ShareMapManger manager(Options());
-  ASSERT_EQ(manager.LanguageName(), "ja");
-  QStringList languages;
-  manager.SetLanguageCallback([&](const QString& name) { languages << name; });
-  QSignalSpy updates(&manager, &ShareMapManger::RecordUpdated);
-
-  const QByteArray good = EncryptHostRecord(R"({"lan":"ko-kr"})", kKey);
-  const struct {
-    const char* what;
-    QByteArray text;
-    const char* warning;
-  } cases[] = {
-      {"15 bytes", good.left(30), "ReadShareData Decrypt failed! "},
-      {"not hexadecimal", "xyz0", "ReadShareData Decrypt failed! "},
-      {"empty", "", "ReadShareData Decrypt failed! "},
-      {"not a JSON object", EncryptHostRecord("[1,2]", kKey), "ReadShareData Parse failed! "},
-  };
-  for (const auto& c : cases) {
-    const qsizetype warnings_before = Log().count(c.warning);
-    ASSERT_TRUE(host->Send("--raw=" + QString::fromLatin1(c.text))) << host->error().toStdString();
-    ASSERT_TRUE(updates.wait(kWaitMs)) << c.what;
-    EXPECT_EQ(Log().count(c.warning), warnings_before + 1) << c.what;
-    EXPECT_EQ(manager.Record().lan, "ja-jp") << c.what;
-    EXPECT_EQ(manager.Record().logintoken, "tok-3") << c.what;
-    EXPECT_EQ(languages.last(), "ja") << c.what;
-  }
-  ASSERT_TRUE(host->Send("--language=ko-kr")) << host->error().toStdString();
-  ASSERT_TRUE(updates.wait(kWaitMs));
-  EXPECT_EQ(languages.last(), "ko");
-}
-
-TEST_F(WindowsHostLink, WithoutAHostTheLinkSaysEnglishAndDoesNotWatch) {
-  auto options = Options();
-  options.host_pid = 0;
-  ShareMapManger no_parent(options);
-  EXPECT_FALSE(no_parent.has_host());
-  EXPECT_FALSE(no_parent.is_watching());
-  QStringList languages;
-  no_parent.SetLanguageCallback([&](const QString& name) { languages << name; });
-  EXPECT_EQ(languages, QStringList{"en"});
-
-  // A parent that publishes nothing: no mapping, no event, no watch thread.
-  ShareMapManger silent_parent(Options());
-  EXPECT_TRUE(silent_parent.has_host());
-  EXPECT_FALSE(silent_parent.is_watching());
-  EXPECT_EQ(silent_parent.LanguageName(), "en");
-
-  ShutdownLogging();
-  const QByteArray log = Log();
-  EXPECT_EQ(log.count("ReadShareData failed! parentpid=0"), 1);
-  EXPECT_EQ(log.count("ReadShareData failed! hMapFile=0"), 1);
-  EXPECT_EQ(log.count("ReadShareData OpenFileMapping: "), 1);
-  EXPECT_EQ(log.count("WatchDataUpdate open failed: OpenEvent: "), 1);
-  EXPECT_FALSE(log.contains("WatchDataUpdate ok"));
-}
-
-TEST_F(WindowsHostLink, StopEndsTheWatcherEvenWhileItWaitsWithALongSlice) {
-  auto host = Simulator();
-  ASSERT_TRUE(host->Serve({"--language=en-us"})) << host->error().toStdString();
-  ShareMapManger manager(Options(/*wait_slice_ms=*/10 * 60 * 1000));
-  ASSERT_TRUE(manager.is_watching());
-  int calls = 0;
-  manager.SetLanguageCallback([&](const QString&) { ++calls; });
-  manager.Stop();  // would hang past the test's time-out if the wait could not be woken
-  EXPECT_FALSE(manager.is_watching());
-
-  // Nothing reads the record any more: an update after the stop reaches nobody.
-  ASSERT_TRUE(host->Send("--language=de-de")) << host->error().toStdString();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(manager.Record().lan, "en-us");
-}
+class WindowsHostLink : public test::HostLinkTest {};
 
 TEST_F(WindowsHostLink, ObjectsOwnedBySomeoneElseAreRefused) {
   const QString user = UserSid();
