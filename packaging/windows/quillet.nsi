@@ -88,6 +88,31 @@ $\"quillet-cli logout$\" before uninstalling)."
 
 !insertmacro MUI_LANGUAGE "English"
 
+; While the window runs, its files can be neither replaced nor removed. It is found by the window
+; its single instance keeps (class "quillet_class", title "MainWindow"): the owner is asked to close
+; it; a silent run ends with exit code 2 and changes nothing.
+!macro QUILLET_WAIT_FOR_THE_WINDOW_TO_CLOSE
+  window_check:
+    FindWindow $0 "quillet_class" "MainWindow"
+    StrCmp $0 0 window_closed
+    IfSilent 0 window_ask
+      SetErrorLevel 2
+      Quit
+  window_ask:
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+      "Quillet is running. Close its window, then click Retry." /SD IDCANCEL IDRETRY window_check
+    Quit
+  window_closed:
+!macroend
+
+Function .onInit
+  !insertmacro QUILLET_WAIT_FOR_THE_WINDOW_TO_CLOSE
+FunctionEnd
+
+Function un.onInit
+  !insertmacro QUILLET_WAIT_FOR_THE_WINDOW_TO_CLOSE
+FunctionEnd
+
 Section "Quillet" SectionProgram
   SectionIn RO
   SetShellVarContext current

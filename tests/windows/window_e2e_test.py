@@ -6,7 +6,7 @@ against the Linux supplier emulator on 127.0.0.1, and presses and types with xdo
 through the X server as a user's input does. At its end the prefix's wineserver is ended with
 every Windows process it ran, and the emulator and the X server are stopped.
 
-    window_e2e_test.py WINE_RUN QUILLET_EXE INSTANCE_HOLDER_EXE LINUX_EMULATOR SKIN_POINT
+    window_e2e_test.py WINE_RUN QUILLET_EXE INSTANCE_HOLDER_EXE LINUX_EMULATOR SKIN_POINT SETUP_EXE
 """
 import base64
 import json
@@ -23,7 +23,7 @@ import zipfile
 
 import wine_e2e
 
-WINE_RUN, QUILLET_EXE, HOLDER_EXE, LINUX_EMULATOR, SKIN_POINT = sys.argv[1:6]
+WINE_RUN, QUILLET_EXE, HOLDER_EXE, LINUX_EMULATOR, SKIN_POINT, SETUP_EXE = sys.argv[1:7]
 SERIAL = "WIN-WINDOW-SERIAL-1"
 # Every wait has a bound far above what the step takes; none is a measured time.
 LIMIT = 120
@@ -342,6 +342,38 @@ class WindowUnderWine(unittest.TestCase):
         self.wait_for_request("ConfigUpdate")
         self.assertRegex(self.supplier_state()["last_config"], r"DayTimeSpeedRate=3[.,)]")
 
+    def test_the_installer_and_uninstaller_wait_while_the_window_runs(self):
+        def setup(*arguments):
+            run = subprocess.run([WINE_RUN, "--prefix", self.prefix, *arguments], env=self.env(),
+                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=LIMIT)
+            return run.returncode
+
+        window_process = self.start_window()
+        window = self.wait_for_window()
+        self.assertEqual(setup(SETUP_EXE, "/S"), 2)
+        installed = os.path.join(wine_e2e.user_folder(self.prefix), "AppData", "Local",
+                                 "Programs", "quillet")
+        self.assertFalse(os.path.exists(installed))
+        self.xdotool("key", "--window", window, "alt+F4")
+        window_process.wait(timeout=LIMIT)
+        self.assertEqual(setup(SETUP_EXE, "/S"), 0)
+        self.assertTrue(os.path.isfile(os.path.join(installed, "quillet.exe")))
+
+        # The installed window runs: the uninstaller leaves everything as it is.
+        self.program = os.path.join(installed, "quillet.exe")
+        window_process = self.start_window()
+        window = self.wait_for_window()
+        # Run in place ("_?="), as the uninstaller's own copy in the temporary folder runs.
+        folder = "C:\\users\\%s\\AppData\\Local\\Programs\\quillet" % (
+            os.path.basename(wine_e2e.user_folder(self.prefix)))
+        uninstall = (folder + "\\uninstall.exe", "/S", "_?=" + folder)
+        self.assertEqual(setup(*uninstall), 2)
+        self.assertTrue(os.path.isfile(os.path.join(installed, "quillet.exe")))
+        self.xdotool("key", "--window", window, "alt+F4")
+        window_process.wait(timeout=LIMIT)
+        self.assertEqual(setup(*uninstall), 0)
+        self.assertFalse(os.path.exists(os.path.join(installed, "quillet.exe")))
+
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]] + sys.argv[6:])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[7:])
