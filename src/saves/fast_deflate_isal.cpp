@@ -1,8 +1,9 @@
 // The fast engine over ISA-L's igzip at level 3. On the game's 1.0 saves its output is about
-// 1.5 % larger than zlib's and it runs at about five times zlib's speed; levels 1 and 2 run about
-// 1.5 times faster still but leave out more matches (2.1 % and 2.4 % larger than zlib's), which
-// a user on a 50 Mbit/s uplink waits for longer than the time they save, and which would take the
-// archive beyond 2 % of zip's size.
+// 1.5 % larger than zlib's and it runs at about five times zlib's speed. Levels 2 and 1 run 1.3 to
+// 1.5 times faster but leave out more matches (2.1 % and 2.4 % larger than zlib's): on a 50 Mbit/s
+// uplink the time they save packing is spent sending, on slower ones more than that, and the
+// archive would be beyond 2 % of zip's size. The probe (whether the data changed its kind) runs
+// level 1, the cheapest.
 #include "saves/fast_deflate.h"
 
 #include "saves/chunk_deflater.h"

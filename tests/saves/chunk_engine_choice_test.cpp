@@ -58,7 +58,7 @@ TEST(ChunkEngineChoiceTest, TheEngineTheUserWaitsLeastForWithinTheSizeBound) {
       {"GameSaveAt1Mbit", &game, 1 * kMbitPerSecond, ChunkEngine::kThorough},
       // Where only the CPU time counts, stored blocks would be quickest but 6 % larger.
       {"GameSaveOnLoopback", &game, 1e10, ChunkEngine::kFast},
-      // igzip would be 13 % larger.
+      // igzip's output would be more than 2 % larger.
       {"TextAt50Mbit", &text, 50 * kMbitPerSecond, ChunkEngine::kThorough},
       {"TextOnLoopback", &text, 1e10, ChunkEngine::kThorough},
       // Nothing to gain from deflating.
