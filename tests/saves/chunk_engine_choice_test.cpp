@@ -49,24 +49,26 @@ TEST(ChunkEngineChoiceTest, TheEngineTheUserWaitsLeastForWithinTheSizeBound) {
     const char* name;
     const QByteArray* data;
     double uplink;
+    int workers;
     ChunkEngine expected;
   };
   const Case cases[] = {
       // igzip's output, 1.5 % larger than zlib's, takes less to send than zlib's CPU time.
-      {"GameSaveAt50Mbit", &game, 50 * kMbitPerSecond, ChunkEngine::kFast},
-      // On a slow uplink the 1.5 % is worth zlib's time.
-      {"GameSaveAt1Mbit", &game, 1 * kMbitPerSecond, ChunkEngine::kThorough},
+      {"GameSaveAt50Mbit", &game, 50 * kMbitPerSecond, 2, ChunkEngine::kFast},
+      // On a slow uplink the 1.5 % is worth zlib's time; so it is where many cores share it.
+      {"GameSaveAt1Mbit", &game, 1 * kMbitPerSecond, 2, ChunkEngine::kThorough},
+      {"GameSaveAt50MbitOn32Cores", &game, 50 * kMbitPerSecond, 32, ChunkEngine::kThorough},
       // Where only the CPU time counts, stored blocks would be quickest but 6 % larger.
-      {"GameSaveOnLoopback", &game, 1e10, ChunkEngine::kFast},
+      {"GameSaveOnLoopback", &game, 1e10, 2, ChunkEngine::kFast},
       // igzip's output would be more than 2 % larger.
-      {"TextAt50Mbit", &text, 50 * kMbitPerSecond, ChunkEngine::kThorough},
-      {"TextOnLoopback", &text, 1e10, ChunkEngine::kThorough},
+      {"TextAt50Mbit", &text, 50 * kMbitPerSecond, 2, ChunkEngine::kThorough},
+      {"TextOnLoopback", &text, 1e10, 2, ChunkEngine::kThorough},
       // Nothing to gain from deflating.
-      {"OlderSaveAt50Mbit", &older, 50 * kMbitPerSecond, ChunkEngine::kStored},
-      {"OlderSaveAt1Mbit", &older, 1 * kMbitPerSecond, ChunkEngine::kStored},
+      {"OlderSaveAt50Mbit", &older, 50 * kMbitPerSecond, 2, ChunkEngine::kStored},
+      {"OlderSaveAt1Mbit", &older, 1 * kMbitPerSecond, 2, ChunkEngine::kStored},
   };
   for (const Case& c : cases) {
-    ChunkEngineChooser chooser(PackingCosts{c.uplink, /*workers=*/2});
+    ChunkEngineChooser chooser(PackingCosts{c.uplink, c.workers});
     const ChunkEngine engine = chooser.Choose(ChunkOf(*c.data, kDeflateWindowSize));
     EXPECT_EQ(engine, c.expected) << c.name << ": " << NameOf(engine);
   }
