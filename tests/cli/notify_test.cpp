@@ -355,6 +355,13 @@ class Watch {
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
   }
   const QString& out() const { return out_; }
+  // What the program said on standard error, and how it ended: to tell a crash from a refusal.
+  QString ending() {
+    return QStringLiteral("exit status %1, code %2, standard error:\n%3")
+        .arg(int(process_.exitStatus()))
+        .arg(process_.exitCode())
+        .arg(QString::fromUtf8(process_.readAllStandardError()));
+  }
 
  private:
   QProcess process_;
@@ -389,7 +396,7 @@ TEST_F(NotifyCli, TheWatchTellsTheHighLoadAndItsRestart) {
       Watch watch(environment, {"--api-base-url=" + emulator_.base_url(), "status", "--watch",
                                 "--interval=1", "--restart-above=90", "--yes"});
       ASSERT_TRUE(watch.WaitForLine("Server restart successful")) << watch.out().toStdString();
-      EXPECT_EQ(watch.Interrupt(), 0);
+      EXPECT_EQ(watch.Interrupt(), 0) << watch.ending().toStdString();
     }
     const QList<QJsonObject> calls = desktop.Calls().mid(desktop_seen);
     const QList<QJsonObject> messages = sink_.Messages().mid(webhook_seen);
@@ -428,7 +435,7 @@ TEST_F(NotifyCli, AClickOnAWatchNotificationWakesTheRunningWindow) {
   EXPECT_EQ(wakes, 0) << "the window comes forward only on a click";
   ASSERT_TRUE(desktop.Click(1));
   EXPECT_TRUE(test::WaitFor([&] { return wakes == 1; }));
-  EXPECT_EQ(watch.Interrupt(), 0);
+  EXPECT_EQ(watch.Interrupt(), 0) << watch.ending().toStdString();
 }
 
 // A watch whose serial the supplier refuses tells it once, however many readings fail.
