@@ -120,17 +120,13 @@ class WindowUnderWine(unittest.TestCase):
     def wait_for_window(self):
         return wait_for(lambda: self.shown_windows(), what="the window to show")[0]
 
-    def point(self, name):
-        x, y = subprocess.run([sys.executable, SKIN_POINT, name], capture_output=True, text=True,
-                              check=True).stdout.split()
-        return x, y
-
-    def point_in(self, name, dx, dy):
-        return subprocess.run([sys.executable, SKIN_POINT, name, str(dx), str(dy)],
+    def point(self, name, *offset):
+        """The named control's centre, or the point `offset` (dx, dy) from its top-left corner."""
+        return subprocess.run([sys.executable, SKIN_POINT, name, *map(str, offset)],
                               capture_output=True, text=True, check=True).stdout.split()
 
-    def click(self, window, name):
-        self.xdotool("mousemove", "--window", window, *self.point(name), "click", "1")
+    def click(self, window, name, *offset):
+        self.xdotool("mousemove", "--window", window, *self.point(name, *offset), "click", "1")
 
     def white_share(self, window, name):
         """The share of white pixels inside the named control, its border left out."""
@@ -138,10 +134,7 @@ class WindowUnderWine(unittest.TestCase):
         self.xdotool("windowraise", window)
         subprocess.run(["import", "-display", self.display, "-window", window, picture],
                        check=True, timeout=LIMIT)
-        geometry = subprocess.run(
-            [sys.executable, SKIN_POINT, name, "0", "0"], capture_output=True, text=True,
-            check=True).stdout.split()
-        left, top = (int(value) for value in geometry)
+        left, top = (int(value) for value in self.point(name, 0, 0))
         centre_x, centre_y = (int(value) for value in self.point(name))
         width, height = 2 * (centre_x - left) - 8, 2 * (centre_y - top) - 8
         run = subprocess.run(
@@ -300,8 +293,7 @@ class WindowUnderWine(unittest.TestCase):
         self.press(window, "restore_remote_btn")
         self.wait_for_request("SavedGameList")
         time.sleep(1)
-        self.xdotool("mousemove", "--window", window, *self.point_in("rollback_item_host", 20, 14),
-                     "click", "1")
+        self.click(window, "rollback_item_host", 20, 14)
         self.press(window, "choose_roolback_button")
         self.confirm_after_count_down(window)
         self.wait_for_request("SavedGameRollback")
@@ -333,8 +325,7 @@ class WindowUnderWine(unittest.TestCase):
         self.press(window, "settings_search_edit")
         self.xdotool("type", "--delay", "30", "Day Time Speed")
         time.sleep(0.5)
-        self.xdotool("mousemove", "--window", window, *self.point_in("edit_item_host", 290, 22),
-                     "click", "1")
+        self.click(window, "edit_item_host", 290, 22)
         self.xdotool("key", "ctrl+a")
         self.xdotool("type", "--delay", "30", "3")
         self.press(window, "save_button")
