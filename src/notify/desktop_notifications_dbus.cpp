@@ -1,18 +1,13 @@
 #include "notify/desktop_notifications.h"
 
 #include "base/product_info.h"
+#include "notify/outgoing_calls.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDeadlineTimer>
 #include <QDebug>
-#include <QList>
 #include <QVariantMap>
-
-#include <memory>
 
 namespace quillet {
 namespace {
@@ -27,19 +22,22 @@ constexpr int kCallTimeoutMs = 3000;
 struct DesktopNotifications::Bus {
   QDBusConnection connection = QDBusConnection::sessionBus();
   QSet<uint> ours;  // ids the service gave our notifications
-  // Calls whose answer has not been handled yet.
-  struct Out {
-    QDBusPendingCall call;
-    std::shared_ptr<bool> handled;
-  };
-  QList<Out> out;
   bool listening = false;
+  // Each call waits for its answer on the pool: a pending call's watcher made here would be
+  // destroyed by the bus's own thread when the answer comes in as this program ends.
+  OutgoingCalls calls;
 };
 
 DesktopNotifications::DesktopNotifications(QObject* parent)
     : QObject(parent), bus_(std::make_unique<Bus>()) {}
 
-DesktopNotifications::~DesktopNotifications() = default;
+DesktopNotifications::~DesktopNotifications() {
+  // Taken back here, before the object is half gone, rather than by the bus's own thread when it
+  // learns of the destruction.
+  if (bus_->listening)
+    bus_->connection.disconnect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                                SLOT(OnActionInvoked(uint, QString)));
+}
 
 bool DesktopNotifications::available() {
   if (!bus_->connection.isConnected()) return false;
@@ -56,45 +54,39 @@ void DesktopNotifications::Show(const NotifyEvent& event, Done done) {
         bus_->connection.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                                  SLOT(OnActionInvoked(uint, QString)));
   }
-  QDBusMessage call =
+  QDBusMessage message =
       QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
   const QVariantMap hints{
       {QStringLiteral("urgency"), QVariant::fromValue<uchar>(event.failed ? 2 : 1)},
       {QStringLiteral("desktop-entry"), QString::fromLatin1(DesktopEntryId())}};
-  call << QString::fromLatin1(ProductName()) << uint(0) << QString::fromLatin1(DesktopEntryId())
-       << event.title << event.text
-       << QStringList{QStringLiteral("default"), QStringLiteral("Open quillet")} << hints
-       << int(-1);
-  const QDBusPendingCall pending = bus_->connection.asyncCall(call, kCallTimeoutMs);
-  auto handled = std::make_shared<bool>(false);
-  bus_->out.append({pending, handled});
-  auto* watcher = new QDBusPendingCallWatcher(pending, this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [this, watcher, done, handled](QDBusPendingCallWatcher*) {
-            watcher->deleteLater();
-            const QDBusPendingReply<uint> reply = *watcher;
-            *handled = true;
-            bus_->out.removeIf([](const Bus::Out& one) { return *one.handled; });
-            if (reply.isError()) {
-              if (done) done(false, reply.error().message());
-              return;
-            }
-            bus_->ours.insert(reply.value());
-            if (done) done(true, {});
-          });
+  message << QString::fromLatin1(ProductName()) << uint(0) << QString::fromLatin1(DesktopEntryId())
+          << event.title << event.text
+          << QStringList{QStringLiteral("default"), QStringLiteral("Open quillet")} << hints
+          << int(-1);
+  const auto call = [connection = bus_->connection, message] {
+    const QDBusMessage answer = connection.call(message, QDBus::Block, kCallTimeoutMs);
+    OutgoingCalls::Result result;
+    if (answer.type() == QDBusMessage::ErrorMessage) {
+      result.why = answer.errorMessage();
+    } else if (answer.arguments().size() != 1 || !answer.arguments()[0].canConvert<uint>()) {
+      result.why = QStringLiteral("the service answered without a notification id");
+    } else {
+      result.ok = true;
+      result.value = answer.arguments()[0];
+    }
+    return result;
+  };
+  const auto reply = [this, done](const OutgoingCalls::Result& result) {
+    if (result.ok) bus_->ours.insert(result.value.toUInt());
+    if (done) done(result.ok, result.why);
+  };
+  if (!bus_->calls.Start(call, this, reply) && done)
+    done(false, QStringLiteral("the call could not be started"));
 }
 
 QString DesktopNotifications::WaitForAnswers(int timeout_ms) {
-  QDeadlineTimer deadline(timeout_ms);
-  QString first_error;
-  for (Bus::Out& one : bus_->out) {
-    if (deadline.hasExpired()) break;
-    one.call.waitForFinished();
-    if (one.call.isError() && first_error.isEmpty()) first_error = one.call.error().message();
-    *one.handled = true;
-  }
-  bus_->out.clear();
-  return first_error;
+  bus_->calls.Wait(timeout_ms);
+  return bus_->calls.TakeUnreportedFailure();
 }
 
 void DesktopNotifications::OnActionInvoked(uint id, const QString& action) {

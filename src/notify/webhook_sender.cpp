@@ -5,11 +5,8 @@
 
 #include <QDebug>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <utility>
-#include <vector>
+#include <atomic>
+#include <string>
 
 namespace quillet {
 namespace {
@@ -38,43 +35,20 @@ QString FailureText(int status, TransferFailure failure) {
 
 }  // namespace
 
-struct WebhookSender::Shared {
-  std::mutex mutex;
-  std::condition_variable idle;
-  int out = 0;
-  QString unreported;                                   // a failure whose reply has not run
-  std::vector<std::weak_ptr<std::atomic<bool>>> stops;  // each message's stop flag
-};
-
-WebhookSender::WebhookSender() : shared_(std::make_shared<Shared>()) {}
+WebhookSender::WebhookSender() = default;
 
 WebhookSender::~WebhookSender() { Wait(kEndingWaitMs); }
 
 void WebhookSender::Send(const QString& url, const QByteArray& message, QObject* context,
                          Done done) {
   auto stop = std::make_shared<std::atomic<bool>>(false);
-  {
-    std::lock_guard lock(shared_->mutex);
-    ++shared_->out;
-    std::erase_if(shared_->stops, [](const auto& flag) { return flag.expired(); });
-    shared_->stops.push_back(stop);
-  }
-  auto shared = shared_;
+  std::erase_if(stops_, [](const auto& flag) { return flag.expired(); });
+  stops_.push_back(stop);
   int thread = OstlerThread::UI;
   OstlerThread::CurrentIdentifier(&thread);
   OstlerThread::PostDelayedTask(
       thread, QUILLET_FROM_HERE, [stop] { stop->store(true); }, kMessageLimitMs);
-  // Checked and run back on this thread: nothing once `context` is gone.
-  auto reply = BindWeak(context, [done, shared](bool ok, const QString& why) {
-    if (!ok) {
-      std::lock_guard lock(shared->mutex);
-      shared->unreported.clear();
-    }
-    done(ok, why);
-  });
-  const bool posted = OstlerThread::PostPoolTask(QUILLET_FROM_HERE, [shared, stop, thread, reply,
-                                                                     url = url.toStdString(),
-                                                                     body = message.toStdString()] {
+  const auto post = [stop, url = url.toStdString(), body = message.toStdString()] {
     TransferFailure failure = TransferFailure::kNone;
     TransferOptions options;
     options.failure = &failure;
@@ -82,47 +56,27 @@ void WebhookSender::Send(const QString& url, const QByteArray& message, QObject*
     options.url_is_secret = true;
     std::string answer;
     const int status = libcurlPost(url, "Content-Type: application/json", body, answer, options);
-    const bool ok = status >= 200 && status < 300;
-    const QString why = ok ? QString() : FailureText(status, failure);
+    OutgoingCalls::Result result;
+    result.ok = status >= 200 && status < 300;
+    if (result.ok) return result;
+    result.why = FailureText(status, failure);
     // Logged here: a program that ends meanwhile never runs the reply.
-    if (!ok) qWarning().noquote() << "Webhook message not delivered:" << why;
-    {
-      std::lock_guard lock(shared->mutex);
-      if (!ok) shared->unreported = why;
-    }
-    OstlerThread::PostTask(thread, QUILLET_FROM_HERE,
-                           [reply, ok, why]() mutable { reply(ok, why); });
-    std::lock_guard lock(shared->mutex);
-    --shared->out;
-    shared->idle.notify_all();
-  });
-  if (posted) return;
-  {
-    std::lock_guard lock(shared_->mutex);
-    --shared_->out;
-  }
-  done(false, QStringLiteral("the message could not be started"));
+    qWarning().noquote() << "Webhook message not delivered:" << result.why;
+    return result;
+  };
+  const auto reply = [done](const OutgoingCalls::Result& result) { done(result.ok, result.why); };
+  if (!calls_.Start(post, context, reply))
+    done(false, QStringLiteral("the message could not be started"));
 }
 
 bool WebhookSender::Wait(int timeout_ms) {
-  std::unique_lock lock(shared_->mutex);
-  if (shared_->idle.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                             [this] { return shared_->out == 0; }))
-    return true;
-  for (const auto& flag : shared_->stops)
+  if (calls_.Wait(timeout_ms)) return true;
+  for (const auto& flag : stops_)
     if (const auto live = flag.lock()) live->store(true);
-  shared_->idle.wait_for(lock, std::chrono::milliseconds(kStopWaitMs),
-                         [this] { return shared_->out == 0; });
+  calls_.Wait(kStopWaitMs);
   return false;
 }
 
-}  // namespace quillet
-
-namespace quillet {
-
-QString WebhookSender::TakeUnreportedFailure() {
-  std::lock_guard lock(shared_->mutex);
-  return std::exchange(shared_->unreported, QString());
-}
+QString WebhookSender::TakeUnreportedFailure() { return calls_.TakeUnreportedFailure(); }
 
 }  // namespace quillet

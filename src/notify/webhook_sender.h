@@ -6,12 +6,16 @@
 // right after an action still delivers them.
 #pragma once
 
+#include "notify/outgoing_calls.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace quillet {
 
@@ -35,8 +39,8 @@ class WebhookSender {
   QString TakeUnreportedFailure();
 
  private:
-  struct Shared;
-  std::shared_ptr<Shared> shared_;
+  OutgoingCalls calls_;
+  std::vector<std::weak_ptr<std::atomic<bool>>> stops_;  // each message's stop flag
 };
 
 }  // namespace quillet

@@ -269,7 +269,7 @@ TEST_F(NotifyCli, ScheduledRestartsAreToldAsTheyEnded) {
 // The same scheduled restart with every state of the channels: the same verdict and output, a
 // failing channel named once.
 TEST_F(NotifyCli, AFailingServiceOrWebhookNeverChangesTheVerdict) {
-  NotificationService failing(home_.path(), /*fail=*/true);
+  NotificationService failing(home_.path(), NotificationService::Answer::kError);
   ASSERT_TRUE(failing.started()) << failing.error().toStdString();
   WebhookSink refusing(home_.path(), 500);
   ASSERT_TRUE(refusing.started());
@@ -407,6 +407,31 @@ TEST_F(NotifyCli, TheWatchTellsTheHighLoadAndItsRestart) {
     if (!messages.isEmpty() && one.told[0] == "Server load high") {
       EXPECT_EQ(messages[0]["embeds"].toArray()[0].toObject()["color"].toInt(), 0xED9027);
     }
+  }
+}
+
+// A watch ended with Ctrl+C while the desktop's answer to its last notification is still to come:
+// the program waits for it, names the service's failure once, and ends as asked.
+TEST_F(NotifyCli, AWatchEndedBeforeTheDesktopAnsweredWaitsForTheAnswer) {
+  NotificationService late(home_.path(), NotificationService::Answer::kLateError);
+  ASSERT_TRUE(late.started()) << late.error().toStdString();
+  ASSERT_TRUE(emulator_.SetMemoryPercent(95));
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    const QProcessEnvironment environment = Environment(QStringLiteral("late-%1").arg(run), &late);
+    // Only the restart is told: its notification goes out as the restart's line is printed.
+    ASSERT_EQ(Cli({"notify", "off", "load_high"}, environment).exit_code, 0);
+    Watch watch(environment, {"--api-base-url=" + emulator_.base_url(), "status", "--watch",
+                              "--interval=1", "--restart-above=90", "--yes"});
+    ASSERT_TRUE(watch.WaitForLine("Server restart successful")) << watch.out().toStdString();
+    const int code = watch.Interrupt();
+    const QString ending = watch.ending();
+    EXPECT_EQ(code, 0) << ending.toStdString();
+    EXPECT_EQ(ending.count("The desktop notification service failed: the test service refuses "
+                           "every notification."),
+              1)
+        << ending.toStdString();
+    EXPECT_EQ(late.Calls().size(), run + 1);
   }
 }
 

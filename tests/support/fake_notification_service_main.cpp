@@ -1,7 +1,8 @@
 // A stand-in for the desktop's notification service, for tests: owns org.freedesktop.Notifications
 // on the session bus named by DBUS_SESSION_BUS_ADDRESS (a test's private bus), records each Notify
 // call as one JSON line in the file given as the first argument, and answers with a new id; with
-// "--fail" it answers every call with an error instead. The test's Click(id) method makes it emit
+// "--fail" it answers every call with an error instead, and with "--late" it answers each call
+// 1.5 s after it came (a busy desktop). The test's Click(id) method makes it emit
 // ActionInvoked(id, "default"), as a click on the notification would. Runs until killed.
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <cstdio>
@@ -20,7 +22,8 @@ class Notifications : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
  public:
-  Notifications(QString record, bool fail) : record_(std::move(record)), fail_(fail) {}
+  Notifications(QString record, bool fail, bool late)
+      : record_(std::move(record)), fail_(fail), late_(late) {}
 
  public slots:
   uint Notify(const QString& app_name, uint replaces_id, const QString& app_icon,
@@ -38,12 +41,15 @@ class Notifications : public QObject, protected QDBusContext {
     QFile file(record_);
     if (file.open(QIODevice::Append))
       file.write(QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
-    if (fail_) {
-      sendErrorReply(QStringLiteral("org.freedesktop.Notifications.Error.Broken"),
-                     QStringLiteral("the test service refuses every notification"));
-      return 0;
-    }
-    return ++last_id_;
+    const QDBusMessage answer =
+        fail_ ? message().createErrorReply(
+                    QStringLiteral("org.freedesktop.Notifications.Error.Broken"),
+                    QStringLiteral("the test service refuses every notification"))
+              : message().createReply(QVariant::fromValue(++last_id_));
+    setDelayedReply(true);
+    QTimer::singleShot(late_ ? kLateAnswerMs : 0, this,
+                       [answer] { QDBusConnection::sessionBus().send(answer); });
+    return 0;
   }
   QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
   void CloseNotification(uint) {}
@@ -57,7 +63,9 @@ class Notifications : public QObject, protected QDBusContext {
 
  private:
   QString record_;
+  static constexpr int kLateAnswerMs = 1500;
   bool fail_;
+  bool late_;
   uint last_id_ = 0;
 };
 
@@ -65,7 +73,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList arguments = app.arguments();
   if (arguments.size() < 2) return 2;
-  Notifications service(arguments[1], arguments.contains(QStringLiteral("--fail")));
+  Notifications service(arguments[1], arguments.contains(QStringLiteral("--fail")),
+                        arguments.contains(QStringLiteral("--late")));
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) ||

@@ -18,10 +18,9 @@ const QString kName = QStringLiteral("org.freedesktop.Notifications");
 
 }  // namespace
 
-NotificationService::NotificationService(const QString& folder, bool fail)
+NotificationService::NotificationService(const QString& folder, Answer answer)
     : folder_(folder),
-      record_(QDir(folder).filePath(fail ? QStringLiteral("notify-calls-failing.jsonl")
-                                         : QStringLiteral("notify-calls.jsonl"))),
+      record_(QDir(folder).filePath(QStringLiteral("notify-calls-%1.jsonl").arg(int(answer)))),
       service_(std::make_unique<QProcess>()) {
   QFile::remove(record_);
   bus_ = std::make_unique<PrivateSessionBus>(folder, QStringLiteral("notify-bus.conf"));
@@ -33,7 +32,8 @@ NotificationService::NotificationService(const QString& folder, bool fail)
   bus_->AddTo(&environment);
   service_->setProcessEnvironment(environment);
   QStringList arguments{record_};
-  if (fail) arguments << QStringLiteral("--fail");
+  if (answer != Answer::kId) arguments << QStringLiteral("--fail");
+  if (answer == Answer::kLateError) arguments << QStringLiteral("--late");
   service_->start(QStringLiteral(QUILLET_FAKE_NOTIFICATION_SERVICE), arguments);
   started_ = bus_->WaitForName(kName, kStartWaitMs) > 0;
   if (!started_)

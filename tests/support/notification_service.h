@@ -25,8 +25,9 @@ namespace quillet::test {
 
 class NotificationService {
  public:
-  // `fail`: the service answers every Notify with an error (after recording it).
-  explicit NotificationService(const QString& folder, bool fail = false);
+  // How the service answers each Notify call, after recording it.
+  enum class Answer { kId, kError, kLateError };
+  explicit NotificationService(const QString& folder, Answer answer = Answer::kId);
   ~NotificationService();
   NotificationService(const NotificationService&) = delete;
   NotificationService& operator=(const NotificationService&) = delete;
