@@ -48,7 +48,7 @@ class WindowsCli(unittest.TestCase):
         self.journal_path = os.path.join(state, "journal.jsonl")
 
     def tearDown(self):
-        wine_e2e.end_prefix(self.prefix)
+        wine_e2e.end_prefix(self.prefix, WINE_RUN)
         wine_e2e.stop_supplier_emulator(self.emulator, RUN_LIMIT)
         shutil.rmtree(self.work, ignore_errors=True)
 

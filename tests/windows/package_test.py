@@ -70,7 +70,7 @@ class WindowsPackages(unittest.TestCase):
             self.zip_names = archive.namelist()
 
     def end_prefix(self):
-        wine_e2e.end_prefix(self.prefix)
+        wine_e2e.end_prefix(self.prefix, WINE_RUN)
         if self.emulator:
             wine_e2e.stop_supplier_emulator(self.emulator, RUN_LIMIT)
         shutil.rmtree(self.work, ignore_errors=True)

@@ -66,7 +66,7 @@ class WindowUnderWine(unittest.TestCase):
         for process in self.processes:
             if process.poll() is None:
                 os.kill(process.pid, signal.SIGCONT)
-        wine_e2e.end_prefix(self.prefix)
+        wine_e2e.end_prefix(self.prefix, WINE_RUN)
         for process in self.processes:
             try:
                 process.wait(timeout=LIMIT)

@@ -3,6 +3,7 @@ prefix's user folder, ending a prefix's wineserver with every Windows process it
 folders as the game writes them."""
 import os
 import subprocess
+import tempfile
 
 
 def start_supplier_emulator(emulator, serial, state_dir):
@@ -24,13 +25,26 @@ def stop_supplier_emulator(process, limit):
     process.stdout.close()
 
 
-def end_prefix(prefix):
-    """Ends the prefix's wineserver with every Windows process still running in it."""
+def end_prefix(prefix, wine_run):
+    """Ends the prefix's wineserver with every Windows process still running in it, then puts the
+    prefix in wine-run's trash (beside the build's Wine template), which a later run empties.
+
+    Wine finds a prefix's wineserver by the prefix folder's inode: a prefix removed at once frees
+    it for the next new prefix, whose program could then meet this wineserver while it is still
+    ending. Where the trash is on another file system, the prefix is left to the caller's clean-up.
+    """
     if not os.path.isdir(prefix):
         return
     env = dict(os.environ, WINEPREFIX=prefix)
     subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
+    trash = os.path.join(os.path.dirname(os.path.abspath(wine_run)), "wine", "trash")
+    try:
+        os.makedirs(trash, exist_ok=True)
+        kept = tempfile.mkdtemp(prefix="e2e.", dir=trash)
+        os.rename(prefix, os.path.join(kept, "prefix"))
+    except OSError:
+        pass
 
 
 def user_folder(prefix):
